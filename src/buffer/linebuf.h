@@ -1,0 +1,89 @@
+// The line buffer: every line of the text, each ended by one CR, back to back in one fixed text
+// area after a sentinel CR, with the current line and the changed flag. Lines are found by
+// walking CR by CR from the current line; nothing here allocates.
+#pragma once
+
+#include "common/common.h"
+
+#include <cstdint>
+
+namespace vela {
+
+// The text area: the sentinel, 59,819 bytes from bufbase to bufceil, and a 200-byte reserve
+// beyond bufceil that only forced insertions may use.
+inline constexpr int buftextsize = 59819;
+inline constexpr int bufreserve = 200;
+inline constexpr int bufareasize = 1 + buftextsize + bufreserve;
+// At most this many lines, so that line 32000 is always the end position.
+inline constexpr int bufmaxlines = 31999;
+// A forced line of the greatest length: 80 bytes and its CR.
+inline constexpr int bufmaxline = 81;
+
+// Number of the current line, 1 to lastline + 1 (the end position); number of lines held.
+extern const std::int16_t& curline;
+extern const std::int16_t& lastline;
+
+void bufinit();
+int bufln();
+int bufchanged();
+void bufsaved();
+int bufbeyond();
+int bufatlast();
+int bufatfirst();
+int bufup();
+int bufdn();
+// Makes line n current, n clamped to 1 .. lastline + 1.
+int bufseek(int n);
+// n clamped as bufseek clamps it.
+int bufclamp(int n);
+// Inserts a line before the current line; the new line becomes current.
+int bufinsert(const byte* text, int len);
+// As bufinsert, but past bufceil into the reserve: -1 then means the line is in and the area is
+// full ("Caution: main buffer is full"). A line that does not fit even the reserve is refused
+// with "main buffer is full" and nothing changes.
+int bufinsertforced(const byte* text, int len);
+// 1 when a forced line of the greatest length still fits; else "main buffer is full" and -1.
+int bufcanforce();
+// Replaces the current line (at the end position, inserts).
+int bufreplace(const byte* text, int len);
+// Removes up to n lines from the current line on.
+int bufremove(int n);
+int bufdelete();
+// Copies the current line to dest (at most max bytes); returns its full length.
+int bufcopyline(byte* dest, int max);
+// 1 when n more bytes leave buffree below bufceil (the test of bufgrow), without a message.
+int bufhasroom(int n);
+// Opens a gap of n bytes at bufp if buffree stays below bufceil.
+int bufgrow(int n);
+int bufgrowforced(int n);
+void bufshiftup(int p, int last, int n);
+void bufshiftdn(int p, int last, int n);
+// Moves count bytes; the ranges may overlap.
+void sysmove(int count, byte* dest, const byte* src);
+// The fixed ceiling of the text area.
+int sysceil();
+
+// The current line as a pair that moves together; the drawing saves it and puts it back, by
+// assignment, when no text changed in between.
+struct bufpos {
+    std::int16_t line;
+    std::uint16_t p;
+};
+bufpos bufwhere();
+void bufgoback(bufpos pos);
+
+// The area and its addresses (offsets into the area), for the block operations and tests.
+struct bufview {
+    byte* area;
+    int bufbase;
+    int bufp;
+    int buffree;
+    int bufceil;
+    int bufdirty;
+};
+bufview bufstate();
+// Opens a gap of n bytes at bufp and adds lines to lastline: the block operations fill the gap.
+// The caller has checked the room.
+void bufopen(int n, int lines);
+
+} // namespace vela

@@ -1,0 +1,60 @@
+// The prompt line editor.
+#include "command/prompt.h"
+
+#include "console/keyboard.h"
+#include "console/recorder.h"
+#include "console/screen.h"
+#include "console/video.h"
+
+namespace vela {
+
+namespace {
+
+void erasefrom(int col, int row) {
+    scrgoto(col + 1, row);
+    scrclreol();
+}
+
+} // namespace
+
+void promptline(byte* buffer, int col) {
+    int row = scrrow();
+    scrgoto(col, row);
+    scrclreol();
+    vidattr(2);
+    vidattr(4);
+    scrputc('>'); // the tracked column stays on the hardware cursor while the text is typed
+    vidattr(5);
+    int count = 0;
+    for (;;) {
+        int c = getkey();
+        if (c == key::enter) {
+            buffer[count] = NUL;
+            vidattr(3);
+            scrgoto(col, row);
+            scrout(' ');
+            return;
+        }
+        if (c == key::edit || c == key::insert) {
+            buffer[0] = static_cast<byte>(c);
+            vidattr(3);
+            return;
+        }
+        if (c == key::bksp || c == key::left) {
+            if (count == 0) continue;
+            erasefrom(col, row);
+            --count;
+            for (int i = 0; i < count; ++i) scrputc(buffer[i]);
+        } else if (c == key::undo) {
+            erasefrom(col, row);
+            count = 0;
+        } else if ((c < 32 && c != key::tab) || c == key::delback) {
+            continue;
+        } else if (col + 1 + count < 79) {
+            buffer[count++] = static_cast<byte>(c);
+            scrputc(c);
+        }
+    }
+}
+
+} // namespace vela

@@ -1,0 +1,42 @@
+// The small helpers and the shared state that every module of the editor uses: the byte type of
+// all text, numbers read from text, case folding, 16-bit minimum and maximum, the scratch line
+// that carries one line between the line buffer and a file, the printer or the command row, and
+// the marked block.
+#pragma once
+
+#include <cstdint>
+
+namespace vela {
+
+using byte = std::uint8_t;
+
+inline constexpr byte CR = 13;
+inline constexpr byte LF = 10;
+inline constexpr byte TAB = 9;
+inline constexpr byte NUL = 0;
+
+// The scratch line: at most 80 bytes of a line and its end byte.
+inline constexpr int linebufsize = 81;
+extern byte linebuf[linebufsize];
+
+// The first and last marked line, -1 when unset. Set by the marking keys, used and reset by the
+// pick, put and range commands.
+extern std::int16_t marktop;
+extern std::int16_t markend;
+
+// If the byte at p is a digit, sets value from the run of digits there (16-bit, wrapping, read
+// as signed) and returns 1; otherwise returns 0 and leaves value alone.
+int getnum(const byte* p, std::int16_t* value);
+
+// Codes 65 to 90 (A to Z) plus 32; every other code unchanged.
+int lowcase(int code);
+
+std::int16_t imax(std::int16_t a, std::int16_t b);
+std::int16_t imin(std::int16_t a, std::int16_t b);
+
+// Text literals as the byte strings that the drawing and prompt routines take.
+inline const byte* bytes(const char* text) {
+    return reinterpret_cast<const byte*>(text);
+}
+
+} // namespace vela

@@ -1,0 +1,65 @@
+// The editor's key codes. Keys that deliver a character give its code; extended keys are looked
+// up in keytab by scan code; the grey keypad minus and plus give 204 and 205 before anything
+// else is looked at; an extended key that keytab does not list gives 255.
+#pragma once
+
+namespace vela {
+
+// Key codes with a meaning of their own.
+namespace key {
+inline constexpr int kill = 1;       // Alt-3
+inline constexpr int search = 2;     // Alt-4
+inline constexpr int down = 4;       // Down
+inline constexpr int edit = 5;       // F2
+inline constexpr int flip = 6;       // Home
+inline constexpr int pgdn = 7;       // PgDn
+inline constexpr int bksp = 8;       // Backspace
+inline constexpr int tab = 9;        // Tab
+inline constexpr int ins = 10;       // Ins
+inline constexpr int home = 11;      // Ctrl-Left
+inline constexpr int end = 12;       // Ctrl-Right
+inline constexpr int enter = 13;     // Enter
+inline constexpr int insert = 14;    // F4
+inline constexpr int pgup = 15;      // PgUp
+inline constexpr int join = 16;      // Alt-2
+inline constexpr int gotol = 17;     // F3
+inline constexpr int right = 18;     // Right
+inline constexpr int split = 19;     // Alt-1
+inline constexpr int trunc = 20;     // F5
+inline constexpr int up = 21;        // Up
+inline constexpr int undo = 24;      // F6
+inline constexpr int left = 25;      // Left
+inline constexpr int del = 26;       // Del
+inline constexpr int esc = 27;       // Esc, F1
+inline constexpr int delback = 127;  // End
+inline constexpr int marktop = 200;  // F7
+inline constexpr int markend = 201;  // F8
+inline constexpr int put = 202;      // F10
+inline constexpr int pick = 203;     // F9
+inline constexpr int record = 204;   // grey minus
+inline constexpr int replay = 205;   // grey plus
+inline constexpr int colleft = 206;  // Alt-minus
+inline constexpr int colright = 207; // Alt-equals
+inline constexpr int leapup = 208;   // Ctrl-PgUp
+inline constexpr int leapdn = 209;   // Ctrl-PgDn
+inline constexpr int unknown = 255;  // an extended key not in keytab
+} // namespace key
+
+struct keyentry {
+    unsigned char scan;
+    unsigned char code;
+};
+// The table of extended keys in its stored order, ended by the pair with scan code 0.
+extern const keyentry keytab[];
+
+// Waits for a key and returns its code (1 to 255).
+int kbdread();
+// 0 when no key is waiting, else the waiting key's code (the key is taken).
+int kbdpoll();
+// kbdpoll with 0 turned into -1.
+int keypoll();
+// Lets about ms milliseconds pass, showing the screen, unless a key arrives first; 1 when a key
+// is waiting (it is not taken).
+int kbdpace(int ms);
+
+} // namespace vela

@@ -1,0 +1,30 @@
+// The screen output layer: the editor's own record of the cursor (the tracked column and row)
+// and the drawing operations in the editor's coordinates, column first. Only scrgoto and scrputc
+// change the tracked position.
+#pragma once
+
+namespace vela {
+
+int scrcol();
+int scrrow();
+// Sets the tracked position and moves the hardware cursor there.
+void scrgoto(int col, int row);
+// Writes the character and advances the tracked column by one.
+int scrputc(int ch);
+// Writes the character; the tracked position does not change.
+int scrout(int ch);
+void scrclear();
+// Column 0 of the tracked row, then blank the row.
+void scrclrline();
+// Blanks from the hardware cursor to the end of its row.
+void scrclreol();
+int canscrup();
+int canscrdn();
+// Rows 1 to 24 up one row (row 24 blank), the cursor left at column 0 of row 24.
+void scrup();
+// Rows 1 to 24 down one row (row 1 blank), the cursor left at column 0 of row 0.
+void scrdn();
+// Tracked position 0, 0.
+void scrboot();
+
+} // namespace vela

@@ -1,0 +1,128 @@
+// The text drawing rules, the line end and message writer, and their settings.
+#include "console/text.h"
+
+#include "console/screen.h"
+#include "console/video.h"
+#include "platform/printer.h"
+
+#include <cstdint>
+
+namespace vela {
+
+namespace {
+
+std::int16_t tabsize = 8;     // distance between tab stops, at least 1
+std::int16_t tabsshown;       // 1: the blanks of a tab in reverse on the screen
+std::int16_t printing;        // 1: output goes to the printer
+std::int16_t lastcolumn = 79; // drawing fills columns below this one
+
+} // namespace
+
+int chwidth(int ch, int col) {
+    byte c = static_cast<byte>(ch);
+    if (c == TAB) return tabsize - col % tabsize;
+    if (c < 32) return printing ? 2 : 1;
+    return 1;
+}
+
+void drawch(int ch, int col) {
+    byte c = static_cast<byte>(ch);
+    if (c == TAB) {
+        bool reverse = !printing && tabsshown;
+        if (reverse) vidattr(1);
+        for (int w = chwidth(c, col); w > 0; --w) outch(' ');
+        if (reverse) vidattr(0);
+    } else if (c < 32 && printing) {
+        outch('^');
+        outch(c + 64);
+    } else if (c < 32) {
+        vidattr(1);
+        outch(c + 64);
+        vidattr(0);
+    } else {
+        outch(c);
+    }
+}
+
+void outch(int ch) {
+    if (printing)
+        sysprtch(ch);
+    else
+        scrputc(ch);
+}
+
+int puttext(const byte* text, int startcol) {
+    int p = 0;
+    for (; *text != NUL && *text != CR; ++text) {
+        int w = chwidth(*text, p);
+        if (startcol + p + w > lastcolumn) break;
+        drawch(*text, p);
+        p += w;
+    }
+    return p;
+}
+
+int puttext(const char* text, int startcol) {
+    return puttext(bytes(text), startcol);
+}
+
+void putnl() {
+    if (printing) {
+        sysprtch(CR);
+        sysprtch(LF);
+        return;
+    }
+    scrgoto(0, 24);
+    scrout(CR);
+    scrout(LF);
+}
+
+void cmdsay(const byte* msg) {
+    vidattr(2);
+    puttext(msg, 0);
+    putnl();
+    vidattr(3);
+}
+
+void cmdsay(const char* msg) {
+    cmdsay(bytes(msg));
+}
+
+void setprint(int flag) {
+    printing = flag == 1 ? 1 : 0;
+    lastcolumn = printing ? 80 : 79;
+}
+
+void settabs(int width) {
+    tabsize = static_cast<std::int16_t>(width > 1 ? width : 1);
+}
+
+void tabshow() {
+    tabsshown = 1;
+}
+void tabhide() {
+    tabsshown = 0;
+}
+int tabwidth() {
+    return tabsize;
+}
+int showtabs() {
+    return tabsshown;
+}
+int printmode() {
+    return printing;
+}
+int lastcol() {
+    return lastcolumn;
+}
+
+int sysprtch(int ch) {
+    pcprint(static_cast<std::uint8_t>(ch));
+    return ch & 0xff;
+}
+
+int sysprtdone() {
+    return pcprintend();
+}
+
+} // namespace vela

@@ -1,0 +1,41 @@
+// How text is drawn or printed: character widths, tabs expanded from the start of the text,
+// control characters in reverse on the screen and as caret and letter on the printer, texts cut
+// at the last display column; the line end, the command-row message writer, the settings these
+// rules depend on, and the printer output itself.
+#pragma once
+
+#include "common/common.h"
+
+namespace vela {
+
+// Width in columns of a character that starts at position col of its text.
+int chwidth(int ch, int col);
+// Draws one character that starts at position col of its text.
+void drawch(int ch, int col);
+// To the printer in printer mode, else to the screen at the cursor.
+void outch(int ch);
+// Draws a text ended by NUL or CR at the cursor; startcol (where the caller put the cursor) only
+// sets where it is cut. Returns the columns written.
+int puttext(const byte* text, int startcol);
+int puttext(const char* text, int startcol);
+// New line: CR LF to the printer, or on the screen the bottom row scrolls the whole screen up.
+void putnl();
+// The message in bold on the bottom row, then a new line.
+void cmdsay(const char* msg);
+void cmdsay(const byte* msg);
+
+void setprint(int flag);
+void settabs(int width);
+void tabshow();
+void tabhide();
+int tabwidth();
+int showtabs();
+int printmode();
+int lastcol();
+
+// One byte to the printer; returns it.
+int sysprtch(int ch);
+// Ends the print job; 1 when everything printed reached the destination, -1 when it failed.
+int sysprtdone();
+
+} // namespace vela

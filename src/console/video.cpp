@@ -1,0 +1,119 @@
+// The video primitives over the platform's BIOS video operations.
+#include "console/video.h"
+
+#include "platform/screen.h"
+
+namespace vela {
+
+namespace {
+
+std::int16_t columns = 80; // screen columns as last read from the mode
+std::uint8_t page = 0;     // active display page
+std::uint8_t attribute = 0x07;
+
+bool graphicsmode(int mode) {
+    return mode >= 4 && mode != 7;
+}
+
+} // namespace
+
+int vidgetmode() {
+    int cols = 0, pg = 0;
+    int mode = pcgetmode(&cols, &pg);
+    columns = static_cast<std::int16_t>(cols);
+    page = static_cast<std::uint8_t>(pg);
+    attribute = graphicsmode(mode) ? 0x00 : 0x07;
+    return mode;
+}
+
+int vidsetmode(int mode) {
+    pcsetmode(mode & 0xff);
+    return vidgetmode();
+}
+
+void vidcursor(int row, int col) {
+    pcsetcursor(row & 0xff, col & 0xff);
+}
+
+void vidcls() {
+    pcscrollup(0, 0, 0, 24, columns - 1, attribute);
+}
+
+void videol() {
+    int row, col;
+    pcgetcursor(&row, &col);
+    if (col < columns) pcwritechar(' ', attribute, columns - col);
+}
+
+void vidwinup(int lines, int top, int left, int bottom, int right) {
+    pcscrollup(lines & 0xff, top, left, bottom, right, attribute);
+}
+
+void vidwindn(int lines, int top, int left, int bottom, int right) {
+    pcscrolldn(lines & 0xff, top, left, bottom, right, attribute);
+}
+
+void vidtextup() {
+    vidwinup(1, 1, 0, 24, columns - 1);
+}
+
+void vidtextdn() {
+    vidwindn(1, 1, 0, 24, columns - 1);
+}
+
+int vidputc(int ch) {
+    std::uint8_t c = static_cast<std::uint8_t>(ch);
+    int row, col;
+    pcgetcursor(&row, &col);
+    if (col > 79) col = 79;
+    switch (c) {
+    case 7: return c;
+    case 8:
+        if (col > 0) --col;
+        break;
+    case 13: col = 0; break;
+    case 10:
+        if (row >= 24) {
+            pcscrollup(1, 0, 0, 24, 79, attribute);
+            return c;
+        }
+        ++row;
+        break;
+    default:
+        pcwritechar(c, attribute, 1);
+        if (col < 79) ++col;
+        break;
+    }
+    pcsetcursor(row, col);
+    return c;
+}
+
+void vidattr(int mode) {
+    switch (mode) {
+    case 0: attribute = (attribute & 0x88) | 0x07; break;
+    case 1: attribute = (attribute & 0x88) | 0x70; break;
+    case 2: attribute = attribute | 0x08; break;
+    case 3: attribute = attribute & 0xF7; break;
+    case 4: attribute = (attribute & 0x08) | 0x87; break;
+    case 5: attribute = (attribute & 0x08) | 0x07; break;
+    default: break;
+    }
+}
+
+std::uint8_t curattr() {
+    return attribute;
+}
+std::int16_t vidcols() {
+    return columns;
+}
+std::uint8_t vidpage() {
+    return page;
+}
+
+void vidboot() {
+    columns = 80;
+    page = 0;
+    attribute = 0x07;
+}
+
+} // namespace vela

@@ -1,0 +1,84 @@
+// The scripted keyboard of the tests. Keys wait in a ring; see headless.h for when a poll sees
+// them.
+#include "platform/headless.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace vela {
+
+namespace {
+
+struct scripted {
+    keypair key;
+    int delay; // polls that still see nothing; nopoll: only a wait sees the key
+};
+
+constexpr int ringsize = 1 << 16;
+scripted ring[ringsize];
+int head;
+int tail;
+long idles;
+
+[[noreturn]] void defaultempty() {
+    std::fputs("headless keyboard: the editor waits for a key but the key script is empty\n",
+               stderr);
+    throw std::runtime_error("headless keyboard: the key script is empty");
+}
+
+void (*onempty)() = defaultempty;
+
+} // namespace
+
+void headlesspush(keypair k, int delay) {
+    int next = (tail + 1) % ringsize;
+    if (next == head) throw std::runtime_error("headless keyboard: the key script is too long");
+    ring[tail] = scripted{k, delay};
+    tail = next;
+}
+
+void headlessclear() {
+    head = tail = 0;
+    idles = 0;
+}
+
+int headlesspending() {
+    return (tail - head + ringsize) % ringsize;
+}
+
+void headlessonempty(void (*fn)()) {
+    onempty = fn ? fn : defaultempty;
+}
+
+long headlessidles() {
+    return idles;
+}
+
+keypair pckeywait() {
+    ++idles;
+    if (head == tail) {
+        onempty();
+        throw std::runtime_error("headless keyboard: the empty handler returned");
+    }
+    keypair k = ring[head].key;
+    head = (head + 1) % ringsize;
+    return k;
+}
+
+int pckeyready() {
+    ++idles;
+    if (head == tail) return 0;
+    scripted& s = ring[head];
+    if (s.delay == nopoll) return 0;
+    if (s.delay > 0) {
+        --s.delay;
+        return 0;
+    }
+    return 1;
+}
+
+int pckeyidle(int) {
+    return pckeyready();
+}
+
+} // namespace vela

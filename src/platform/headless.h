@@ -1,0 +1,21 @@
+// The keyboard without a terminal, for tests: a scripted queue of keystroke pairs. A key is seen
+// by a wait at once; by a poll only when it was pushed as typed ahead (after `delay` polls that
+// see nothing). A wait on an empty queue calls the empty handler, which must not return; the
+// default one reports the fault and throws.
+#pragma once
+
+#include "platform/keyboard.h"
+
+namespace vela {
+
+inline constexpr int nopoll = -1; // the key is seen by waits only, never by polls
+
+void headlesspush(keypair k, int delay = nopoll);
+void headlessclear();
+int headlesspending();
+void headlessonempty(void (*fn)());
+// How many times the editor has looked at the keyboard (waits, polls and idles) since the last
+// clear; a paced loop idles once a step.
+long headlessidles();
+
+} // namespace vela

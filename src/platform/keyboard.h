@@ -1,0 +1,23 @@
+// The BIOS keyboard service: keystrokes as the PC gives them, a pair of scan code and character
+// code. The terminal backend makes them from terminal input; the headless backend takes them
+// from a scripted queue. Both show the grid before they wait or look.
+#pragma once
+
+#include <cstdint>
+
+namespace vela {
+
+struct keypair {
+    std::uint8_t scan;
+    std::uint8_t ch;
+};
+
+// BIOS 16h function 00h: waits for a key and takes it.
+keypair pckeywait();
+// BIOS 16h function 01h: 1 when a key is waiting (it stays waiting), else 0.
+int pckeyready();
+// Lets up to ms milliseconds pass, showing the screen, unless a key arrives first. Returns 1
+// when a key is waiting. The paced loops use it so that a person can follow and stop them.
+int pckeyidle(int ms);
+
+} // namespace vela

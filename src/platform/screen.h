@@ -1,0 +1,52 @@
+// The PC screen in memory: one 25 by 80 grid of cells (character byte and attribute byte), the
+// hardware cursor, the video mode and the active page, with the operations of the BIOS video
+// service on them. The grid is the truth: the terminal view only mirrors it, and tests read it.
+#pragma once
+
+#include <cstdint>
+
+namespace vela {
+
+struct cell {
+    std::uint8_t ch;
+    std::uint8_t attr;
+};
+
+inline constexpr int gridrows = 25;
+inline constexpr int gridcols = 80;
+
+// BIOS 00h: sets the mode (3 is 80 by 25 colour text), blanks the grid in 07h, selects page 0
+// and puts the cursor at the top left.
+void pcsetmode(int mode);
+// BIOS 0Fh: the mode, with the column count and the active page through the pointers.
+int pcgetmode(int* cols, int* page);
+// BIOS 02h and 03h. The position is kept as given (a column past 79 is off the grid).
+void pcsetcursor(int row, int col);
+void pcgetcursor(int* row, int* col);
+// BIOS 06h and 07h: scroll the window up or down by lines, filling with blanks in attr; a line
+// count of 0 (or more than the window holds) blanks the window.
+void pcscrollup(int lines, int top, int left, int bottom, int right, std::uint8_t attr);
+void pcscrolldn(int lines, int top, int left, int bottom, int right, std::uint8_t attr);
+// BIOS 09h: writes ch with attr count times from the cursor on, without moving the cursor.
+void pcwritechar(std::uint8_t ch, std::uint8_t attr, int count);
+
+// Reading the grid (the terminal view and the tests).
+cell pccell(int row, int col);
+const cell* pcrow(int row);
+
+// Scrolls of whole-width windows since the view last looked, so that the view can pass them on
+// to the terminal as scrolls. lines > 0 is up, < 0 down.
+struct gridscroll {
+    std::int8_t top;
+    std::int8_t bottom;
+    std::int8_t lines;
+};
+inline constexpr int gridscrollmax = 16;
+// Copies the scrolls recorded since the last call and forgets them. Returns their number, or -1
+// when more happened than could be recorded (the view then compares every row).
+int pctakescrolls(gridscroll* out);
+
+// The state of a machine just switched on: blank grid, mode 3, cursor at the top left.
+void pcscreenboot();
+
+} // namespace vela

@@ -1,0 +1,32 @@
+// Load values of every module, in one place.
+#include "shell/boot.h"
+
+#include "buffer/block.h"
+#include "buffer/linebuf.h"
+#include "common/common.h"
+#include "console/recorder.h"
+#include "console/screen.h"
+#include "console/text.h"
+#include "console/video.h"
+#include "platform/printer.h"
+#include "platform/screen.h"
+#include "status/status.h"
+
+namespace vela {
+
+void bootall() {
+    pcscreenboot();
+    pcprintboot();
+    vidboot();
+    scrboot();
+    recinit();
+    setprint(0);
+    settabs(8);
+    tabhide();
+    statusboot();
+    bufinit();
+    pickboot();
+    marktop = markend = -1;
+}
+
+} // namespace vela

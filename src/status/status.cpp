@@ -1,0 +1,196 @@
+// The status line fields, numbers for the screen, the row-0 prompt and the error reports.
+#include "status/status.h"
+
+#include "buffer/linebuf.h"
+#include "command/prompt.h"
+#include "console/recorder.h"
+#include "console/screen.h"
+#include "console/text.h"
+#include "console/video.h"
+
+namespace vela {
+
+namespace {
+
+constexpr int msgsize = 80;
+constexpr int namesize = 15;
+
+byte message[msgsize];       // the current message
+byte rdremembered[namesize]; // the read-file name as last drawn
+byte wrtremembered[namesize];
+
+void remember(byte* dst, const byte* src, int size) {
+    if (dst == src) return;
+    int i = 0;
+    for (; i < size - 1 && src[i] != NUL; ++i) dst[i] = src[i];
+    dst[i] = NUL;
+}
+
+void putfield(int col, const byte* text) {
+    scrgoto(col, 0);
+    vidattr(2);
+    puttext(text, col);
+    vidattr(3);
+}
+
+void redraw(const byte* rd, const byte* wrt, const byte* msg) {
+    int c = scrcol(), r = scrrow();
+    scrgoto(0, 0);
+    scrclrline();
+    putlnfield();
+    putcolfield(c);
+    putrdname(rd);
+    putwrtname(wrt);
+    putmsg(msg);
+    scrgoto(c, r);
+}
+
+} // namespace
+
+void showstatus() {
+    redraw(rdremembered, wrtremembered, message);
+}
+void showmsg(const byte* msg) {
+    redraw(rdremembered, wrtremembered, msg);
+}
+void showmsg(const char* msg) {
+    showmsg(bytes(msg));
+}
+void showrdname(const byte* name) {
+    redraw(name, wrtremembered, message);
+}
+void showwrtname(const byte* name) {
+    redraw(rdremembered, name, message);
+}
+void showedit() {
+    showmsg("edit:\t ");
+}
+
+void showcol() {
+    int c = scrcol(), r = scrrow();
+    putcolfield(c);
+    scrgoto(c, r);
+}
+
+void putlnfield() {
+    scrgoto(0, 0);
+    vidattr(2);
+    puttext("line: ", 0);
+    putnum(bufln(), 5);
+    vidattr(3);
+}
+
+void putcolfield(int col) {
+    scrgoto(12, 0);
+    vidattr(2);
+    puttext("column: ", 12);
+    putnum(col, 3);
+    vidattr(3);
+}
+
+void putrdname(const byte* name) {
+    putfield(25, name[0] != NUL ? name : bytes("no rdfile"));
+    remember(rdremembered, name, namesize);
+}
+
+void putwrtname(const byte* name) {
+    putfield(40, name[0] != NUL ? name : bytes("no wrtfile"));
+    remember(wrtremembered, name, namesize);
+}
+
+void putmsg(const byte* msg) {
+    putfield(60, msg);
+    remember(message, msg, msgsize);
+}
+
+int iabs(int value) {
+    return value < 0 ? -value : value;
+}
+
+int numstr(int value, byte* area, int size) {
+    int v = static_cast<std::int16_t>(value);
+    int n = iabs(v);
+    area[0] = NUL;
+    int i = 1;
+    while (i < size) {
+        area[i++] = static_cast<byte>('0' + n % 10);
+        n /= 10;
+        if (n == 0) break;
+    }
+    if (v < 0 && i < size) area[i++] = '-';
+    for (int lo = 0, hi = i - 1; lo < hi; ++lo, --hi) {
+        byte t = area[lo];
+        area[lo] = area[hi];
+        area[hi] = t;
+    }
+    return i - 1;
+}
+
+void putnum(int value, int width) {
+    byte area[10];
+    int len = numstr(value, area, sizeof area);
+    for (int i = 0; i < len; ++i) scrout(area[i]);
+    for (; len < width; ++len) scrout(' ');
+}
+
+void msgprompt(const char* prompt, byte* reply) {
+    putmsg(bytes(prompt));
+    promptline(reply, scrcol());
+}
+
+void showerr(const char* prefix, const char* msg) {
+    int c = scrcol(), r = scrrow();
+    scrgoto(0, 0);
+    scrclrline();
+    putlnfield();
+    putcolfield(c);
+    vidattr(2);
+    int w = puttext(prefix, 23);
+    puttext(msg, 23 + w);
+    vidattr(3);
+    getkey();
+    scrgoto(0, 0);
+    scrclrline();
+    putlnfield();
+    putcolfield(c);
+    putrdname(rdremembered);
+    putwrtname(wrtremembered);
+    putmsg(message);
+    scrgoto(c, r);
+}
+
+namespace {
+
+void report(const char* prefix, const char* msg) {
+    vidattr(4);
+    showerr(prefix, msg);
+    vidattr(5);
+}
+
+} // namespace
+
+void syserr(const char* msg) {
+    report("system error: ", msg);
+}
+void usererr(const char* msg) {
+    report("error: ", msg);
+}
+void diskerr(const char* msg) {
+    report("disk error: ", msg);
+}
+
+const byte* msgtext() {
+    return message;
+}
+const byte* rdshown() {
+    return rdremembered;
+}
+const byte* wrtshown() {
+    return wrtremembered;
+}
+
+void statusboot() {
+    message[0] = rdremembered[0] = wrtremembered[0] = NUL;
+}
+
+} // namespace vela

@@ -1,0 +1,46 @@
+// Row 0: the line number, the cursor column, the read-file and write-file names and the last
+// message. Full redraws remember the tracked cursor and put it back; showcol redraws only the
+// column field. Errors are shown bold and blinking, wait for one key, and the row is restored.
+#pragma once
+
+#include "common/common.h"
+
+namespace vela {
+
+void showstatus();
+void showmsg(const char* msg);
+void showmsg(const byte* msg);
+void showrdname(const byte* name);
+void showwrtname(const byte* name);
+// The message of edit mode, "edit:\t ".
+void showedit();
+void showcol();
+
+void putlnfield();
+void putcolfield(int col);
+void putrdname(const byte* name);
+void putwrtname(const byte* name);
+void putmsg(const byte* msg);
+
+// Decimal text of a signed 16-bit value into area (size bytes, NUL included); returns its length.
+int numstr(int value, byte* area, int size);
+// The number, then blanks up to width, written with scrout.
+void putnum(int value, int width);
+int iabs(int value);
+
+// The prompt as the message, then a reply typed after it on row 0.
+void msgprompt(const char* prompt, byte* reply);
+
+void syserr(const char* msg);
+void usererr(const char* msg);
+void diskerr(const char* msg);
+void showerr(const char* prefix, const char* msg);
+
+// The remembered texts, for tests.
+const byte* msgtext();
+const byte* rdshown();
+const byte* wrtshown();
+// All three empty, as at start-up.
+void statusboot();
+
+} // namespace vela
