@@ -53,7 +53,8 @@ int bufspan(int k, int n) {
     return bufstate().bufp - start;
 }
 
-int bufcopylines(int a, int b, int n) {
+int bufcopylines(int a, int b, int n, int* copied) {
+    if (copied) *copied = 0;
     a = bufclamp(a);
     b = bufclamp(b);
     if (a == b) return 1;
@@ -68,6 +69,7 @@ int bufcopylines(int a, int b, int n) {
     bufopen(d, m);
     fillgap(bufstate().area, s, t, d);
     bufseek(1);
+    if (copied) *copied = m;
     return 1;
 }
 

@@ -20,8 +20,9 @@ extern std::int16_t picked;
 
 // Bytes, CRs included, of the n lines from line k on; the line after the run is current.
 int bufspan(int k, int n);
-// Copies the n lines from line a to just before line b; line 1 is current afterwards.
-int bufcopylines(int a, int b, int n);
+// Copies the n lines from line a to just before line b; line 1 is current afterwards. The lines
+// really copied (fewer when the run reaches the end of the text) go to *copied.
+int bufcopylines(int a, int b, int n, int* copied = nullptr);
 // Copies the n lines from line a into dest, which the caller has made large enough.
 int bufpick(byte* dest, int a, int n);
 // Inserts a block of bytes holding lines CRs before the current line; line 1 is current after.

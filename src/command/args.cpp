@@ -1,6 +1,7 @@
 // The argument readers of the commands.
 #include "command/args.h"
 
+#include "console/recorder.h"
 #include "console/text.h"
 
 namespace vela {
@@ -53,6 +54,12 @@ int argftn(const byte* line, std::int16_t* f, std::int16_t* t, std::int16_t* n) 
     p = nextword(p);
     if (number(p, t) < 0) return -1;
     return number(nextword(p), n);
+}
+
+int argrange(const byte* line, int top, int end, std::int16_t* f, std::int16_t* t) {
+    if (argft(line, f, t) == 1 || markft(top, end, f, t) == 1) return 1;
+    stopmacro();
+    return -1;
 }
 
 int markft(int top, int end, std::int16_t* f, std::int16_t* t) {

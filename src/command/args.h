@@ -14,6 +14,9 @@ const byte* skipblanks(const byte* p);
 int argn(const byte* line, std::int16_t* n);
 int argft(const byte* line, std::int16_t* f, std::int16_t* t);
 int argftn(const byte* line, std::int16_t* f, std::int16_t* t, std::int16_t* n);
+// The range of an <f t> command: the numbers, else the marked block. -1 (recording and replay
+// stopped) when there is neither.
+int argrange(const byte* line, int top, int end, std::int16_t* f, std::int16_t* t);
 // The marked block as f..t; -1 when a mark is unset or top lies after end.
 int markft(int top, int end, std::int16_t* f, std::int16_t* t);
 // f = top, t = the current line, n = end - top; returns n, or -1 as markft.

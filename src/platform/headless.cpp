@@ -78,7 +78,8 @@ int pckeyready() {
 }
 
 int pckeyidle(int) {
-    return pckeyready();
+    ++idles;
+    return head != tail && ring[head].delay == 0 ? 1 : 0;
 }
 
 } // namespace vela

@@ -1,6 +1,7 @@
 // The keyboard without a terminal, for tests: a scripted queue of keystroke pairs. A key is seen
 // by a wait at once; by a poll only when it was pushed as typed ahead (after `delay` polls that
-// see nothing). A wait on an empty queue calls the empty handler, which must not return; the
+// see nothing); an idle sees a key only when a poll would, and does not count as a poll. A wait
+// on an empty queue calls the empty handler, which must not return; the
 // default one reports the fault and throws.
 #pragma once
 

@@ -8,6 +8,9 @@
 #include "console/screen.h"
 #include "console/text.h"
 #include "console/video.h"
+#include "files/fileio.h"
+#include "files/filestate.h"
+#include "lineedit/editline.h"
 #include "platform/printer.h"
 #include "platform/screen.h"
 #include "status/status.h"
@@ -27,6 +30,9 @@ void bootall() {
     bufinit();
     pickboot();
     marktop = markend = -1;
+    lnboot();
+    fileboot();
+    filestateboot();
 }
 
 } // namespace vela

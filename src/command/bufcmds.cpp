@@ -1,0 +1,141 @@
+// The buffer and setting commands.
+#include "command/bufcmds.h"
+
+#include "buffer/block.h"
+#include "buffer/linebuf.h"
+#include "command/args.h"
+#include "command/cmdloop.h"
+#include "console/recorder.h"
+#include "console/screen.h"
+#include "console/text.h"
+#include "lineedit/dispatch.h"
+#include "lineedit/movement.h"
+
+namespace vela {
+
+namespace {
+
+struct block {
+    std::int16_t f, t, n; // the n lines from line f go in front of line t
+    int from, to, lines;  // the same clamped to the text, and the lines the text really holds
+};
+
+// The arguments of copy and move, checked: false when there is nothing to do or the target lies
+// inside the block or right after it.
+bool copyargs(const byte* line, int top, int end, int current, block* b) {
+    if (argftn(line, &b->f, &b->t, &b->n) == -1 &&
+        markftn(top, end, current, &b->f, &b->t, &b->n) == -1) {
+        stopmacro();
+        return false;
+    }
+    if (b->t == b->f) return false;
+    b->from = bufclamp(b->f);
+    b->to = bufclamp(b->t);
+    int present = b->from <= lastline ? lastline - b->from + 1 : 0;
+    b->lines = b->n < present ? (b->n > 0 ? b->n : 0) : present;
+    bool inside = b->f < b->t && b->t <= b->f + b->n;
+    // Numbers outside the text can clamp a target into the block; refuse that too.
+    bool clampedinside = b->from < b->to && b->to < b->from + b->lines;
+    if (inside || clampedinside) {
+        cmdsay("interleaving not permitted");
+        stopmacro();
+        return false;
+    }
+    return true;
+}
+
+void showfromtop() {
+    bufseek(1);
+    drawlines(1, 2, 23);
+}
+
+} // namespace
+
+int cmdclear() {
+    if (confirmloss() == 0) return 0;
+    scrclear();
+    scrgoto(0, 24);
+    bufinit();
+    cmdsay("buffer cleared");
+    return 1;
+}
+
+void cmddelete(const byte* line, int top, int end) {
+    std::int16_t f, t;
+    if (argrange(line, top, end, &f, &t) == -1) return;
+    if (f > t) return;
+    if (pickblock(f, t) == 1) {
+        scrgoto(0, 24); // the pick draws the current line on the cursor's row
+        scrclrline();
+        cmdsay("deleted lines saved in pick buffer");
+    }
+    if (bufseek(f) == -1) return;
+    if (bufremove(t - f + 1) == -1) {
+        stopmacro();
+        return;
+    }
+    drawlines(curline, 1, 24);
+}
+
+void cmdcopy(const byte* line, int top, int end, int current) {
+    block b;
+    if (!copyargs(line, top, end, current, &b)) return;
+    bufcopylines(b.f, b.t, b.n);
+    showfromtop();
+}
+
+void cmdmove(const byte* line, int top, int end, int current) {
+    block b;
+    if (!copyargs(line, top, end, current, &b)) return;
+    int copied = 0;
+    if (bufcopylines(b.f, b.t, b.n, &copied) == 1 && copied > 0) {
+        // The copy stands in front of the target; the block is still at its line when the
+        // target lies after it, else it has moved down by the lines copied.
+        bufseek(b.to > b.from ? b.from : b.from + copied);
+        bufremove(copied);
+    }
+    showfromtop();
+}
+
+void cmdlist(const byte* line, int top, int end) {
+    int saved = curline;
+    std::int16_t f, t;
+    if (argrange(line, top, end, &f, &t) == -1) return;
+    for (int i = f; i <= t;) {
+        setprint(0);
+        if (keystop() == 1) break;
+        setprint(1);
+        if (bufseek(i++) == -1) break;
+        if (bufbeyond()) {
+            stopmacro();
+            break;
+        }
+        int len = bufcopyline(linebuf, 80);
+        linebuf[len < 80 ? len : 80] = CR;
+        puttext(linebuf, 0);
+        putnl();
+    }
+    setprint(0);
+    bufseek(saved);
+    if (sysprtdone() == -1) {
+        stopmacro();
+        cmdsay("printer not ready");
+    }
+}
+
+void cmdtabs(const byte* line) {
+    std::int16_t n;
+    if (argn(line, &n) == -1) {
+        stopmacro();
+        return;
+    }
+    settabs(n);
+}
+
+void cmdcount(const byte* line) {
+    std::int16_t n;
+    if (argn(line, &n) == -1) return;
+    setcount(n);
+}
+
+} // namespace vela

@@ -1,0 +1,169 @@
+// The pattern commands.
+#include "command/patterns.h"
+
+#include "buffer/linebuf.h"
+#include "command/args.h"
+#include "command/prompt.h"
+#include "console/keyboard.h"
+#include "console/recorder.h"
+#include "console/screen.h"
+#include "console/text.h"
+#include "console/video.h"
+#include "status/status.h"
+
+#include <cstring>
+
+namespace vela {
+
+namespace {
+
+constexpr int masksize = 81;
+
+// Asks for a mask on the bottom row. A mask ended by F2 or F4 is read as that code alone.
+void askmask(const char* prompt, byte* mask) {
+    vidattr(2);
+    puttext(prompt, 0);
+    promptline(mask, 15);
+    putnl();
+    if (mask[0] == key::edit || mask[0] == key::insert) mask[1] = NUL;
+}
+
+// The first match of the mask in the line: anchored with a leading "^", else the leftmost.
+// *used is set to the mask that matched (without its "^").
+int matchline(const byte* line, const byte* mask, const byte** used) {
+    if (mask[0] == '^') {
+        *used = mask + 1;
+        return patmatch(line, mask + 1, 0) == 0 ? 0 : -1;
+    }
+    *used = mask;
+    return patmatch(line, mask, 1);
+}
+
+// Copies the current line (at most 80 bytes) into area and ends it with NUL; returns its length.
+int copycurrent(byte* area) {
+    int len = bufcopyline(area, 80);
+    if (len > 80) len = 80;
+    area[len] = NUL;
+    return len;
+}
+
+// Makes line *from current and steps *from on; false when the scan ends here.
+bool nextline(int* from) {
+    if (bufseek((*from)++) == -1 || bufbeyond()) {
+        stopmacro();
+        return false;
+    }
+    return true;
+}
+
+void showline(const byte* text) {
+    putnl();
+    putnum(curline, 5);
+    puttext(text, 5);
+    scrclreol();
+}
+
+int toolong() {
+    cmdsay("new line too long");
+    stopmacro();
+    return -1;
+}
+
+} // namespace
+
+int patmatch(const byte* line, const byte* mask, int sliding) {
+    if (mask[0] == NUL) return -1;
+    for (int offset = 0;; ++offset) {
+        for (int i = 0;; ++i) {
+            if (mask[i] == NUL) return offset;
+            if (line[offset + i] == NUL) return -1;
+            if (mask[i] != '?' && mask[i] != line[offset + i]) break;
+        }
+        if (!sliding) return -1;
+    }
+}
+
+int chgline(const byte* line, int len, byte* newline, const byte* smask, const byte* cmask,
+            int offset) {
+    int n = 0;
+    for (; n < offset; ++n) newline[n] = line[n];
+    const byte* s = smask;
+    const byte* matched = line + offset;
+    for (; *cmask != NUL; ++cmask) {
+        if (n >= 80) return toolong();
+        if (*cmask != '?') {
+            newline[n++] = *cmask;
+            continue;
+        }
+        while (*s != NUL && *s != '?') ++s, ++matched;
+        if (*s == NUL) {
+            cmdsay("too many ?'s in change mask");
+            stopmacro();
+            return -1;
+        }
+        newline[n++] = *matched;
+        ++s;
+        ++matched;
+    }
+    for (int i = offset + static_cast<int>(std::strlen(reinterpret_cast<const char*>(smask)));
+         i < len; ++i) {
+        if (n >= 80) return toolong();
+        newline[n++] = line[i];
+    }
+    newline[n] = NUL;
+    return n;
+}
+
+int scanmask(int from, int to, int findmode) {
+    byte mask[masksize];
+    askmask("search mask ?\t", mask);
+    if (mask[0] == NUL) return -1;
+    while (from <= to) {
+        if (keystop() == 1) break;
+        if (!nextline(&from)) break;
+        copycurrent(linebuf);
+        const byte* used;
+        int offset = matchline(linebuf, mask, &used);
+        if (offset < 0) continue;
+        if (findmode) return offset;
+        showline(linebuf);
+    }
+    if (!findmode) putnl();
+    return -1;
+}
+
+int cmdfind() {
+    return scanmask(curline + 1, 32000, 1);
+}
+
+void cmdsearch(const byte* line, int top, int end) {
+    std::int16_t f, t;
+    if (argrange(line, top, end, &f, &t) == -1) return;
+    scanmask(f, t, 0);
+}
+
+void cmdchange(const byte* line, int top, int end) {
+    std::int16_t f, t;
+    if (argrange(line, top, end, &f, &t) == -1) return;
+    byte smask[masksize], cmask[masksize];
+    askmask("search mask ?\t", smask);
+    if (smask[0] == NUL) return;
+    showstatus();
+    askmask("change mask ?\t", cmask);
+    byte old[81], now[81];
+    for (int from = f; from <= t;) {
+        if (keystop() == 1) break;
+        if (!nextline(&from)) break;
+        int len = copycurrent(old);
+        const byte* used;
+        int offset = matchline(old, smask, &used);
+        if (offset < 0) continue;
+        int n = chgline(old, len, now, used, cmask, offset);
+        if (n == -1) return;
+        showline(now);
+        bufreplace(now, n);
+    }
+    putnl();
+}
+
+} // namespace vela

@@ -1,0 +1,23 @@
+// Find, search and change: a search mask of plain bytes in which "?" matches any one byte and a
+// leading "^" ties the match to the start of the line; a change mask in which each "?" stands
+// for the byte that the matching "?" of the search mask matched.
+#pragma once
+
+#include "common/common.h"
+
+namespace vela {
+
+// Offset of the first match of mask in the NUL-ended line, or -1; with sliding 0 only at 0.
+int patmatch(const byte* line, const byte* mask, int sliding);
+// Builds the changed line (the first match replaced through the change mask) in newline from
+// the len bytes of line; returns its length, or -1 after a message.
+int chgline(const byte* line, int len, byte* newline, const byte* smask, const byte* cmask,
+            int offset);
+// Asks for a search mask and scans lines from..to: in find mode returns the offset of the first
+// match (its line current) or -1; in list mode lists every matching line.
+int scanmask(int from, int to, int findmode);
+int cmdfind();
+void cmdsearch(const byte* line, int top, int end);
+void cmdchange(const byte* line, int top, int end);
+
+} // namespace vela

@@ -1,0 +1,152 @@
+// The reading commands.
+#include "files/readcmds.h"
+
+#include "buffer/linebuf.h"
+#include "command/args.h"
+#include "command/cmdloop.h"
+#include "console/recorder.h"
+#include "console/screen.h"
+#include "console/text.h"
+#include "console/video.h"
+#include "files/fileio.h"
+#include "files/filestate.h"
+#include "lineedit/movement.h"
+#include "status/status.h"
+
+namespace vela {
+
+namespace {
+
+// Line 1 current, lines 1 to 23 on rows 2 to 24 (the next prompt moves them up a row).
+void showfromtop() {
+    bufseek(1);
+    drawlines(1, 2, 23);
+    bufseek(1);
+}
+
+// The next line of the file into linebuf, cut to 80 bytes; -1 at the end of the file.
+int takeline(int handle) {
+    int len = sysgetln(handle, linebuf, 80);
+    if (len < 0) return -1;
+    if (len > 80) {
+        cmdsay("line truncated");
+        len = 80;
+    }
+    return len;
+}
+
+void closeread() {
+    sysclose(rdhandle);
+    rdhandle = -1;
+    rdname[0] = NUL;
+    showrdname(rdname);
+}
+
+// Reads up to n lines of the read file in front of the current line. Returns 1 when the file
+// ended (and was closed), 0 when n lines were read, -1 when the buffer became full (the read
+// file stays open at the next line).
+int readlines(long n) {
+    for (long i = 0; i < n; ++i) {
+        if (bufcanforce() == -1) return -1;
+        int len = takeline(rdhandle);
+        if (len < 0) {
+            closeread();
+            return 1;
+        }
+        if (bufinsertforced(linebuf, len) == -1) return -1;
+        if (bufdn() == -1) return 0;
+    }
+    return 0;
+}
+
+// The question of rest when the buffer has changed: y clears it, any other key keeps the text
+// and reads after it.
+bool keepchanged() {
+    vidattr(2);
+    puttext("buffer not saved. clear? ", 0);
+    vidattr(3);
+    showstatus();
+    int k = getkey();
+    scrout(k);
+    if (lowcase(k) == 'y') return false;
+    putnl();
+    bufseek(32000);
+    return true;
+}
+
+void clearall() {
+    scrclear();
+    scrgoto(0, 24);
+    bufinit();
+    cmdsay("buffer cleared");
+}
+
+} // namespace
+
+void cmdopen(const byte* arg, int flag) {
+    if (rdhandle > 0) {
+        cmdsay("read file still open");
+        return;
+    }
+    byte name[fnsize];
+    if ((flag == 1 ? argfn(arg, name) : takefn(arg, name)) == -1) return;
+    if (confirmloss() == 0) return;
+    int h = sysopen(name, "r");
+    if (h == -1) {
+        cmdsay("file not found");
+        return;
+    }
+    copyfn(name, rdname);
+    rdhandle = static_cast<std::int16_t>(h);
+    sysstylefrom(h);
+    showrdname(rdname);
+    bufinit();
+}
+
+void cmdrest(const byte*) {
+    if (rdhandle == -1) {
+        cmdsay("no read file");
+        return;
+    }
+    showrdname(rdname);
+    if (bufchanged() == 0 || !keepchanged()) clearall();
+    readlines(0x7fffffffL);
+    showfromtop();
+}
+
+void cmdread(const byte* line) {
+    if (rdhandle == -1) {
+        cmdsay("no read file");
+        return;
+    }
+    showrdname(rdname);
+    std::int16_t n;
+    if (argn(line, &n) == -1 || n < 1) return;
+    if (bufseek(32000) == -1) return;
+    readlines(n);
+    showfromtop();
+}
+
+void cmdappend(const byte* line) {
+    byte name[fnsize];
+    if (argfn(line, name) == -1) return;
+    int h = sysopen(name, "r");
+    if (h == -1) {
+        cmdsay("file not found");
+        return;
+    }
+    for (;;) {
+        int len = takeline(h);
+        if (len < 0 || bufinsert(linebuf, len) == -1 || bufdn() == -1) break;
+    }
+    sysclose(h);
+    int top = curline - 23 > 1 ? curline - 23 : 1;
+    drawlines(top, 2, 23);
+    bufseek(top);
+}
+
+void cmdcloseread() {
+    if (rdhandle != -1) closeread();
+}
+
+} // namespace vela

@@ -1,0 +1,150 @@
+// The dispatch table of the shared key commands, and pick, put and Goto.
+#include "lineedit/dispatch.h"
+
+#include "buffer/block.h"
+#include "buffer/linebuf.h"
+#include "console/keyboard.h"
+#include "console/recorder.h"
+#include "console/screen.h"
+#include "lineedit/chars.h"
+#include "lineedit/editline.h"
+#include "lineedit/movement.h"
+#include "lineedit/structure.h"
+#include "status/status.h"
+
+namespace vela {
+
+namespace {
+
+// What is redrawn after a command.
+enum class after { nothing, status, column, statusstop };
+
+struct command {
+    int code;
+    void (*run)();
+    after then;
+};
+
+void down() {
+    lndown();
+}
+void up() {
+    lnup();
+}
+void flip() {
+    lnflip();
+}
+
+void settop() {
+    marktop = curline;
+    showmsg("marked buff top");
+}
+
+void setend() {
+    markend = curline;
+    showmsg("marked buff end");
+}
+
+void put() {
+    if (picked != 1) return;
+    putblock();
+    marktop = markend = -1;
+}
+
+void pick() {
+    if (pickblock(marktop, markend) == -1) return;
+    showmsg("buffer picked");
+    picked = 1;
+}
+
+const command commands[] = {
+    {key::down, down, after::status},        {key::flip, flip, after::statusstop},
+    {key::pgdn, scrolldown, after::nothing}, {key::bksp, lndelchar, after::column},
+    {key::ins, lninsline, after::status},    {key::home, lnhome, after::column},
+    {key::end, lnend, after::column},        {key::pgup, scrollup, after::nothing},
+    {key::join, lnjoin, after::status},      {key::gotol, gotoprompt, after::nothing},
+    {key::right, lnright, after::column},    {key::split, lnsplit, after::status},
+    {key::trunc, lntrunc, after::column},    {key::up, up, after::status},
+    {key::undo, lnundo, after::column},      {key::left, lnleft, after::column},
+    {key::del, lndelline, after::status},    {key::delback, lndelback, after::column},
+    {key::marktop, settop, after::nothing},  {key::markend, setend, after::nothing},
+    {key::put, put, after::status},          {key::pick, pick, after::nothing},
+    {key::colleft, colleft, after::column},  {key::colright, colright, after::column},
+    {key::leapup, leapup, after::nothing},   {key::leapdn, leapdn, after::nothing},
+};
+
+int countcrs(const byte* p, int n) {
+    int k = 0;
+    for (int i = 0; i < n; ++i) k += p[i] == CR;
+    return k;
+}
+
+} // namespace
+
+int dokey(int code) {
+    for (const command& c : commands) {
+        if (c.code != code) continue;
+        c.run();
+        if (c.then == after::status || c.then == after::statusstop) showstatus();
+        if (c.then == after::column) showcol();
+        if (c.then == after::statusstop) stopmacro();
+        return 1;
+    }
+    return 0;
+}
+
+int pickblock(int t, int e) {
+    if (e < t || e == -1 || t == -1) {
+        stopmacro();
+        return -1;
+    }
+    int c = scrcol(), r = scrrow();
+    if (lnstore() != 1) return -1;
+    int line = curline;
+    int n = e - t + 1;
+    int size = bufspan(t, n);
+    if (size > picksizemax) {
+        bufseek(line); // the edit line stays the current line
+        showmsg("Not picked: no room");
+        stopmacro();
+        return -1;
+    }
+    picksize = static_cast<std::uint16_t>(size);
+    bufpick(pickbuf, t, n);
+    bufseek(line);
+    lnload();
+    lnseekcol(c);
+    scrgoto(c, r);
+    lnredraw();
+    picklines = static_cast<std::uint16_t>(countcrs(pickbuf, picksize));
+    return 1;
+}
+
+int putblock() {
+    if (picksize == 0) return 1;
+    int c = scrcol(), r = scrrow();
+    if (lnstore() != 1) return -1;
+    int k = curline;
+    if (bufput(pickbuf, picksize, picklines) != 1) return -1;
+    bufseek(k);
+    if (r != 24) drawlines(k + 1, r + 1, 24 - r);
+    lnload();
+    scrgoto(0, r);
+    lnredraw();
+    lncur = static_cast<std::int16_t>(c < lnlen ? c : lnlen);
+    scrgoto(lncolumn(), r);
+    return 1;
+}
+
+void gotoprompt() {
+    int c = scrcol(), r = scrrow();
+    byte reply[13];
+    msgprompt("Goto: ", reply);
+    std::int16_t n;
+    if (getnum(reply, &n))
+        gotoline(n, 0);
+    else
+        scrgoto(c, r);
+}
+
+} // namespace vela

@@ -1,0 +1,85 @@
+// The process: options, the terminal, and the editor on the words of the command line.
+#include "platform/printer.h"
+#include "platform/terminal.h"
+#include "shell/boot.h"
+#include "shell/shell.h"
+
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+constexpr int maxwords = 64;
+
+const char usage[] =
+    "usage: vela [--printer=DEST] [--] [FILE]\n"
+    "       vela --help | --version\n"
+    "\n"
+    "A full-screen text editor. FILE is loaded at start; later words are ignored.\n"
+    "\n"
+    "Modes: command mode comes first (a prompt on the bottom row); F2 goes to edit mode\n"
+    "(typing overtypes), F4 to insert mode (typing inserts, Enter opens a line), F1 or Esc\n"
+    "back to command mode. In command mode, help lists the command words and dos leaves.\n"
+    "\n"
+    "Keys in edit and insert mode:\n"
+    "  arrows       move              Ctrl-Left/Right  start/end of line\n"
+    "  PgUp/PgDn    scroll until a key   Ctrl-PgUp/PgDn   20 lines up/down\n"
+    "  Home         top/bottom row    F3               go to line\n"
+    "  Backspace    delete character  End              delete before cursor\n"
+    "  F5           delete to end     F6               undo the line\n"
+    "  Ins          open line above   Del              delete line\n"
+    "  Alt-1        split line        Alt-2            join to line above\n"
+    "  Alt-3 c      kill up to c      Alt-4 c          search for c\n"
+    "  F7/F8        mark top/end      F9/F10           pick/put marked lines\n"
+    "  keypad -     record keys       keypad +         replay (F11/F12 too)\n"
+    "\n"
+    "Options:\n"
+    "  --printer=DEST  where the list command prints: a file (appended to) or |command;\n"
+    "                  the default is the print spooler (lp -s, or lpr)\n"
+    "  --help          this text\n"
+    "  --version       the version\n"
+    "\n"
+    "Exit status: 0 after leaving with dos; 2 when vela cannot start (for example when\n"
+    "standard input or output is not a terminal).\n";
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const char* words[maxwords] = {""};
+    int count = 1;
+    const char* printer = nullptr;
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (options && std::strcmp(a, "--") == 0) {
+            options = false;
+        } else if (options && std::strcmp(a, "--help") == 0) {
+            std::fputs(usage, stdout);
+            return 0;
+        } else if (options && std::strcmp(a, "--version") == 0) {
+            std::printf("vela %s\n", VELA_VERSION);
+            return 0;
+        } else if (options && std::strncmp(a, "--printer=", 10) == 0) {
+            printer = a + 10;
+        } else if (options && a[0] == '-' && a[1] == '-') {
+            std::fprintf(stderr, "vela: unknown option %s (try vela --help)\n", a);
+            return 2;
+        } else if (count < maxwords) {
+            words[count++] = a;
+        }
+    }
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        std::fputs("vela: standard input and output must be a terminal\n", stderr);
+        return 2;
+    }
+    vela::bootall();
+    vela::pcprintdest(printer);
+    if (vela::pcopen() != 1) {
+        std::fputs("vela: cannot use this terminal\n", stderr);
+        return 2;
+    }
+    vela::edmain(count, words);
+    vela::pcclose();
+    return 0;
+}

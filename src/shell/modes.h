@@ -1,0 +1,15 @@
+// Edit mode (typed text overtypes) and insert mode (typed text is inserted, Enter opens a line).
+// Both offer every command code to the shared key commands first and handle only the rest:
+// text, Enter, Esc, the mode switches and the kill and search prefixes.
+#pragma once
+
+namespace vela {
+
+// Runs edit mode; returns the next mode, 1 (command) or 2 (insert).
+int editmode();
+// Runs insert mode; returns the next mode, 1 (command) or 3 (edit).
+int insertmode();
+// 0 for the text codes (9 and 32 to 126), 1 for every other low byte.
+int iscmdkey(int code);
+
+} // namespace vela

@@ -1,0 +1,83 @@
+// Start-up in its fixed order, the mode loop and the restore at the end.
+#include "shell/shell.h"
+
+#include "buffer/block.h"
+#include "buffer/linebuf.h"
+#include "command/cmdloop.h"
+#include "common/common.h"
+#include "console/recorder.h"
+#include "console/screen.h"
+#include "console/text.h"
+#include "console/video.h"
+#include "files/filestate.h"
+#include "files/readcmds.h"
+#include "lineedit/editline.h"
+#include "shell/modes.h"
+#include "status/status.h"
+
+namespace vela {
+
+void scrinit() {
+    vidgetmode();
+    vidsetmode(3);
+    vidcls();
+    vidattr(0);
+    vidattr(3);
+    vidattr(5);
+    recinit();
+}
+
+void scrdone() {
+    vidattr(0);
+    vidattr(3);
+    vidattr(5);
+    vidcls();
+    vidcursor(0, 0);
+}
+
+void modeloop(int mode) {
+    for (;;) {
+        if (mode == 4) {
+            scrdone();
+            return;
+        }
+        if (mode == 1) {
+            mode = cmdmode();
+        } else if (mode == 3) {
+            mode = editmode();
+        } else if (mode == 2) {
+            mode = insertmode();
+        } else {
+            syserr("main: no mode");
+            mode = 3;
+        }
+    }
+}
+
+int edmain(int count, const char* const* words) {
+    scrinit();
+    setprint(0);
+    settabs(8);
+    tabhide();
+    scrclear();
+    scrgoto(0, 24);
+    cmdsay(banner1);
+    cmdsay(banner2);
+    scrgoto(0, 1);
+    rdname[0] = NUL;
+    wrtname[0] = NUL;
+    bufinit();
+    marktop = markend = -1;
+    picked = 0;
+    if (count > 1) {
+        scrgoto(0, 24); // where the messages of the load belong
+        cmdopen(bytes(words[1]), 0);
+        cmdrest(bytes(words[1]));
+        scrgoto(0, 1);
+    }
+    lnload();
+    modeloop(1);
+    return 0;
+}
+
+} // namespace vela
