@@ -12,6 +12,8 @@ int currow;
 int curcol;
 int videomode = 3;
 
+long rowwrites[gridrows]; // cells written per row since the last reset
+
 gridscroll scrolls[gridscrollmax];
 int nscrolls;   // scrolls recorded since the view last looked
 bool overflown; // more scrolls than could be recorded
@@ -22,6 +24,7 @@ int clamp(int v, int lo, int hi) {
 
 void blankrow(int row, int left, int right, std::uint8_t attr) {
     for (int c = left; c <= right; ++c) grid[row][c] = cell{' ', attr};
+    rowwrites[row] += right - left + 1;
 }
 
 void copyrow(int to, int from, int left, int right) {
@@ -98,8 +101,10 @@ void pcscrolldn(int lines, int top, int left, int bottom, int right, std::uint8_
 void pcwritechar(std::uint8_t ch, std::uint8_t attr, int count) {
     if (currow >= gridrows || curcol >= gridcols) return;
     int at = currow * gridcols + curcol;
-    for (; count > 0 && at < gridrows * gridcols; --count, ++at)
+    for (; count > 0 && at < gridrows * gridcols; --count, ++at) {
         grid[at / gridcols][at % gridcols] = cell{ch, attr};
+        ++rowwrites[at / gridcols];
+    }
 }
 
 cell pccell(int row, int col) {
@@ -118,10 +123,19 @@ int pctakescrolls(gridscroll* out) {
     return n;
 }
 
+long pcrowwrites(int row) {
+    return rowwrites[row];
+}
+
+void pcresetwrites() {
+    for (long& n : rowwrites) n = 0;
+}
+
 void pcscreenboot() {
     pcsetmode(3);
     nscrolls = 0;
     overflown = false;
+    pcresetwrites();
 }
 
 } // namespace vela

@@ -46,6 +46,11 @@ inline constexpr int gridscrollmax = 16;
 // when more happened than could be recorded (the view then compares every row).
 int pctakescrolls(gridscroll* out);
 
+// Cells written to each row (by writes and blanking fills, not by scrolls) since the last
+// reset, so that tests and benchmarks can see how much was drawn.
+long pcrowwrites(int row);
+void pcresetwrites();
+
 // The state of a machine just switched on: blank grid, mode 3, cursor at the top left.
 void pcscreenboot();
 

@@ -1,8 +1,18 @@
 #include "support/harness.h"
 
+#include "buffer/linebuf.h"
 #include "console/keyboard.h"
+#include "console/screen.h"
+#include "lineedit/editline.h"
+#include "lineedit/movement.h"
 #include "platform/screen.h"
 #include "shell/boot.h"
+#include "status/status.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
 
 namespace vela::test {
 
@@ -65,6 +75,71 @@ void boot() {
     headlessclear();
     headlessonempty(nullptr);
     bootall();
+}
+
+void setlines(const std::vector<std::string>& text) {
+    bufinit();
+    bufseek(32000);
+    for (const std::string& l : text) {
+        bufinsert(reinterpret_cast<const byte*>(l.data()), static_cast<int>(l.size()));
+        bufdn();
+    }
+    bufsaved();
+    bufseek(1);
+}
+
+void setlines(std::initializer_list<std::string> text) {
+    setlines(std::vector<std::string>(text));
+}
+
+std::vector<std::string> lines() {
+    bufview v = bufstate();
+    std::vector<std::string> out;
+    std::string cur;
+    for (int p = v.bufbase; p < v.buffree; ++p) {
+        if (v.area[p] == CR) {
+            out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += static_cast<char>(v.area[p]);
+        }
+    }
+    return out;
+}
+
+void showat(int line, int row) {
+    bufseek(line);
+    drawlines(line - row + 1, 1, 24);
+    lnload();
+    scrgoto(0, row);
+}
+
+std::string message() {
+    return reinterpret_cast<const char*>(msgtext());
+}
+
+tempdir::tempdir() {
+    char buf[] = "/tmp/velatest.XXXXXX";
+    path = mkdtemp(buf);
+    char cwd[4096];
+    old = getcwd(cwd, sizeof cwd) ? cwd : "/";
+    if (chdir(path.c_str()) != 0) ADD_FAILURE() << "cannot enter " << path;
+}
+
+tempdir::~tempdir() {
+    if (chdir(old.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << old;
+    std::string cmd = "rm -rf '" + path + "'";
+    if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "cannot remove " << path;
+}
+
+void writefile(const std::string& name, const std::string& bytes) {
+    std::ofstream f(name, std::ios::binary);
+    f << bytes;
+}
+
+std::string readfile(const std::string& name) {
+    std::ifstream f(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
 } // namespace vela::test

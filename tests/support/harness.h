@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace vela::test {
 
@@ -32,6 +33,31 @@ std::pair<int, int> cursor();
 
 // Every module at its load value, the screen blank, the key script empty.
 void boot();
+
+// The line buffer holds exactly these lines, unchanged (saved), line 1 current.
+void setlines(std::initializer_list<std::string> lines);
+void setlines(const std::vector<std::string>& lines);
+// The buffer's lines, read from the text area without moving the current line.
+std::vector<std::string> lines();
+// Line n current and its edit line loaded, shown on screen row `row` with the text rows drawn
+// around it by the screen rule, the cursor at column 0 of that row.
+void showat(int line, int row);
+// The status line's current message.
+std::string message();
+
+// A fresh temporary directory as the working directory for the life of the object (file names
+// of the editor are at most 14 characters, so tests use short names inside it).
+struct tempdir {
+    tempdir();
+    ~tempdir();
+    tempdir(const tempdir&) = delete;
+    tempdir& operator=(const tempdir&) = delete;
+    std::string path;
+    std::string old;
+};
+// Whole files as bytes.
+void writefile(const std::string& name, const std::string& bytes);
+std::string readfile(const std::string& name);
 
 struct fixture : ::testing::Test {
     void SetUp() override { boot(); }
