@@ -20,13 +20,8 @@ int head;
 int tail;
 long idles;
 
-[[noreturn]] void defaultempty() {
-    std::fputs("headless keyboard: the editor waits for a key but the key script is empty\n",
-               stderr);
-    throw std::runtime_error("headless keyboard: the key script is empty");
-}
-
-void (*onempty)() = defaultempty;
+void (*onempty)() = nullptr;
+void (*onwait)() = nullptr;
 
 } // namespace
 
@@ -47,7 +42,11 @@ int headlesspending() {
 }
 
 void headlessonempty(void (*fn)()) {
-    onempty = fn ? fn : defaultempty;
+    onempty = fn;
+}
+
+void headlessonwait(void (*fn)()) {
+    onwait = fn;
 }
 
 long headlessidles() {
@@ -56,9 +55,12 @@ long headlessidles() {
 
 keypair pckeywait() {
     ++idles;
+    if (onwait) onwait();
+    if (head == tail && onempty) onempty();
     if (head == tail) {
-        onempty();
-        throw std::runtime_error("headless keyboard: the empty handler returned");
+        std::fputs("headless keyboard: the editor waits for a key but the key script is empty\n",
+                   stderr);
+        throw std::runtime_error("headless keyboard: the key script is empty");
     }
     keypair k = ring[head].key;
     head = (head + 1) % ringsize;

@@ -1,8 +1,8 @@
 // The keyboard without a terminal, for tests: a scripted queue of keystroke pairs. A key is seen
 // by a wait at once; by a poll only when it was pushed as typed ahead (after `delay` polls that
 // see nothing); an idle sees a key only when a poll would, and does not count as a poll. A wait
-// on an empty queue calls the empty handler, which must not return; the
-// default one reports the fault and throws.
+// on an empty queue calls the empty handler, which may push more keys; when the queue is still
+// empty after it, the wait reports the fault and throws.
 #pragma once
 
 #include "platform/keyboard.h"
@@ -15,6 +15,8 @@ void headlesspush(keypair k, int delay = nopoll);
 void headlessclear();
 int headlesspending();
 void headlessonempty(void (*fn)());
+// Called at every wait, before the key is taken (nullptr: none).
+void headlessonwait(void (*fn)());
 // How many times the editor has looked at the keyboard (waits, polls and idles) since the last
 // clear; a paced loop idles once a step.
 long headlessidles();

@@ -1,10 +1,12 @@
 // The process: options, the terminal, and the editor on the words of the command line.
+#include "files/rescue.h"
 #include "platform/printer.h"
 #include "platform/terminal.h"
 #include "shell/boot.h"
 #include "shell/shell.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
@@ -43,6 +45,20 @@ const char usage[] =
     "Exit status: 0 after leaving with dos; 2 when vela cannot start (for example when\n"
     "standard input or output is not a terminal).\n";
 
+// The terminal has gone away or the process was told to stop: unsaved text is written to an
+// emergency file before the terminal is given back.
+[[noreturn]] void hangup(int signo) {
+    char where[4096];
+    int needed = vela::rescueneeded();
+    int saved = needed ? vela::rescuetext(where, sizeof where) : -1;
+    vela::pcclose();
+    if (needed && saved == 1)
+        std::fprintf(stderr, "vela: unsaved text written to %s\n", where);
+    else if (needed)
+        std::fputs("vela: the unsaved text could not be written anywhere\n", stderr);
+    std::exit(128 + signo);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -79,6 +95,7 @@ int main(int argc, char** argv) {
         std::fputs("vela: cannot use this terminal\n", stderr);
         return 2;
     }
+    vela::pconhangup(hangup);
     vela::edmain(count, words);
     vela::pcclose();
     return 0;

@@ -17,6 +17,15 @@ constexpr int commandmode = 1;
 constexpr int insmode = 2;
 constexpr int edmode = 3;
 
+int atkey; // the mode waiting for its next key, or 0
+
+int nextkey(int mode) {
+    atkey = mode;
+    int c = getkey() & 0xff;
+    atkey = 0;
+    return c;
+}
+
 // The second key of a kill or search: a shared command runs instead, any other command code
 // drops the prefix, a text code is the character looked for.
 void prefixed(const char* msg, void (*op)(int)) {
@@ -27,6 +36,10 @@ void prefixed(const char* msg, void (*op)(int)) {
 
 } // namespace
 
+int modeatkey() {
+    return atkey;
+}
+
 int iscmdkey(int code) {
     int c = code & 0xff;
     return c == 9 || (c >= 32 && c <= 126) ? 0 : 1;
@@ -35,7 +48,7 @@ int iscmdkey(int code) {
 int editmode() {
     showedit();
     for (;;) {
-        int c = getkey() & 0xff;
+        int c = nextkey(edmode);
         if (c == key::esc) return commandmode;
         if (c == key::insert) return insmode;
         if (dokey(c) == 1) {
@@ -63,7 +76,7 @@ int editmode() {
 int insertmode() {
     showmsg("insert");
     for (;;) {
-        int c = getkey() & 0xff;
+        int c = nextkey(insmode);
         if (c == key::esc) return commandmode;
         if (c == key::edit) return edmode;
         if (c == key::insert) continue;

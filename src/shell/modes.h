@@ -11,5 +11,8 @@ int editmode();
 int insertmode();
 // 0 for the text codes (9 and 32 to 126), 1 for every other low byte.
 int iscmdkey(int code);
+// The mode (2 insert, 3 edit) while that mode waits for its next key between commands, else 0;
+// the screen then follows the screen rule exactly (the fuzz tests check it there).
+int modeatkey();
 
 } // namespace vela

@@ -74,6 +74,7 @@ std::pair<int, int> cursor() {
 void boot() {
     headlessclear();
     headlessonempty(nullptr);
+    headlessonwait(nullptr);
     bootall();
 }
 
