@@ -1,0 +1,303 @@
+// The video primitives: the attribute arithmetic, the teletype writer at the right edge and on
+// the bottom row, blanking and window scrolls, the modes.
+#include "support/harness.h"
+
+#include "console/video.h"
+#include "platform/screen.h"
+
+#include <string>
+
+namespace vela::test {
+namespace {
+
+struct video : fixture {};
+
+// Every row of the grid gets its own letter, so that moved rows can be told apart; the
+// attribute is one the editor never produces, so that untouched cells can be told apart too.
+constexpr std::uint8_t marker = 0x1e;
+
+char letter(int r) {
+    return static_cast<char>('A' + r);
+}
+
+void fillgrid() {
+    for (int r = 0; r < gridrows; ++r) {
+        pcsetcursor(r, 0);
+        pcwritechar(static_cast<std::uint8_t>(letter(r)), marker, gridcols);
+    }
+}
+
+std::string filled(int r) {
+    return std::string(gridcols, letter(r));
+}
+
+std::string blanks() {
+    return std::string(gridcols, ' ');
+}
+
+// The ways of reaching each attribute from the plain 07h of start-up.
+const struct {
+    std::uint8_t attr;
+    std::initializer_list<int> modes;
+} paths[] = {
+    {0x07, {}},  {0x0f, {2}},    {0x70, {1}},    {0x78, {1, 2}},
+    {0x87, {4}}, {0x8f, {4, 2}}, {0xf0, {4, 1}}, {0xf8, {4, 1, 2}},
+};
+
+void reach(std::uint8_t attr) {
+    for (const auto& p : paths) {
+        if (p.attr != attr) continue;
+        for (int m : p.modes) vidattr(m);
+        ASSERT_EQ(curattr(), attr);
+        return;
+    }
+    FAIL() << "no path to " << int(attr);
+}
+
+TEST_F(video, attributemodes) {
+    const struct {
+        std::uint8_t from;
+        int mode;
+        std::uint8_t to;
+    } cases[] = {
+        // normal keeps bright and blink
+        {0x07, 0, 0x07},
+        {0x70, 0, 0x07},
+        {0x78, 0, 0x0f},
+        {0xf8, 0, 0x8f},
+        {0xf0, 0, 0x87},
+        // reverse keeps bright and blink
+        {0x07, 1, 0x70},
+        {0x0f, 1, 0x78},
+        {0x87, 1, 0xf0},
+        {0x8f, 1, 0xf8},
+        {0x70, 1, 0x70},
+        // bold on sets one bit
+        {0x07, 2, 0x0f},
+        {0x0f, 2, 0x0f},
+        {0x70, 2, 0x78},
+        {0x87, 2, 0x8f},
+        {0xf0, 2, 0xf8},
+        // bold off clears it
+        {0x0f, 3, 0x07},
+        {0x07, 3, 0x07},
+        {0x78, 3, 0x70},
+        {0x8f, 3, 0x87},
+        {0xf8, 3, 0xf0},
+        // blink on keeps only bright: reverse is dropped
+        {0x07, 4, 0x87},
+        {0x70, 4, 0x87},
+        {0x78, 4, 0x8f},
+        {0x0f, 4, 0x8f},
+        {0xf0, 4, 0x87},
+        // blink off keeps only bright
+        {0x87, 5, 0x07},
+        {0x8f, 5, 0x0f},
+        {0xf0, 5, 0x07},
+        {0xf8, 5, 0x0f},
+        {0x70, 5, 0x07},
+        // any other mode changes nothing
+        {0x78, 6, 0x78},
+        {0x87, 7, 0x87},
+        {0x0f, 255, 0x0f},
+        {0xf8, -1, 0xf8},
+        {0x07, 256, 0x07},
+    };
+    for (const auto& c : cases) {
+        boot();
+        reach(c.from);
+        vidattr(c.mode);
+        EXPECT_EQ(curattr(), c.to) << "mode " << c.mode << " from " << int(c.from);
+    }
+}
+
+TEST_F(video, boldmodessetandclearabitandcountnothing) {
+    vidattr(2);
+    vidattr(2);
+    vidattr(3);
+    EXPECT_EQ(curattr(), 0x07);
+}
+
+TEST_F(video, normalthenboldoffthenblinkoffisplainfromanyattribute) {
+    for (const auto& p : paths) {
+        boot();
+        reach(p.attr);
+        vidattr(0);
+        vidattr(3);
+        vidattr(5);
+        EXPECT_EQ(curattr(), 0x07) << "from " << int(p.attr);
+    }
+}
+
+TEST_F(video, settingamodeblanksthescreenandmakestheattributeplain) {
+    fillgrid();
+    vidattr(4);
+    vidattr(1);
+    EXPECT_EQ(vidsetmode(3), 3);
+    EXPECT_EQ(curattr(), 0x07);
+    EXPECT_EQ(vidcols(), 80);
+    EXPECT_EQ(vidpage(), 0);
+    for (int r = 0; r < gridrows; ++r) {
+        EXPECT_EQ(row(r), blanks()) << r;
+        EXPECT_EQ(attr(r, 40), 0x07) << r;
+    }
+}
+
+TEST_F(video, graphicsmodesgiveattributezero) {
+    const struct {
+        int mode;
+        std::uint8_t attr;
+    } cases[] = {{0, 0x07}, {2, 0x07}, {3, 0x07}, {4, 0x00}, {6, 0x00}, {7, 0x07}, {13, 0x00}};
+    for (const auto& c : cases) {
+        vidattr(2);
+        EXPECT_EQ(vidsetmode(c.mode), c.mode);
+        EXPECT_EQ(curattr(), c.attr) << "mode " << c.mode;
+    }
+}
+
+TEST_F(video, printablecharacterincolumn79staysthere) {
+    vidattr(2);
+    vidcursor(5, 78);
+    EXPECT_EQ(vidputc('x'), 'x');
+    EXPECT_EQ(cursor(), std::make_pair(5, 79));
+    vidputc('y');
+    EXPECT_EQ(cursor(), std::make_pair(5, 79));
+    vidputc('z'); // overwrites column 79: no wrap to the next row
+    EXPECT_EQ(cursor(), std::make_pair(5, 79));
+    EXPECT_EQ(text(5), std::string(78, ' ') + "xz");
+    EXPECT_EQ(attr(5, 79), 0x0f);
+    EXPECT_EQ(row(6), blanks());
+}
+
+TEST_F(video, controlbytesotherthanthefouraredrawn) {
+    vidcursor(3, 10);
+    for (int b : {0, 1, 9, 12, 27, 127, 255}) vidputc(b);
+    const std::uint8_t want[] = {0, 1, 9, 12, 27, 127, 255};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(pccell(3, 10 + i).ch, want[i]) << i;
+    EXPECT_EQ(cursor(), std::make_pair(3, 17));
+}
+
+TEST_F(video, cursorkeysofthewriter) {
+    const struct {
+        int row, col, ch;
+        int endrow, endcol;
+    } cases[] = {
+        {7, 10, 8, 7, 9},   // backspace: one left, nothing erased
+        {7, 0, 8, 7, 0},    // backspace at column 0 stays
+        {7, 40, 13, 7, 0},  // carriage return
+        {0, 40, 10, 1, 40}, // line feed below the status row
+        {23, 5, 10, 24, 5}, // line feed on row 23 does not scroll
+        {7, 40, 7, 7, 40},  // bell: nothing
+        {24, 79, 7, 24, 79},
+    };
+    for (const auto& c : cases) {
+        boot();
+        fillgrid();
+        vidcursor(c.row, c.col);
+        EXPECT_EQ(vidputc(c.ch), c.ch);
+        EXPECT_EQ(cursor(), std::make_pair(c.endrow, c.endcol)) << c.ch << " at " << c.col;
+        for (int r = 0; r < gridrows; ++r) EXPECT_EQ(row(r), filled(r)) << c.ch << " row " << r;
+        EXPECT_EQ(attr(c.row, c.col), marker);
+    }
+}
+
+TEST_F(video, linefeedonrow24scrollsthewholescreen) {
+    fillgrid();
+    vidattr(1);
+    vidcursor(24, 37);
+    EXPECT_EQ(vidputc(10), 10);
+    EXPECT_EQ(cursor(), std::make_pair(24, 37));
+    for (int r = 0; r < 24; ++r) EXPECT_EQ(row(r), filled(r + 1)) << r; // row 0 scrolled too
+    EXPECT_EQ(row(24), blanks());
+    for (int c = 0; c < gridcols; ++c) EXPECT_EQ(attr(24, c), 0x70) << c;
+}
+
+TEST_F(video, acolumnbeyond79countsas79) {
+    vidcursor(4, 85);
+    vidputc(8);
+    EXPECT_EQ(cursor(), std::make_pair(4, 78));
+    vidcursor(4, 90);
+    vidputc('q');
+    EXPECT_EQ(cursor(), std::make_pair(4, 79));
+    // the bell and the line feed on row 24 set no cursor at all
+    vidcursor(4, 85);
+    vidputc(7);
+    EXPECT_EQ(cursor(), std::make_pair(4, 85));
+    vidcursor(24, 85);
+    vidputc(10);
+    EXPECT_EQ(cursor(), std::make_pair(24, 85));
+}
+
+TEST_F(video, clsblanksthewholescreenincurattrandleavesthecursor) {
+    fillgrid();
+    vidattr(4);
+    vidcursor(12, 34);
+    vidcls();
+    EXPECT_EQ(cursor(), std::make_pair(12, 34));
+    for (int r = 0; r < gridrows; ++r) {
+        EXPECT_EQ(row(r), blanks()) << r;
+        EXPECT_EQ(attr(r, 0), 0x87) << r;
+        EXPECT_EQ(attr(r, 79), 0x87) << r;
+    }
+}
+
+TEST_F(video, eolblanksfromthecursortotheendofitsrow) {
+    const struct {
+        int col;
+        int blanked;
+    } cases[] = {{0, 80}, {30, 50}, {79, 1}};
+    for (const auto& c : cases) {
+        boot();
+        fillgrid();
+        vidattr(1);
+        vidcursor(9, c.col);
+        videol();
+        EXPECT_EQ(cursor(), std::make_pair(9, c.col));
+        EXPECT_EQ(row(9), std::string(c.col, letter(9)) + std::string(c.blanked, ' '));
+        EXPECT_EQ(attr(9, 79), 0x70);
+        if (c.col > 0) {
+            EXPECT_EQ(attr(9, c.col - 1), marker);
+        }
+        EXPECT_EQ(row(10), filled(10)) << "no wrap into the next row";
+        EXPECT_EQ(row(8), filled(8));
+    }
+}
+
+TEST_F(video, textrowsscrollwithoutthestatusrow) {
+    fillgrid();
+    vidattr(2);
+    vidtextup();
+    EXPECT_EQ(row(0), filled(0));
+    for (int r = 1; r < 24; ++r) EXPECT_EQ(row(r), filled(r + 1)) << r;
+    EXPECT_EQ(row(24), blanks());
+    EXPECT_EQ(attr(24, 0), 0x0f);
+
+    boot();
+    fillgrid();
+    vidtextdn();
+    EXPECT_EQ(row(0), filled(0));
+    EXPECT_EQ(row(1), blanks());
+    for (int r = 2; r < 25; ++r) EXPECT_EQ(row(r), filled(r - 1)) << r;
+}
+
+TEST_F(video, windowscrollsmoveonlythewindow) {
+    fillgrid();
+    vidwinup(2, 5, 10, 9, 19);
+    EXPECT_EQ(row(4), filled(4));
+    EXPECT_EQ(row(5), std::string(10, 'F') + std::string(10, 'H') + std::string(60, 'F'));
+    EXPECT_EQ(row(7), std::string(10, 'H') + std::string(10, 'J') + std::string(60, 'H'));
+    EXPECT_EQ(row(8), std::string(10, 'I') + std::string(10, ' ') + std::string(60, 'I'));
+    EXPECT_EQ(row(9), std::string(10, 'J') + std::string(10, ' ') + std::string(60, 'J'));
+    EXPECT_EQ(row(10), filled(10));
+
+    boot();
+    fillgrid();
+    vidwindn(1, 5, 0, 9, 79);
+    EXPECT_EQ(row(5), blanks());
+    EXPECT_EQ(row(6), filled(5));
+    EXPECT_EQ(row(9), filled(8));
+    EXPECT_EQ(row(10), filled(10));
+}
+
+} // namespace
+} // namespace vela::test
