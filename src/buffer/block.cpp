@@ -41,6 +41,12 @@ void fillgap(byte* area, int s, int t, int d) {
     }
 }
 
+// A span of 0 bytes for a run that starts at a line present: the walk failed (a run of one or
+// more lines holds at least its CRs).
+bool spanfailed(int a, int n) {
+    return n > 0 && a <= lastline;
+}
+
 } // namespace
 
 int bufspan(int k, int n) {
@@ -48,7 +54,7 @@ int bufspan(int k, int n) {
     k = bufclamp(k);
     if (bufseek(k) != 1) return 0;
     int start = bufstate().bufp;
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n && bufbeyond() == 0; ++i)
         if (bufseek(++k) != 1) return 0;
     return bufstate().bufp - start;
 }
@@ -60,7 +66,7 @@ int bufcopylines(int a, int b, int n, int* copied) {
     if (a == b) return 1;
     int d = bufspan(a, n);
     int m = curline - a;
-    if (d == 0) return 1;
+    if (d == 0) return spanfailed(a, n) ? -1 : 1;
     if (bufseek(a) != 1) return -1;
     int s = bufstate().bufp;
     if (bufseek(b) != 1) return -1;
@@ -76,7 +82,7 @@ int bufcopylines(int a, int b, int n, int* copied) {
 int bufpick(byte* dest, int a, int n) {
     if (n == 0) return 1;
     int c = bufspan(a, n);
-    if (c == 0) return 1;
+    if (c == 0) return spanfailed(bufclamp(a), n) ? -1 : 1;
     if (bufseek(bufclamp(a)) != 1) return -1;
     bufview v = bufstate();
     sysmove(c, dest, v.area + v.bufp);

@@ -1,0 +1,393 @@
+// Runs of lines: their size, copies inside the buffer (also onto a destination inside the run),
+// copies out to an area, blocks put in, the room and line-count refusals at the ceiling, and
+// what a damaged buffer does to them.
+#include "support/harness.h"
+
+#include "buffer/block.h"
+#include "buffer/linebuf.h"
+#include "console/keyboard.h"
+#include "console/recorder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vela::test {
+namespace {
+
+const byte* of(const std::string& s) {
+    return reinterpret_cast<const byte*>(s.data());
+}
+int len(const std::string& s) {
+    return static_cast<int>(s.size());
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& s : lines) out += s + '\r';
+    return out;
+}
+
+// The bytes from bufbase up to buffree, read straight from the area.
+std::string held() {
+    bufview v = bufstate();
+    return std::string(reinterpret_cast<const char*>(v.area) + v.bufbase,
+                       static_cast<std::size_t>(v.buffree - v.bufbase));
+}
+
+void load(const std::vector<std::string>& lines) {
+    for (const std::string& s : lines) {
+        bufseek(32000);
+        ASSERT_EQ(bufinsert(of(s), len(s)), 1);
+    }
+    bufsaved();
+    bufseek(1);
+}
+
+// Lines of up to 80 bytes appended until exactly `spare` bytes are left below bufceil.
+void fillto(int spare) {
+    std::string line(80, 'f');
+    for (;;) {
+        bufview v = bufstate();
+        int rest = v.bufceil - v.buffree - spare;
+        if (rest <= 0) break;
+        bufseek(32000);
+        ASSERT_EQ(bufinsert(of(line), std::min(80, rest - 1)), 1);
+    }
+    bufsaved();
+    bufseek(1);
+}
+
+// Empty lines appended until the buffer holds n lines.
+void emptylines(int n) {
+    bufseek(32000);
+    while (lastline < n) {
+        ASSERT_EQ(bufinsert(of(""), 0), 1);
+        bufdn();
+    }
+    bufsaved();
+    bufseek(1);
+}
+
+const std::vector<std::string> abcdef = {"ab", "c", "", "def"};
+const std::vector<std::string> atoe = {"A", "B", "C", "D", "E"};
+
+// Row 0 while the report waits for its key, from column 23, where reports start.
+std::string shown;
+struct reportseen {};
+void snapshot() {
+    shown = text(0).substr(23);
+    throw reportseen{};
+}
+
+struct outcome {
+    int result;
+    std::string report; // empty when nothing was reported
+};
+
+// Runs op; if it reports an error, the first run is abandoned where the report waits and row 0
+// is kept, the position is put back, and op runs again with a key for the report to take.
+outcome attempt(const std::function<int()>& op) {
+    bufpos at = bufwhere();
+    headlessonempty(snapshot);
+    try {
+        int r = op();
+        headlessonempty(nullptr);
+        return {r, ""};
+    } catch (const reportseen&) {
+    }
+    headlessonempty(nullptr);
+    bufgoback(at);
+    press(key::esc);
+    int r = op();
+    return {r, shown};
+}
+
+struct block : fixture {};
+
+TEST_F(block, spanmeasuresthelinespresent) {
+    load(abcdef);
+    struct {
+        int from, k, n, bytes, after;
+    } cases[] = {
+        {1, 1, 2, 5, 3}, {1, 2, 1, 2, 3},  {1, 3, 5, 5, 5}, {1, 1, 4, 10, 5},
+        {1, 0, 2, 5, 3}, {1, -7, 1, 3, 2}, {1, 9, 2, 0, 5}, {4, 4, 1, 4, 5},
+        {2, 1, 0, 0, 2}, {3, 1, -1, 0, 3}, {5, 2, 1, 2, 3}, {1, 1, 32000, 10, 5},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.n << " lines from " << c.k);
+        bufseek(c.from);
+        EXPECT_EQ(bufspan(c.k, c.n), c.bytes);
+        EXPECT_EQ(curline, c.after);
+    }
+    EXPECT_EQ(held(), joined(abcdef));
+    EXPECT_EQ(bufchanged(), 0);
+}
+
+TEST_F(block, copylinesputsthecopiesbeforethedestination) {
+    struct {
+        int a, b, n;
+        std::vector<std::string> after;
+    } cases[] = {
+        {2, 4, 1, {"A", "B", "C", "B", "D", "E"}},
+        {4, 2, 2, {"A", "D", "E", "B", "C", "D", "E"}},
+        {4, 1, 10, {"D", "E", "A", "B", "C", "D", "E"}},
+        {2, 6, 2, {"A", "B", "C", "D", "E", "B", "C"}},
+        {2, 32000, 2, {"A", "B", "C", "D", "E", "B", "C"}},
+        {0, 3, 1, {"A", "B", "A", "C", "D", "E"}},
+        {5, -4, 1, {"E", "A", "B", "C", "D", "E"}},
+        {1, 6, 5, {"A", "B", "C", "D", "E", "A", "B", "C", "D", "E"}},
+        // Destinations inside the run: the copy is still of the run as it was.
+        {2, 3, 3, {"A", "B", "B", "C", "D", "C", "D", "E"}},
+        {1, 2, 5, {"A", "A", "B", "C", "D", "E", "B", "C", "D", "E"}},
+        {1, 5, 5, {"A", "B", "C", "D", "A", "B", "C", "D", "E", "E"}},
+        {3, 4, 32000, {"A", "B", "C", "C", "D", "E", "D", "E"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.n << " from " << c.a << " to " << c.b);
+        boot();
+        load(atoe);
+        bufseek(3);
+        int copied = -1;
+        EXPECT_EQ(bufcopylines(c.a, c.b, c.n, &copied), 1);
+        EXPECT_EQ(held(), joined(c.after));
+        EXPECT_EQ(lastline, static_cast<int>(c.after.size()));
+        EXPECT_EQ(copied, lastline - 5);
+        EXPECT_EQ(curline, 1);
+        EXPECT_EQ(bufstate().bufp, bufstate().bufbase);
+        EXPECT_EQ(bufchanged(), 1);
+    }
+}
+
+TEST_F(block, copylineswithnothingtocopychangesnothing) {
+    struct {
+        int a, b, n, at, after;
+    } cases[] = {
+        {3, 3, 1, 2, 2},  {9, 40, 2, 2, 2}, {2, 4, 0, 2, 2},
+        {2, 4, -3, 4, 4}, {6, 1, 3, 2, 6},  {32000, 2, 1, 1, 6},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.n << " from " << c.a << " to " << c.b);
+        boot();
+        load(atoe);
+        bufseek(c.at);
+        int copied = -1;
+        EXPECT_EQ(bufcopylines(c.a, c.b, c.n, &copied), 1);
+        EXPECT_EQ(copied, 0);
+        EXPECT_EQ(held(), joined(atoe));
+        EXPECT_EQ(lastline, 5);
+        EXPECT_EQ(curline, c.after);
+        EXPECT_EQ(bufchanged(), 0);
+    }
+}
+
+TEST_F(block, pickcopiesthebytesoutandleavesthefirstlinecurrent) {
+    load(atoe);
+    struct {
+        int a, n;
+        const char* bytes;
+        int after;
+    } cases[] = {
+        {2, 2, "B\rC\r", 2},          {0, 1, "A\r", 1}, {4, 10, "D\rE\r", 4},
+        {1, 5, "A\rB\rC\rD\rE\r", 1}, {5, 1, "E\r", 5},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.n << " from " << c.a);
+        bufseek(3);
+        byte area[16];
+        std::memset(area, '#', sizeof area);
+        EXPECT_EQ(bufpick(area, c.a, c.n), 1);
+        std::string want = c.bytes;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(area), want.size()), want);
+        EXPECT_EQ(area[want.size()], '#');
+        EXPECT_EQ(curline, c.after);
+    }
+    // Nothing to pick: the area is not touched.
+    struct {
+        int a, n;
+    } none[] = {{2, 0}, {6, 2}, {40, 1}, {1, -2}};
+    for (auto c : none) {
+        SCOPED_TRACE(::testing::Message() << c.n << " from " << c.a);
+        byte area[4] = {'#', '#', '#', '#'};
+        EXPECT_EQ(bufpick(area, c.a, c.n), 1);
+        EXPECT_EQ(area[0], '#');
+    }
+    EXPECT_EQ(held(), joined(atoe));
+    EXPECT_EQ(bufchanged(), 0);
+}
+
+TEST_F(block, putinsertstheblockbeforethecurrentline) {
+    struct {
+        int at;
+        std::string block;
+        int lines;
+        std::vector<std::string> after;
+    } cases[] = {
+        {6, "X\rY\r", 2, {"A", "B", "C", "D", "E", "X", "Y"}},
+        {1, "X\rY\r", 2, {"X", "Y", "A", "B", "C", "D", "E"}},
+        {3, "\r", 1, {"A", "B", "", "C", "D", "E"}},
+        {5, "pq\r\rrs\r", 3, {"A", "B", "C", "D", "pq", "", "rs", "E"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "at " << c.at);
+        boot();
+        load(atoe);
+        bufseek(c.at);
+        EXPECT_EQ(bufput(of(c.block), len(c.block), c.lines), 1);
+        EXPECT_EQ(held(), joined(c.after));
+        EXPECT_EQ(lastline, static_cast<int>(c.after.size()));
+        EXPECT_EQ(curline, 1);
+        EXPECT_EQ(bufchanged(), 1);
+    }
+    boot();
+    load(atoe);
+    bufseek(4);
+    EXPECT_EQ(bufput(of("X\r"), 0, 0), 1);
+    EXPECT_EQ(held(), joined(atoe));
+    EXPECT_EQ(curline, 4);
+    EXPECT_EQ(bufchanged(), 0);
+}
+
+TEST_F(block, thepickedblockcanbeputagain) {
+    load(atoe);
+    int size = bufspan(2, 2);
+    ASSERT_EQ(bufpick(pickbuf, 2, 2), 1);
+    picksize = static_cast<std::uint16_t>(size);
+    picklines = 2;
+    for (int at : {6, 1}) {
+        bufseek(at);
+        ASSERT_EQ(bufput(pickbuf, picksize, picklines), 1);
+    }
+    EXPECT_EQ(held(), joined({"B", "C", "A", "B", "C", "D", "E", "B", "C"}));
+    EXPECT_EQ(lastline, 9);
+}
+
+// With buffree + d at bufceil the copy or put is refused with its own message and changes
+// nothing; one byte less and it succeeds.
+TEST_F(block, copyandputstaystrictlybelowtheceiling) {
+    struct {
+        const char* what;
+        int spare, bytes, ok;
+        std::function<int()> op;
+        const char* report;
+    } cases[] = {
+        {"copy", 5, 5, 0, [] { return bufcopylines(1, 3, 2); },
+         "error: insufficient room in buffer for copy or move"},
+        {"copy", 6, 5, 1, [] { return bufcopylines(1, 3, 2); }, ""},
+        {"copy", 5, 3, 1, [] { return bufcopylines(1, 3, 1); }, ""},
+        {"copy into the run", 5, 5, 0, [] { return bufcopylines(1, 2, 2); },
+         "error: insufficient room in buffer for copy or move"},
+        {"copy into the run", 6, 5, 1, [] { return bufcopylines(1, 2, 2); }, ""},
+        {"put", 4, 4, 0, [] { return bufput(of("pq\r\r"), 4, 2); },
+         "error: insufficient room in buffer for put"},
+        {"put", 5, 4, 1, [] { return bufput(of("pq\r\r"), 4, 2); }, ""},
+        {"put", 1, 1, 0, [] { return bufput(of("\r"), 1, 1); },
+         "error: insufficient room in buffer for put"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.what << " spare " << c.spare);
+        boot();
+        load({"ab", "c"}); // lines 1 and 2 take 5 bytes
+        fillto(c.spare);
+        std::string before = held();
+        int lines = lastline;
+        bufseek(2);
+        press(key::record);
+        getkey();
+        outcome o = attempt(c.op);
+        EXPECT_EQ(o.result, c.ok ? 1 : -1);
+        EXPECT_EQ(o.report, c.report);
+        EXPECT_EQ(bufchanged(), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(len(held()), len(before) + c.bytes);
+            EXPECT_EQ(bufstate().buffree, bufstate().bufceil - c.spare + c.bytes);
+            EXPECT_LT(bufstate().buffree, bufstate().bufceil);
+            EXPECT_EQ(recorderstate().recording, 1);
+        } else {
+            EXPECT_EQ(held(), before);
+            EXPECT_EQ(lastline, lines);
+            EXPECT_EQ(recorderstate().recording, 0);
+        }
+    }
+}
+
+// The buffer holds at most 31,999 lines: copies and puts that would pass that are refused.
+TEST_F(block, copyandputstopat31999lines) {
+    emptylines(bufmaxlines - 2);
+    struct {
+        const char* what;
+        std::function<int()> op;
+        int ok;
+        const char* report;
+    } cases[] = {
+        {"copy 3", [] { return bufcopylines(1, 32000, 3); }, 0,
+         "error: insufficient room in buffer for copy or move"},
+        {"put 3", [] { return bufput(of("\r\r\r"), 3, 3); }, 0,
+         "error: insufficient room in buffer for put"},
+        {"copy 2", [] { return bufcopylines(1, 32000, 2); }, 1, ""},
+        {"then copy 1", [] { return bufcopylines(1, 32000, 1); }, 0,
+         "error: insufficient room in buffer for copy or move"},
+        {"then put 1", [] { return bufput(of("\r"), 1, 1); }, 0,
+         "error: insufficient room in buffer for put"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int lines = lastline;
+        outcome o = attempt(c.op);
+        EXPECT_EQ(o.result, c.ok ? 1 : -1);
+        EXPECT_EQ(o.report, c.report);
+        EXPECT_EQ(lastline, c.ok ? lines + 2 : lines);
+    }
+    EXPECT_EQ(lastline, bufmaxlines);
+    bufseek(32000);
+    EXPECT_EQ(curline, 32000);
+}
+
+// A walk that meets damage ends the block operations with nothing copied.
+TEST_F(block, damagedbufferstopsthewalk) {
+    struct {
+        const char* what;
+        std::function<int()> op;
+        int result;
+    } cases[] = {
+        {"span", [] { return bufspan(1, 2); }, 0},
+        {"copy", [] { return bufcopylines(1, 5, 2); }, -1},
+        {"copy to line 1", [] { return bufcopylines(4, 1, 1); }, -1},
+        {"pick",
+         [] {
+             byte area[8];
+             return bufpick(area, 1, 2);
+         },
+         -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        boot();
+        load(atoe);
+        bufview v = bufstate();
+        v.area[0] = 'x'; // the sentinel: a walk up to line 1 underflows
+        bufseek(3);
+        std::string before = held();
+        outcome o = attempt(c.op);
+        EXPECT_EQ(o.result, c.result);
+        EXPECT_EQ(o.report, "system error: bufup: bufp underflow");
+        EXPECT_EQ(held(), before);
+        EXPECT_EQ(lastline, 5);
+        EXPECT_EQ(bufchanged(), 0);
+    }
+}
+
+TEST_F(block, pickbufferstartsempty) {
+    picksize = 9;
+    picklines = 2;
+    picked = 1;
+    boot();
+    EXPECT_EQ(picksize, 0);
+    EXPECT_EQ(picklines, 0);
+    EXPECT_EQ(picked, 0);
+}
+
+} // namespace
+} // namespace vela::test
