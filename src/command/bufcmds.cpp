@@ -64,11 +64,8 @@ void cmddelete(const byte* line, int top, int end) {
     std::int16_t f, t;
     if (argrange(line, top, end, &f, &t) == -1) return;
     if (f > t) return;
-    if (pickblock(f, t) == 1) {
-        scrgoto(0, 24); // the pick draws the current line on the cursor's row
-        scrclrline();
-        cmdsay("deleted lines saved in pick buffer");
-    }
+    if (f < 1) f = 1; // line numbers below 1 mean line 1, and no more lines than f..t
+    if (pickblock(f, t) == 1) cmdsay("deleted lines saved in pick buffer");
     if (bufseek(f) == -1) return;
     if (bufremove(t - f + 1) == -1) {
         stopmacro();
@@ -101,7 +98,7 @@ void cmdlist(const byte* line, int top, int end) {
     int saved = curline;
     std::int16_t f, t;
     if (argrange(line, top, end, &f, &t) == -1) return;
-    for (int i = f; i <= t;) {
+    for (int i = f > 1 ? f : 1; i <= t;) {
         setprint(0);
         if (keystop() == 1) break;
         setprint(1);

@@ -1,0 +1,469 @@
+// Command mode: matching the command word, every word of the table and whether it stops the
+// recorder, what the loop does after delete, copy and move, the g forms, leaving on F2 and F4
+// with the text rows as they were or the moved line on row 1, help, "command not found", the
+// question before a loss, and an edit line that cannot be stored on entry.
+#include "support/harness.h"
+
+#include "buffer/block.h"
+#include "buffer/linebuf.h"
+#include "command/cmdloop.h"
+#include "console/keyboard.h"
+#include "console/recorder.h"
+#include "console/screen.h"
+#include "console/text.h"
+#include "files/filestate.h"
+#include "lineedit/dispatch.h"
+#include "lineedit/editline.h"
+#include "platform/printer.h"
+#include "platform/screen.h"
+
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vela::test {
+namespace {
+
+struct waiting : std::runtime_error {
+    waiting() : std::runtime_error("the editor waits for a key") {}
+};
+
+// Runs command mode until it waits for a key that the script does not hold: the next prompt,
+// where the test reads the screen.
+void runtoprompt() {
+    headlessonempty([] { throw waiting(); });
+    EXPECT_THROW(cmdmode(), waiting);
+}
+
+// A command line typed and ended with Enter.
+void command(const std::string& line) {
+    type(line.c_str());
+    press(key::enter);
+}
+
+std::vector<std::string> numbered(int from, int to) {
+    std::vector<std::string> out;
+    for (int i = from; i <= to; ++i) out.push_back("l" + std::to_string(i));
+    return out;
+}
+std::vector<std::string> cat(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+void startrecording() {
+    press(key::record);
+    getkey();
+    ASSERT_EQ(recorderstate().recording, 1);
+}
+int recording() {
+    return recorderstate().recording;
+}
+
+struct cells {
+    std::vector<cell> all;
+    bool operator==(const cells& o) const {
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (all[i].ch != o.all[i].ch || all[i].attr != o.all[i].attr) return false;
+        return all.size() == o.all.size();
+    }
+};
+// Characters and attributes of rows 1 to 24.
+cells textrows() {
+    cells c;
+    for (int r = 1; r <= 24; ++r)
+        for (int col = 0; col < gridcols; ++col) c.all.push_back(pccell(r, col));
+    return c;
+}
+
+bool anyrow(const std::string& s) {
+    for (int r = 0; r < gridrows; ++r)
+        if (text(r) == s) return true;
+    return false;
+}
+
+struct cmdloop : fixture {
+    void SetUp() override {
+        fixture::SetUp();
+        setlines(numbered(1, 40));
+    }
+};
+
+TEST_F(cmdloop, matchesthewordfoldedandended) {
+    struct matchcase {
+        const char* line;
+        const char* word;
+        int match;
+    };
+    const matchcase cases[] = {
+        {"list", "list", 1},       {"list 1 2", "list", 1},
+        {"LIST", "list", 1},       {"List 3", "list", 1},
+        {"lIsT", "list", 1},       {"list\t1 2", "list", 1},
+        {"lists", "list", 0},      {"listx 1", "list", 0},
+        {"list1", "list", 0},      {" list", "list", 0},
+        {"\tlist", "list", 0},     {"lis", "list", 0},
+        {"", "list", 0},           {"l", "list", 0},
+        {"dos", "dos", 1},         {"closewrite", "close", 0},
+        {"delname", "delname", 1}, {"DELNAME x", "delname", 1},
+        {"[ist", "list", 0}, // '[' is not a letter to fold
+    };
+    for (const matchcase& c : cases) {
+        EXPECT_EQ(cmdmatch(bytes(c.line), c.word), c.match) << '"' << c.line << "\" " << c.word;
+    }
+}
+
+// Every word of the table (listed in the table's order; no line matches two words, so the order
+// itself cannot show) is found, and the recorder is stopped before the command runs or left
+// running as the table says. The arguments are chosen so that none of the commands stops the
+// recorder itself.
+TEST_F(cmdloop, everywordisfoundandstopstherecorderornot) {
+    struct wordcase {
+        const char* line;
+        const char* more; // keys the command asks for (a mask), typed after the command line
+        bool stops;
+        int mode; // 0: command mode goes on
+    };
+    const wordcase cases[] = {
+        {"append a", "", false, 0},   {"change 1 1", "\r", false, 0}, {"clear", "", true, 0},
+        {"count 2", "", false, 0},    {"delete 1 1", "", false, 0},   {"dos", "", true, 4},
+        {"find", "\r", false, 0},     {"list 1 1", "", false, 0},     {"open a", "", true, 0},
+        {"load a", "", true, 0},      {"name o", "", true, 0},        {"write 1", "", true, 0},
+        {"rename o", "", true, 0},    {"delname o", "", true, 0},     {"closewrite", "", true, 0},
+        {"showtab", "", false, 0},    {"hidetab", "", false, 0},      {"closeread", "", true, 0},
+        {"help", "", true, 0},        {"save", "", true, 0},          {"read 1", "", true, 0},
+        {"move 1 3 1", "", false, 0}, {"copy 1 3 1", "", false, 0},   {"search 1 1", "\r", true, 0},
+        {"tabs 4", "", false, 0},     {"rest", "", true, 0},          {"extract 1 1", "", true, 0},
+        {"g 2", "", false, 3},        {"bogus", "", true, 0},
+    };
+    tempdir dir;
+    for (const wordcase& c : cases) {
+        SCOPED_TRACE(c.line);
+        boot();
+        writefile("a", "x\r\n");
+        std::remove("o");
+        pcprintdest((dir.path + "/p").c_str());
+        setlines(numbered(1, 5));
+        showat(3, 3);
+        startrecording();
+        command(c.line);
+        type(c.more);
+        if (c.mode == 0)
+            runtoprompt();
+        else
+            EXPECT_EQ(cmdmode(), c.mode);
+        EXPECT_EQ(recording(), c.stops ? 0 : 1);
+        EXPECT_EQ(anyrow("command not found"), std::strcmp(c.line, "bogus") == 0);
+        boot(); // closes what the command opened
+    }
+}
+
+TEST_F(cmdloop, whatthewordsnotfoundsay) {
+    for (const char* line : {"xyz", "", " list 1 2", "lists", "list1", "cop 1 2 3", "\tdos"}) {
+        SCOPED_TRACE(line);
+        boot();
+        setlines(numbered(1, 40));
+        showat(7, 7);
+        startrecording();
+        command(line);
+        runtoprompt();
+        EXPECT_EQ(text(22), "command not found");
+        EXPECT_EQ(text(23), "");
+        EXPECT_EQ(text(24), ">");
+        EXPECT_EQ(recording(), 0);
+        EXPECT_EQ(curline, 7);
+        EXPECT_EQ(lines(), numbered(1, 40));
+    }
+}
+
+TEST_F(cmdloop, thepromptandthestatusline) {
+    showat(7, 7);
+    command("count 2");
+    runtoprompt();
+    // The echoed line, its mark blanked, moved up by its own new line and the next prompt's.
+    EXPECT_EQ(text(22), " count 2");
+    EXPECT_EQ(text(23), "");
+    EXPECT_EQ(text(24), ">");
+    EXPECT_EQ(message(), "command:");
+    EXPECT_EQ(text(0).substr(0, 11), "line: 7    ");
+    EXPECT_EQ(text(0).substr(60), "command:");
+    EXPECT_EQ(cursor(), std::make_pair(24, 1));
+}
+
+TEST_F(cmdloop, gformsgotoalineineditmode) {
+    struct gcase {
+        const char* line;
+        int after;
+    };
+    const gcase cases[] = {
+        {"g 12", 12}, {"G12", 12}, {"g   12", 12}, {"G 12", 12}, {"g12x", 12}, {"g 12 30", 12},
+        {"g 1", 1},   {"g 0", 1},  {"g 40", 40},   {"g 99", 40}, {"g", 20},    {"g  ", 20},
+    };
+    for (const gcase& c : cases) {
+        SCOPED_TRACE(c.line);
+        boot();
+        setlines(numbered(1, 40));
+        showat(20, 10);
+        startrecording();
+        command(c.line);
+        EXPECT_EQ(cmdmode(), 3);
+        EXPECT_EQ(curline, c.after);
+        EXPECT_EQ(text(1), "l" + std::to_string(c.after));
+        EXPECT_EQ(cursor(), std::make_pair(1, 0));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(lnbuf), lnlen),
+                  "l" + std::to_string(c.after));
+        EXPECT_EQ(recording(), 1);
+    }
+}
+
+TEST_F(cmdloop, gwithanythingbutdigitsisabadlinenumber) {
+    for (const char* line : {"go 12", "g x", "g\t12", "g -3", "gx"}) {
+        SCOPED_TRACE(line);
+        boot();
+        setlines(numbered(1, 40));
+        showat(20, 10);
+        startrecording();
+        command(line);
+        runtoprompt();
+        EXPECT_EQ(text(22), "bad line number");
+        EXPECT_EQ(curline, 20);
+        EXPECT_EQ(recording(), 1);
+    }
+}
+
+TEST_F(cmdloop, galonegoesbacktotheentryline) {
+    showat(20, 10);
+    command("copy 1 30 2"); // leaves line 1 current
+    command("g");
+    EXPECT_EQ(cmdmode(), 3);
+    EXPECT_EQ(curline, 20);
+    EXPECT_EQ(text(1), "l20");
+}
+
+TEST_F(cmdloop, leavingwithnolinemovedrestoresthetextrows) {
+    struct leavecase {
+        int line, row; // where command mode is entered
+        int code, mode;
+    };
+    const leavecase cases[] = {
+        {20, 10, key::edit, 3},   {20, 10, key::insert, 2}, {1, 1, key::edit, 3},
+        {40, 24, key::edit, 3},   {40, 3, key::insert, 2},  {24, 24, key::edit, 3},
+        {13, 13, key::insert, 2},
+    };
+    for (const leavecase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "line " << c.line << " row " << c.row);
+        boot();
+        setlines(numbered(1, 40));
+        showat(c.line, c.row);
+        lncur = 2;
+        scrgoto(2, c.row);
+        cells before = textrows();
+        command("count 3");
+        command("help");
+        command("list 5 2");
+        press(c.code);
+        EXPECT_EQ(cmdmode(), c.mode);
+        EXPECT_TRUE(textrows() == before);
+        EXPECT_EQ(cursor(), std::make_pair(c.row, 0));
+        EXPECT_EQ(scrrow(), c.row);
+        EXPECT_EQ(scrcol(), 0);
+        EXPECT_EQ(lncur, 0);
+        EXPECT_EQ(curline, c.line);
+    }
+}
+
+TEST_F(cmdloop, leavingrightawayrestoresthetextrows) {
+    showat(30, 17);
+    cells before = textrows();
+    press(key::insert);
+    EXPECT_EQ(cmdmode(), 2);
+    EXPECT_TRUE(textrows() == before);
+    EXPECT_EQ(cursor(), std::make_pair(17, 0));
+}
+
+TEST_F(cmdloop, leavingafteramovedlineshowsitonrowone) {
+    struct movedcase {
+        const char* line;
+        int code, mode;
+        int current;       // afterwards
+        const char* first; // its text
+    };
+    const movedcase cases[] = {
+        {"delete 5 6", key::insert, 2, 5, "l7"},
+        {"copy 1 40 2", key::edit, 3, 1, "l1"},
+        {"move 30 2 1", key::edit, 3, 1, "l1"},
+        {"delete 38 40", key::edit, 3, 37, "l37"}, // the end position: the last line instead
+    };
+    for (const movedcase& c : cases) {
+        SCOPED_TRACE(c.line);
+        boot();
+        setlines(numbered(1, 40));
+        showat(20, 10);
+        command(c.line);
+        press(c.code);
+        EXPECT_EQ(cmdmode(), c.mode);
+        EXPECT_EQ(curline, c.current);
+        EXPECT_EQ(text(1), c.first);
+        EXPECT_EQ(cursor(), std::make_pair(1, 0));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(lnbuf), lnlen), c.first);
+    }
+}
+
+TEST_F(cmdloop, entrystoresthechangededitline) {
+    showat(12, 12);
+    lnbuf[0] = 'X';
+    lndirty = 1;
+    press(key::edit);
+    EXPECT_EQ(cmdmode(), 3);
+    EXPECT_EQ(lines()[11], "X12");
+    EXPECT_EQ(bufchanged(), 1);
+    EXPECT_EQ(text(12), "X12");
+    EXPECT_EQ(lndirty, 0);
+}
+
+TEST_F(cmdloop, aneditlinethatcannotbestoredkeepseditmode) {
+    std::vector<std::string> all = {"a"};
+    for (int used = 2; used + 81 <= buftextsize; used += 81) all.push_back(std::string(80, 'f'));
+    setlines(all);
+    showat(1, 1);
+    cells before = textrows();
+    std::memset(lnbuf, 'x', 80);
+    lnlen = 80;
+    lndirty = 1;
+    press('k'); // the error waits for one key
+    EXPECT_EQ(cmdmode(), 3);
+    EXPECT_EQ(lines()[0], "a");
+    EXPECT_EQ(lnlen, 80);
+    EXPECT_EQ(lndirty, 1);
+    EXPECT_TRUE(textrows() == before); // no prompt was shown
+    EXPECT_EQ(cursor(), std::make_pair(1, 0));
+}
+
+// After delete the loop sets picked and clears the marks, whatever the command did; after copy
+// and move it clears the marks.
+TEST_F(cmdloop, marksandpickedafterthecommands) {
+    struct aftercase {
+        const char* line;
+        int top, end;
+        std::vector<std::string> after;
+        int picked;
+    };
+    const aftercase cases[] = {
+        {"delete", -1, -1, numbered(1, 40), 1},
+        {"delete 5 3", 2, 4, numbered(1, 40), 1},
+        {"delete 2 3", -1, -1, cat({"l1"}, numbered(4, 40)), 1},
+        {"copy 10 11 3", 2, 4, numbered(1, 40), 0},
+        {"copy", 5, 9, cat(cat(numbered(1, 19), numbered(5, 8)), numbered(20, 40)), 0},
+        {"move", 5, 9,
+         cat(cat(numbered(1, 4), numbered(9, 19)), cat(numbered(5, 8), numbered(20, 40))), 0},
+        {"move", 9, 5, numbered(1, 40), 0},
+        {"count 2", 5, 9, numbered(1, 40), 0},
+    };
+    for (const aftercase& c : cases) {
+        SCOPED_TRACE(c.line);
+        boot();
+        setlines(numbered(1, 40));
+        showat(20, 10);
+        marktop = static_cast<std::int16_t>(c.top);
+        markend = static_cast<std::int16_t>(c.end);
+        picked = 0;
+        command(c.line);
+        press(key::edit);
+        EXPECT_EQ(cmdmode(), 3);
+        EXPECT_EQ(lines(), c.after);
+        EXPECT_EQ(picked, c.picked);
+        bool kept = std::strncmp(c.line, "count", 5) == 0;
+        EXPECT_EQ(marktop, kept ? c.top : -1);
+        EXPECT_EQ(markend, kept ? c.end : -1);
+    }
+}
+
+TEST_F(cmdloop, adeletedblockcanbeputelsewhere) {
+    showat(10, 10);
+    marktop = 4;
+    markend = 6;
+    command("delete");
+    command("g 10");
+    EXPECT_EQ(cmdmode(), 3);
+    EXPECT_EQ(curline, 10);
+    EXPECT_EQ(dokey(key::put), 1);
+    EXPECT_EQ(lines(),
+              cat(cat(numbered(1, 3), numbered(7, 12)), cat(numbered(4, 6), numbered(13, 40))));
+}
+
+TEST_F(cmdloop, helpclearsthescreenandshowssixlines) {
+    showat(10, 10);
+    command("help");
+    runtoprompt();
+    const char* help[] = {
+        "open <f/n> | name <f/n> | rename <f/n> | delname <f/n>",
+        "load <f/n> | append <f/n> | rest | read <n> | write <n> | save",
+        "extract [<f t>] | closeread | closewrite",
+        "clear | delete [<f t>] | move [<f t n>] | copy [<f t n>]",
+        "find | search [<f t>] | change [<f t>] | list [<f t>]",
+        "tabs <n> | showtab | hidetab | help | dos | g <n> | count <n>",
+    };
+    // Everything above the six lines was blanked (the echoed command and the text rows with it);
+    // the next prompt has moved them up one row and drawn the status line again.
+    for (int r = 1; r <= 16; ++r) EXPECT_EQ(text(r), "") << "row " << r;
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(text(17 + i), help[i]);
+        EXPECT_EQ(attr(17 + i, 0), 0x0f);
+    }
+    EXPECT_EQ(text(23), "");
+    EXPECT_EQ(text(24), ">");
+    EXPECT_EQ(text(0).substr(60), "command:");
+    EXPECT_EQ(text(0).substr(0, 6), "line: ");
+}
+
+TEST_F(cmdloop, confirmlossanswers) {
+    EXPECT_EQ(confirmloss(), 1); // unchanged: no question, no key taken
+    bufseek(3);
+    bufdelete();
+    struct answer {
+        int key;
+        int result;
+    };
+    for (const answer& a : {answer{'y', 1}, answer{'Y', 1}, answer{'n', 0}, answer{'N', 0},
+                            answer{key::enter, 0}, answer{key::esc, 0}, answer{'x', 0}}) {
+        SCOPED_TRACE(a.key);
+        scrgoto(0, 24);
+        press(a.key);
+        EXPECT_EQ(confirmloss(), a.result);
+        int question = a.result ? 23 : 22;
+        EXPECT_EQ(row(question).substr(0, 30), "Buffer not saved.  Proceed  ? ");
+        if (a.key > ' ') {
+            EXPECT_EQ(text(question), "Buffer not saved.  Proceed  ? " + std::string(1, a.key));
+        }
+        EXPECT_EQ(attr(question, 0), 0x0f);
+        if (a.result == 0) {
+            EXPECT_EQ(text(23), "cancelled");
+        }
+        EXPECT_EQ(bufchanged(), 1);
+    }
+}
+
+TEST_F(cmdloop, dosasksaboutachangedtextandclosesthewritefile) {
+    tempdir dir;
+    showat(3, 3);
+    command("name out");
+    command("dos");
+    EXPECT_EQ(cmdmode(), 4);
+    EXPECT_EQ(wrthandle, -1);
+
+    setlines(numbered(1, 3));
+    bufseek(2);
+    bufdelete();
+    showat(1, 1);
+    command("name out2");
+    command("dos");
+    press('n');
+    command("dos");
+    press('y');
+    EXPECT_EQ(cmdmode(), 4);
+    EXPECT_EQ(wrthandle, -1);
+}
+
+} // namespace
+} // namespace vela::test

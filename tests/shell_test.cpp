@@ -1,0 +1,298 @@
+// The editor from start-up to dos: the banner and the status line at the first prompt, the file
+// named on the command line (also a missing one), the state start-up sets whatever it was
+// before, the mode loop with its fallback for a bad mode, and the screen left after leaving.
+#include "support/harness.h"
+
+#include "buffer/block.h"
+#include "buffer/linebuf.h"
+#include "console/keyboard.h"
+#include "console/recorder.h"
+#include "console/screen.h"
+#include "console/text.h"
+#include "console/video.h"
+#include "files/filestate.h"
+#include "lineedit/editline.h"
+#include "platform/screen.h"
+#include "shell/shell.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vela::test {
+namespace {
+
+struct waiting : std::runtime_error {
+    waiting() : std::runtime_error("the editor waits for a key") {}
+};
+void stopatwait() {
+    headlessonempty([] { throw waiting(); });
+}
+
+void command(const std::string& line) {
+    type(line.c_str());
+    press(key::enter);
+}
+
+std::string editline() {
+    return std::string(reinterpret_cast<const char*>(lnbuf), lnlen);
+}
+
+// Row 0 as the status line draws it.
+std::string statusrow(const std::string& line, const std::string& col, const std::string& rd,
+                      const std::string& wrt, const std::string& msg) {
+    std::string s(gridcols, ' ');
+    s.replace(0, 6 + line.size(), "line: " + line);
+    s.replace(12, 8 + col.size(), "column: " + col);
+    s.replace(25, rd.size(), rd);
+    s.replace(40, wrt.size(), wrt);
+    s.replace(60, msg.size(), msg);
+    return s;
+}
+
+void expectblankscreen() {
+    for (int r = 0; r < gridrows; ++r)
+        for (int c = 0; c < gridcols; ++c) {
+            cell k = pccell(r, c);
+            if (k.ch != ' ' || k.attr != 0x07) {
+                ADD_FAILURE() << "cell " << r << "," << c << " is '" << char(k.ch) << "' in "
+                              << int(k.attr);
+                return;
+            }
+        }
+}
+
+const char* const banner[] = {
+    "vela 1.0.0 - a full-screen text editor",
+    "F1/Esc: commands   F2: edit mode   F4: insert mode   help: the command words",
+};
+
+struct shell : fixture {};
+
+TEST_F(shell, bannerlines) {
+    EXPECT_STREQ(banner1, banner[0]);
+    EXPECT_STREQ(banner2, banner[1]);
+}
+
+TEST_F(shell, startupscreenatthefirstprompt) {
+    // Whatever the screen and the settings held before, start-up sets them afresh.
+    pcsetcursor(0, 0);
+    for (int r = 0; r < gridrows; ++r) {
+        pcsetcursor(r, 0);
+        pcwritechar('#', 0x70, gridcols);
+    }
+    vidattr(1);
+    settabs(3);
+    tabshow();
+    setcount(9);
+    marktop = 4;
+    markend = 6;
+    picked = 1;
+    setlines({"old", "text"});
+    const char* words[] = {""};
+    stopatwait();
+    EXPECT_THROW(edmain(1, words), waiting);
+    // The banner stood on rows 22 and 23; the first prompt's new line has moved it up a row.
+    EXPECT_EQ(text(21), banner[0]);
+    EXPECT_EQ(text(22), banner[1]);
+    for (int c = 0; c < static_cast<int>(std::strlen(banner[1])); ++c) EXPECT_EQ(attr(22, c), 0x0f);
+    EXPECT_EQ(attr(21, 0), 0x0f);
+    EXPECT_EQ(attr(21, 79), 0x07);
+    EXPECT_EQ(text(23), "");
+    EXPECT_EQ(text(24), ">");
+    for (int r = 1; r <= 20; ++r) EXPECT_EQ(row(r), std::string(gridcols, ' ')) << r;
+    for (int r = 1; r <= 20; ++r) EXPECT_EQ(attr(r, 40), 0x07) << r;
+    EXPECT_EQ(row(0), statusrow("1", "0", "no rdfile", "no wrtfile", "command:"));
+    for (int c : {0, 6, 12, 20, 25, 40, 60}) EXPECT_EQ(attr(0, c), 0x0f) << c;
+    EXPECT_EQ(cursor(), std::make_pair(24, 1));
+
+    EXPECT_EQ(curline, 1);
+    EXPECT_EQ(lastline, 0);
+    EXPECT_EQ(rdhandle, -1);
+    EXPECT_EQ(tabwidth(), 8);
+    EXPECT_EQ(showtabs(), 0);
+    EXPECT_EQ(printmode(), 0);
+    EXPECT_EQ(lastcol(), 79);
+    EXPECT_EQ(recorderstate().replaycount, 1);
+    EXPECT_EQ(marktop, -1);
+    EXPECT_EQ(markend, -1);
+    EXPECT_EQ(picked, 0);
+    EXPECT_EQ(lnlen, 0);
+}
+
+TEST_F(shell, thefirstwordisloadedandtherestignored) {
+    tempdir dir;
+    writefile("a.txt", "one\r\ntwo\r\n");
+    writefile("b.txt", "other\r\n");
+    const char* words[] = {"", "a.txt", "b.txt"};
+    stopatwait();
+    EXPECT_THROW(edmain(3, words), waiting);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(curline, 1);
+    EXPECT_EQ(editline(), "one");
+    EXPECT_EQ(text(1), "one");
+    EXPECT_EQ(text(2), "two");
+    EXPECT_EQ(text(24), ">");
+    EXPECT_EQ(rdhandle, -1); // read to its end and closed
+}
+
+TEST_F(shell, theloadedfirstlineistheeditline) {
+    tempdir dir;
+    writefile("a", "one\r\ntwo\r\n");
+    const char* words[] = {"", "a"};
+    press(key::edit);
+    type("X");
+    press(key::esc);
+    command("dos");
+    press('y');
+    EXPECT_EQ(edmain(2, words), 0);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Xne", "two"}));
+}
+
+TEST_F(shell, amissingfilesayssoandstartsempty) {
+    tempdir dir;
+    const char* words[] = {"", "nofile"};
+    stopatwait();
+    EXPECT_THROW(edmain(2, words), waiting);
+    EXPECT_EQ(text(19), banner[0]);
+    EXPECT_EQ(text(20), banner[1]);
+    EXPECT_EQ(text(21), "file not found");
+    EXPECT_EQ(text(22), "no read file");
+    EXPECT_EQ(attr(21, 0), 0x0f);
+    EXPECT_EQ(text(23), "");
+    EXPECT_EQ(text(24), ">");
+    EXPECT_EQ(lastline, 0);
+    EXPECT_EQ(curline, 1);
+    EXPECT_EQ(rdhandle, -1);
+    EXPECT_EQ(rdname[0], NUL);
+    EXPECT_EQ(row(0), statusrow("1", "0", "no rdfile", "no wrtfile", "command:"));
+}
+
+TEST_F(shell, dosleavesablankscreen) {
+    const char* words[] = {""};
+    command("dos");
+    EXPECT_EQ(edmain(1, words), 0);
+    expectblankscreen();
+    EXPECT_EQ(cursor(), std::make_pair(0, 0));
+    EXPECT_EQ(curattr(), 0x07);
+}
+
+TEST_F(shell, dosafterachangeasksfirst) {
+    tempdir dir;
+    const char* words[] = {""};
+    command("name out");
+    press(key::insert);
+    type("hello");
+    press(key::esc);
+    command("dos");
+    press('n');
+    stopatwait();
+    EXPECT_THROW(edmain(1, words), waiting);
+    EXPECT_EQ(text(20), " dos");
+    EXPECT_EQ(text(21), "Buffer not saved.  Proceed  ? n");
+    EXPECT_EQ(text(22), "cancelled");
+    EXPECT_EQ(text(24), ">");
+    EXPECT_NE(wrthandle, -1); // the write file stays open when the user declines
+}
+
+TEST_F(shell, dosafterachangeleaveswithyes) {
+    tempdir dir;
+    const char* words[] = {""};
+    command("name out");
+    press(key::insert);
+    type("hello");
+    press(key::esc);
+    command("dos");
+    press('x');
+    command("dos");
+    press('Y');
+    EXPECT_EQ(edmain(1, words), 0); // unsaved changes do not change the result
+    expectblankscreen();
+    EXPECT_EQ(cursor(), std::make_pair(0, 0));
+    EXPECT_EQ(wrthandle, -1);
+    EXPECT_EQ(lines(), std::vector<std::string>{"hello"});
+}
+
+TEST_F(shell, themodeloopgoeswhereeachmodesends) {
+    setlines({"xyz"});
+    lnload();
+    scrgoto(0, 1);
+    press(key::edit); // command mode to edit mode
+    type("A");
+    press(key::insert); // to insert mode
+    type("B");
+    press(key::edit); // to edit mode
+    type("C");
+    press(key::esc); // to command mode
+    press(key::insert);
+    type("D");
+    press(key::esc);
+    command("dos");
+    press('y');
+    modeloop(1);
+    EXPECT_EQ(lines(), std::vector<std::string>{"DABCz"});
+    expectblankscreen();
+}
+
+TEST_F(shell, abadmodeisreportedandeditmodefollows) {
+    for (int mode : {0, 5, -1, 7}) {
+        SCOPED_TRACE(mode);
+        boot();
+        setlines({"abc"});
+        lnload();
+        scrgoto(0, 1);
+        stopatwait();
+        EXPECT_THROW(modeloop(mode), waiting);
+        EXPECT_EQ(text(0), "line: 1     column: 0  system error: main: no mode");
+        EXPECT_EQ(attr(0, 23), 0x8f); // bold and blinking
+    }
+    boot();
+    setlines({"abc"});
+    lnload();
+    scrgoto(0, 1);
+    press('k'); // taken by the error report
+    type("Q");  // edit mode overtypes
+    press(key::esc);
+    command("dos");
+    press('y');
+    modeloop(9);
+    EXPECT_EQ(lines(), std::vector<std::string>{"Qbc"});
+}
+
+TEST_F(shell, scrinitandscrdone) {
+    pcsetmode(7);
+    vidgetmode();
+    vidattr(2);
+    pcsetcursor(5, 5);
+    pcwritechar('#', 0x70, 10);
+    setcount(4);
+    press(key::record);
+    getkey();
+    scrinit();
+    int cols = 0, page = -1;
+    EXPECT_EQ(pcgetmode(&cols, &page), 3);
+    EXPECT_EQ(cols, 80);
+    EXPECT_EQ(curattr(), 0x07);
+    expectblankscreen();
+    recstate rs = recorderstate();
+    EXPECT_EQ(rs.recording, 0);
+    EXPECT_EQ(rs.replaying, 0);
+    EXPECT_EQ(rs.replaycount, 1);
+    EXPECT_EQ(rs.recbuf[0], 0);
+
+    scrgoto(7, 12);
+    vidattr(1);
+    vidattr(2);
+    vidattr(4);
+    pcwritechar('#', curattr(), 10);
+    scrdone();
+    expectblankscreen();
+    EXPECT_EQ(cursor(), std::make_pair(0, 0));
+    EXPECT_EQ(curattr(), 0x07);
+    EXPECT_EQ(scrcol(), 7); // the tracked cursor is left alone
+    EXPECT_EQ(scrrow(), 12);
+}
+
+} // namespace
+} // namespace vela::test
