@@ -5,7 +5,9 @@
 #include "status/status.h"
 
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vela {
 
@@ -53,6 +55,12 @@ int failed() {
     return -1;
 }
 
+// A failed write of the stream is reported once: its error flag is not left to report it again.
+int writefailed(std::FILE* f) {
+    std::clearerr(f);
+    return failed();
+}
+
 // Next byte of a Unix file, with CR LF and a lone CR read as LF.
 int unixbyte(std::FILE* f) {
     int c = getc_unlocked(f);
@@ -81,13 +89,22 @@ int nextbyte(int handle, openfile* of) {
 
 } // namespace
 
+// Opens without waiting (a FIFO with no writer or reader must not hang the editor), then lets
+// reads and writes block as usual.
 int sysopen(const byte* name, const char* mode) {
     bool reading = mode[0] == 'r';
-    std::FILE* f = std::fopen(path(name), reading ? "rb" : "wb");
-    if (!f) return -1;
+    int flags = reading ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC;
+    int fd = open(path(name), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
     struct stat st;
-    if (reading && (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode))) {
-        std::fclose(f);
+    if (fstat(fd, &st) != 0 || (reading && S_ISDIR(st.st_mode)) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return -1;
+    }
+    std::FILE* f = fdopen(fd, reading ? "rb" : "wb");
+    if (!f) {
+        close(fd);
         return -1;
     }
     return take(f, !reading);
@@ -101,8 +118,7 @@ int sysflush(int handle) {
     openfile* of = lookup(handle);
     if (!of) return -1;
     if (std::fflush(of->f) == 0 && !std::ferror(of->f)) return 1;
-    std::clearerr(of->f); // reported once, here
-    return failed();
+    return writefailed(of->f);
 }
 
 int sysclose(int handle) {
@@ -147,8 +163,8 @@ int sysputch(int b, int handle) {
     if (!of) return failed();
     byte c = static_cast<byte>(b);
     bool unixend = c == CR && writestyle == linestyle::unix;
-    if (putc_unlocked(unixend ? LF : c, of->f) == EOF) return failed();
-    if (c == CR && !unixend && putc_unlocked(LF, of->f) == EOF) return failed();
+    if (putc_unlocked(unixend ? LF : c, of->f) == EOF) return writefailed(of->f);
+    if (c == CR && !unixend && putc_unlocked(LF, of->f) == EOF) return writefailed(of->f);
     return c;
 }
 
@@ -178,6 +194,18 @@ int sysexists(const byte* name) {
 void sysstylefrom(int handle) {
     stylesource = handle;
     writestyle = linestyle::dos;
+    // The file's first line end decides at once, before anything is read, where the file can be
+    // looked ahead in; otherwise it decides when the reading reaches it.
+    openfile* of = lookup(handle);
+    if (!of || of->writing) return;
+    long at = std::ftell(of->f);
+    if (at < 0) return;
+    int c;
+    do c = getc_unlocked(of->f);
+    while (c != EOF && c != CR && c != LF);
+    if (std::fseek(of->f, at, SEEK_SET) != 0) return;
+    if (c == CR) decide(handle, of, style::dos);
+    if (c == LF) decide(handle, of, style::unix);
 }
 
 linestyle syswritestyle() {

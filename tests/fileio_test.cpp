@@ -1,0 +1,378 @@
+// The file access layer on real files in a temporary directory: lines read from DOS and Unix
+// files byte for byte, the 80-byte limit, the line ends written in the style of the last read
+// file, write failures reported once, and the checks on file names.
+#include "support/harness.h"
+
+#include "console/keyboard.h"
+#include "console/screen.h"
+#include "files/fileio.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+namespace vela::test {
+namespace {
+
+struct fileio : fixture {
+    tempdir dir;
+};
+
+const byte* of(const char* s) {
+    return bytes(s);
+}
+
+// Every line of the file as sysgetln hands it over with limit 80.
+std::vector<std::string> linesof(const char* name) {
+    std::vector<std::string> out;
+    int h = sysopen(of(name), "r");
+    EXPECT_GT(h, 0) << name;
+    if (h <= 0) return out;
+    byte dest[80];
+    for (int len; (len = sysgetln(h, dest, 80)) >= 0;)
+        out.emplace_back(reinterpret_cast<char*>(dest), len < 80 ? len : 80);
+    EXPECT_EQ(sysclose(h), 1);
+    return out;
+}
+
+// The lines written to a new file, each by sysputln.
+void putlines(const char* name, const std::vector<std::string>& lines) {
+    int h = syscreat(of(name));
+    ASSERT_GT(h, 0);
+    for (const std::string& l : lines)
+        ASSERT_NE(sysputln(h, bytes(l.c_str()), static_cast<int>(l.size())), -1);
+    ASSERT_EQ(sysclose(h), 1);
+}
+
+// Opens the file as the read file would be opened, so that its line ends decide the write style,
+// and reads it to its end.
+std::vector<std::string> readasreadfile(const char* name) {
+    std::vector<std::string> out;
+    int h = sysopen(of(name), "r");
+    EXPECT_GT(h, 0);
+    sysstylefrom(h);
+    byte dest[80];
+    for (int len; (len = sysgetln(h, dest, 80)) >= 0;)
+        out.emplace_back(reinterpret_cast<char*>(dest), len < 80 ? len : 80);
+    sysclose(h);
+    return out;
+}
+
+// Row 0 from the column where error reports start, as it stood when the editor first waited for
+// a key that the script did not hold; the run is abandoned there. Empty when it never waited.
+std::string shown;
+struct waited {};
+void grab() {
+    shown = text(0).substr(23);
+    throw waited{};
+}
+std::string reportof(const std::function<void()>& op) {
+    shown.clear();
+    headlessonempty(grab);
+    try {
+        op();
+    } catch (const waited&) {
+    }
+    headlessonempty(nullptr);
+    return shown;
+}
+
+// A Unix-domain socket on disk: a name that exists but that no one can open as a file.
+void makesocket(const char* name) {
+    int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", name);
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    close(s);
+}
+
+struct readcase {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> lines;
+};
+
+TEST_F(fileio, readslinesasthefirstlineenddecides) {
+    const readcase cases[] = {
+        {"dos lines", "abc\r\nde\r\n", {"abc", "de"}},
+        {"an LF after a dropped LF stays", "a\r\n\nb\r\n", {"a", "\nb"}},
+        {"LFs dropped and kept in turn", "a\r\n\n\n\nb\r\n", {"a", "\n\nb"}},
+        {"dos: a lone LF later is dropped", "ab\r\ncd\nef\r\n", {"ab", "cdef"}},
+        {"dos: a lone CR ends a line", "ab\r\ncd\ref\r\n", {"ab", "cd", "ef"}},
+        {"dos empty lines", "\r\na\r\n\r\n", {"", "a", ""}},
+        {"ctrl-z, tab, control bytes and NUL are text",
+         std::string("a\x1a\tb\x01\x7f\xff", 7) + std::string(1, '\0') + "c\r\n",
+         {std::string("a\x1a\tb\x01\x7f\xff", 7) + std::string(1, '\0') + "c"}},
+        {"unix lines", "abc\nde\n", {"abc", "de"}},
+        {"unix empty lines", "\n\na\n\n", {"", "", "a", ""}},
+        {"unix: a later CR LF is one line end", "ab\ncd\r\nef\n", {"ab", "cd", "ef"}},
+        {"unix: a lone CR ends a line", "ab\ncd\ref\n", {"ab", "cd", "ef"}},
+        {"unix: a CR at the very end", "ab\ncd\r", {"ab", "cd"}},
+        {"dos unfinished last line", "abc\r\nde", {"abc", "de"}},
+        {"unix unfinished last line", "abc\nde", {"abc", "de"}},
+        {"no line end at all", "abc", {"abc"}},
+        {"dos: ctrl-z after the last line end", "abc\r\n\x1a", {"abc"}},
+        {"unix: ctrl-z after the last line end", "abc\n\x1a", {"abc"}},
+        {"a ctrl-z line with its line end", "abc\r\n\x1a\r\n", {"abc", "\x1a"}},
+        {"an empty file", "", {}},
+    };
+    for (const readcase& c : cases) {
+        SCOPED_TRACE(c.what);
+        writefile("in", c.bytes);
+        EXPECT_EQ(linesof("in"), c.lines);
+    }
+}
+
+TEST_F(fileio, cutsalonglinetothelimitandreturnsitsfulllength) {
+    writefile("in", std::string(100, 'x') + "\r\n" + std::string(80, 'y') + "\r\nz\r\n");
+    int h = sysopen(of("in"), "r");
+    ASSERT_GT(h, 0);
+    byte dest[82];
+    std::fill(std::begin(dest), std::end(dest), '#');
+    EXPECT_EQ(sysgetln(h, dest, 80), 100);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(dest), 80), std::string(80, 'x'));
+    EXPECT_EQ(dest[80], '#') << "no byte past the limit is stored";
+    EXPECT_EQ(sysgetln(h, dest, 80), 80);
+    EXPECT_EQ(dest[80], '#');
+    EXPECT_EQ(sysgetln(h, dest, 80), 1) << "the next line starts after the cut one";
+    EXPECT_EQ(dest[0], 'z');
+    EXPECT_EQ(sysgetln(h, dest, 80), -2);
+    EXPECT_EQ(sysgetln(h, dest, 80), -2) << "the end stays the end";
+    sysclose(h);
+}
+
+TEST_F(fileio, sysgetchdropsthelfsofadosfile) {
+    writefile("in", "a\n\nb\n");
+    int h = sysopen(of("in"), "r");
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(sysgetch(h), 'a');
+    EXPECT_EQ(sysgetch(h), LF) << "the LF after a dropped LF";
+    EXPECT_EQ(sysgetch(h), 'b');
+    EXPECT_EQ(sysgetch(h), -2) << "a dropped LF at the very end";
+    sysclose(h);
+}
+
+TEST_F(fileio, writeseachlinewithcrlfandnothingattheend) {
+    putlines("out", {"abc", "", "de"});
+    EXPECT_EQ(readfile("out"), "abc\r\n\r\nde\r\n");
+
+    int h = syscreat(of("one"));
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(sysputln(h, of(""), 0), CR);
+    EXPECT_EQ(sysputch(0xff, h), 0xff) << "a byte of 255 is no failure";
+    EXPECT_EQ(sysputch(CR, h), CR);
+    EXPECT_EQ(sysclose(h), 1);
+    EXPECT_EQ(readfile("one"), "\r\n\xff\r\n");
+
+    putlines("none", {});
+    EXPECT_EQ(readfile("none"), "");
+}
+
+TEST_F(fileio, dosandunixfilesgobackbyteforbyte) {
+    const char* files[] = {"abc\r\nde\r\n", "a\tb\x1a\r\n\r\nlast\r\n", "abc\nde\n",
+                           "one\n\n\x01two\n"};
+    for (const char* bytes : files) {
+        SCOPED_TRACE(bytes);
+        writefile("in", bytes);
+        std::vector<std::string> lines = readasreadfile("in");
+        putlines("out", lines);
+        EXPECT_EQ(readfile("out"), bytes);
+    }
+}
+
+TEST_F(fileio, thelastreadfiledecidesthewritestyle) {
+    EXPECT_EQ(syswritestyle(), linestyle::dos) << "CR LF before any file is read";
+    writefile("u", "u\n");
+    writefile("d", "d\r\n");
+    writefile("bare", "no line end");
+    readasreadfile("u");
+    EXPECT_EQ(syswritestyle(), linestyle::unix);
+    putlines("out", {"x"});
+    EXPECT_EQ(readfile("out"), "x\n") << "the style outlives the read file";
+    readasreadfile("d");
+    EXPECT_EQ(syswritestyle(), linestyle::dos);
+    readasreadfile("u");
+    readasreadfile("bare");
+    EXPECT_EQ(syswritestyle(), linestyle::dos) << "a file without line ends is a DOS file";
+
+    readasreadfile("u");
+    EXPECT_EQ(linesof("d"), std::vector<std::string>{"d"});
+    EXPECT_EQ(syswritestyle(), linestyle::unix) << "a file not opened as the read file";
+}
+
+TEST_F(fileio, thereadfiledecidesthestylebeforeitsfirstlineisread) {
+    writefile("u", "first\nsecond\n");
+    int h = sysopen(of("u"), "r");
+    ASSERT_GT(h, 0);
+    sysstylefrom(h);
+    putlines("out", {"typed"});
+    EXPECT_EQ(readfile("out"), "typed\n");
+    byte dest[80];
+    EXPECT_EQ(sysgetln(h, dest, 80), 5) << "the look ahead leaves the file at its start";
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(dest), 5), "first");
+    sysclose(h);
+}
+
+TEST_F(fileio, opensonlywhatcanbereadandcreatesorempties) {
+    scrgoto(0, 24); // where a message would be written
+    mkdir("sub", 0755);
+    makesocket("sock");
+    for (const char* name : {"missing", "sub", "sock", ""}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(sysopen(of(name), "r"), -1);
+    }
+    // A directory refused again and again holds no handle.
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(sysopen(of("sub"), "r"), -1);
+    writefile("full", "old text\r\n");
+    int a = sysopen(of("full"), "w");
+    int b = syscreat(of("new"));
+    EXPECT_GT(a, 0);
+    EXPECT_GT(b, 0);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(sysclose(a), 1);
+    EXPECT_EQ(sysclose(b), 1);
+    EXPECT_EQ(readfile("full"), "");
+    EXPECT_EQ(sysexists(of("new")), 1);
+    EXPECT_EQ(syscreat(of("sub")), -1);
+    EXPECT_EQ(syscreat(of("nodir/x")), -1);
+    EXPECT_EQ(text(23), "") << "no message";
+}
+
+TEST_F(fileio, afifowithnootherendneverhangs) {
+    ASSERT_EQ(mkfifo("ff", 0644), 0);
+    int h = sysopen(of("ff"), "r"); // no writer: opens at once and reads as empty
+    ASSERT_GT(h, 0);
+    byte dest[80];
+    EXPECT_EQ(sysgetln(h, dest, 80), -2);
+    EXPECT_EQ(sysclose(h), 1);
+    EXPECT_EQ(sysopen(of("ff"), "w"), -1); // no reader: refused at once
+}
+
+TEST_F(fileio, abadhandleisnofile) {
+    byte dest[80];
+    EXPECT_EQ(sysgetln(-1, dest, 80), -2);
+    EXPECT_EQ(sysgetch(-1), -2);
+    EXPECT_EQ(sysclose(-1), 1);
+    EXPECT_EQ(sysclose(99), 1);
+}
+
+TEST_F(fileio, closeandflushreportadiskthatisfull) {
+    auto filled = [] {
+        int h = syscreat(of("/dev/full"));
+        EXPECT_GT(h, 0);
+        EXPECT_NE(sysputln(h, of("abc"), 3), -1) << "the bytes are still buffered";
+        return h;
+    };
+    EXPECT_EQ(reportof([&] { sysclose(filled()); }), "error: disk write failed");
+    EXPECT_EQ(reportof([&] { sysflush(filled()); }), "error: disk write failed");
+    boot();
+
+    int h = filled();
+    press(key::esc);
+    EXPECT_EQ(sysflush(h), -1);
+    EXPECT_EQ(headlesspending(), 0) << "the report took its key";
+    EXPECT_EQ(sysclose(h), 1) << "reported once";
+
+    h = filled();
+    press(key::esc);
+    EXPECT_EQ(sysclose(h), -1);
+    EXPECT_EQ(headlesspending(), 0);
+}
+
+// A file-size limit fails the writes past it, and lifting it lets them succeed again, as a full
+// disk does when space is freed. The limit lasts as long as the object.
+struct sizelimit {
+    explicit sizelimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old);
+        signalbefore = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = old;
+        small.rlim_cur = bytes;
+        set = setrlimit(RLIMIT_FSIZE, &small) == 0;
+    }
+    ~sizelimit() { lift(); }
+    void lift() {
+        if (!set) return;
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, signalbefore);
+        set = false;
+    }
+    rlimit old;
+    void (*signalbefore)(int);
+    bool set;
+};
+
+TEST_F(fileio, afailedwriteisreportedonceandnotremembered) {
+    sizelimit limit(64);
+    ASSERT_TRUE(limit.set);
+    int h = syscreat(of("out"));
+    ASSERT_GT(h, 0);
+    std::string line(79, 'x');
+    press(key::esc);
+    int failed = 0;
+    for (int i = 0; i < 200 && failed == 0; ++i)
+        if (sysputln(h, bytes(line.c_str()), 79) == -1) failed = i + 1;
+    EXPECT_GT(failed, 1) << "the failure shows when a buffer is written out";
+    EXPECT_EQ(headlesspending(), 0);
+
+    limit.lift();
+    EXPECT_NE(sysputln(h, of("later"), 5), -1);
+    EXPECT_EQ(sysflush(h), 1) << "the old failure is not reported again";
+    EXPECT_EQ(sysclose(h), 1);
+    std::string disk = readfile("out");
+    ASSERT_GE(disk.size(), 7u);
+    EXPECT_EQ(disk.substr(disk.size() - 7), "later\r\n");
+}
+
+TEST_F(fileio, checkfnrefusesanemptyname) {
+    EXPECT_EQ(checkfn(of("a")), 1);
+    EXPECT_EQ(text(23), "");
+    scrgoto(0, 24);
+    EXPECT_EQ(checkfn(of("")), -1);
+    EXPECT_EQ(text(23), "no file name");
+}
+
+TEST_F(fileio, copyfnkeepsatmostfourteencharacters) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"abcdefghijklmnopqrst", "abcdefghijklmn"},
+        {"abcdefghijklmn", "abcdefghijklmn"},
+        {"a b", "a b"},
+        {"", ""},
+    };
+    for (const auto& [src, want] : cases) {
+        byte dest[16];
+        std::fill(std::begin(dest), std::end(dest), '#');
+        copyfn(of(src), dest);
+        EXPECT_STREQ(reinterpret_cast<char*>(dest), want);
+        EXPECT_EQ(dest[15], '#') << "nothing past the 15-byte area";
+    }
+}
+
+TEST_F(fileio, sysexistsseesanykindofname) {
+    writefile("plain", "x");
+    writefile("locked", "x");
+    chmod("locked", 0);
+    writefile("wonly", "x");
+    chmod("wonly", 0200);
+    mkdir("sub", 0755);
+    makesocket("sock");
+    ASSERT_EQ(symlink("nowhere", "dangling"), 0);
+    for (const char* name : {"plain", "locked", "wonly", "sub", "sock", "dangling", "/dev/full"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(sysexists(of(name)), 1);
+    }
+    EXPECT_EQ(sysexists(of("missing")), 0);
+    EXPECT_EQ(sysexists(of("")), 0);
+}
+
+} // namespace
+} // namespace vela::test

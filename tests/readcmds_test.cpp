@@ -1,0 +1,610 @@
+// The reading commands on files in a temporary directory: open, load, rest, read, append and
+// closeread with their messages and questions, the read file's life from open to its end, the
+// 80-byte cut, file names, and files larger than the text area brought in in portions without
+// losing a line.
+#include "support/harness.h"
+
+#include "buffer/linebuf.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
+#include "console/text.h"
+#include "files/filestate.h"
+#include "files/readcmds.h"
+#include "files/writecmds.h"
+#include "status/status.h"
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+namespace vela::test {
+namespace {
+
+struct readcmds : fixture {
+    tempdir dir;
+};
+
+using strings = std::vector<std::string>;
+
+// The command loop echoes the command and starts a new line: the cursor stands at the start of
+// the blank bottom row when a command runs.
+void prompt() {
+    scrgoto(0, 24);
+    putnl();
+}
+
+// The commands as the command loop runs them.
+void opencmd(const char* line) {
+    prompt();
+    cmdopen(bytes(line), 1);
+}
+void loadcmd(const char* line) {
+    prompt();
+    cmdopen(bytes(line), 1);
+    cmdrest(bytes(line));
+}
+void restcmd() {
+    prompt();
+    cmdrest(bytes("rest"));
+}
+void readcmd(const char* line) {
+    prompt();
+    cmdread(bytes(line));
+}
+void appendcmd(const char* line) {
+    prompt();
+    cmdappend(bytes(line));
+}
+void writecmd(const char* line) {
+    prompt();
+    cmdwrite(bytes(line));
+}
+void namecmd(const char* line) {
+    prompt();
+    cmdname(bytes(line));
+}
+
+std::string dos(const strings& lines) {
+    std::string out;
+    for (const std::string& l : lines) out += l + "\r\n";
+    return out;
+}
+
+strings numbered(const char* stem, int n) {
+    strings out;
+    for (int i = 1; i <= n; ++i) out.push_back(stem + std::to_string(i));
+    return out;
+}
+
+std::string str(const byte* b) {
+    return reinterpret_cast<const char*>(b);
+}
+
+// The read-file field of the status line.
+std::string rdfield() {
+    std::string s = row(0).substr(25, 15);
+    return s.erase(s.find_last_not_of(' ') + 1);
+}
+
+strings screen() {
+    strings out;
+    for (int r = 0; r < 25; ++r) out.push_back(text(r));
+    return out;
+}
+
+// Marks the buffer changed without changing its text.
+void touch() {
+    strings l = lines();
+    ASSERT_FALSE(l.empty());
+    bufseek(1);
+    bufreplace(bytes(l[0].c_str()), static_cast<int>(l[0].size()));
+    ASSERT_EQ(bufchanged(), 1);
+}
+
+// The screen as it stood when the editor first waited for a key that the script did not hold;
+// the run is abandoned there. Empty when it never waited.
+strings seen;
+struct waited {};
+void grab() {
+    seen = screen();
+    throw waited{};
+}
+strings screenatwait(const std::function<void()>& op) {
+    seen.clear();
+    headlessonempty(grab);
+    try {
+        op();
+    } catch (const waited&) {
+    }
+    headlessonempty(nullptr);
+    return seen;
+}
+
+void makesocket(const char* name) {
+    int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", name);
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    close(s);
+}
+
+TEST_F(readcmds, loadsafilethatfits) {
+    strings file = numbered("line ", 30);
+    writefile("in", dos(file));
+    setlines({"old"});
+    loadcmd("load in");
+    EXPECT_EQ(lines(), file);
+    EXPECT_EQ(rdhandle, -1);
+    EXPECT_EQ(str(rdname), "");
+    EXPECT_EQ(rdfield(), "no rdfile");
+    for (int r = 2; r <= 24; ++r) EXPECT_EQ(text(r), file[r - 2]) << "row " << r;
+    EXPECT_EQ(curline, 1);
+    EXPECT_EQ(bufchanged(), 1);
+}
+
+TEST_F(readcmds, thechangedflagafteraloadcomesfromnonemptylines) {
+    const std::pair<const char*, int> cases[] = {
+        {"a\r\n", 1}, {"\r\n\r\n\r\n", 0}, {"", 0}, {"\n\n", 0}, {"\r\nb", 1}};
+    for (const auto& [content, changed] : cases) {
+        SCOPED_TRACE(content);
+        boot();
+        writefile("in", content);
+        loadcmd("load in");
+        EXPECT_EQ(bufchanged(), changed);
+        EXPECT_EQ(rdhandle, -1);
+    }
+}
+
+TEST_F(readcmds, openemptiesthebufferandreadsnothing) {
+    writefile("in", dos({"a", "b"}));
+    setlines({"old"});
+    opencmd("open in");
+    EXPECT_EQ(lastline, 0);
+    EXPECT_EQ(bufchanged(), 0);
+    EXPECT_GT(rdhandle, 0);
+    EXPECT_EQ(str(rdname), "in");
+    EXPECT_EQ(rdfield(), "in");
+    EXPECT_EQ(text(23), "") << "nothing said";
+    restcmd();
+    EXPECT_EQ(lines(), (strings{"a", "b"}));
+    EXPECT_EQ(rdhandle, -1);
+}
+
+TEST_F(readcmds, refusesanameitcannotread) {
+    mkdir("sub", 0755);
+    makesocket("sock");
+    struct refusal {
+        const char* name;
+        const char* said;
+    };
+    std::vector<refusal> cases = {{"", "no file name"},
+                                  {"   ", "no file name"},
+                                  {" nothere", "file not found"},
+                                  {" sub", "file not found"},
+                                  {" sock", "file not found"}};
+    if (geteuid() != 0) { // permissions do not hold the superuser back
+        writefile("locked", "x\r\n");
+        chmod("locked", 0);
+        cases.push_back({" locked", "file not found"});
+    }
+    const std::pair<const char*, void (*)(const char*)> commands[] = {
+        {"open", opencmd}, {"load", loadcmd}, {"append", appendcmd}};
+    for (const refusal& c : cases) {
+        for (const auto& [word, cmd] : commands) {
+            std::string line = std::string(word) + c.name;
+            SCOPED_TRACE(line);
+            boot();
+            setlines({"keep"});
+            cmd(line.c_str());
+            if (cmd == loadcmd) {
+                EXPECT_EQ(text(22), c.said);
+                EXPECT_EQ(text(23), "no read file") << "load goes on to rest";
+            } else {
+                EXPECT_EQ(text(23), c.said);
+            }
+            EXPECT_EQ(rdhandle, -1);
+            EXPECT_EQ(str(rdname), "");
+            EXPECT_EQ(lines(), strings{"keep"});
+            EXPECT_EQ(bufchanged(), 0);
+        }
+    }
+}
+
+TEST_F(readcmds, anopenreadfilerefusesanotherandloadgoesonreadingit) {
+    writefile("a", dos({"a1", "a2"}));
+    writefile("b", dos({"b1"}));
+    opencmd("open a");
+    opencmd("open b");
+    EXPECT_EQ(text(23), "read file still open");
+    EXPECT_EQ(str(rdname), "a");
+    EXPECT_EQ(lastline, 0);
+
+    loadcmd("load b");
+    EXPECT_EQ(lines(), (strings{"a1", "a2"})) << "the open file was read";
+    EXPECT_EQ(rdhandle, -1);
+}
+
+TEST_F(readcmds, loadwhileopenaskswhetherthechangedbuffermaybecleared) {
+    writefile("a", dos({"a1", "a2"}));
+    writefile("b", dos({"b1"}));
+    auto scenario = [] {
+        opencmd("open a");
+        setlines({"typed"});
+        touch();
+        loadcmd("load b");
+    };
+    strings s = screenatwait(scenario);
+    ASSERT_EQ(s.size(), 25u);
+    EXPECT_EQ(s[23], "read file still open");
+    // The grid still stands as it was at the wait: the question with its trailing blank.
+    EXPECT_EQ(row(24).substr(0, 25), "buffer not saved. clear? ");
+    EXPECT_EQ(cursor().first, 24);
+
+    const std::pair<int, strings> answers[] = {
+        {'y', {"a1", "a2"}}, {'Y', {"a1", "a2"}}, {'n', {"typed", "a1", "a2"}}};
+    for (const auto& [key, want] : answers) {
+        SCOPED_TRACE(static_cast<char>(key));
+        boot();
+        press(key);
+        scenario();
+        EXPECT_EQ(lines(), want);
+        EXPECT_EQ(rdhandle, -1);
+        EXPECT_EQ(curline, 1);
+    }
+}
+
+TEST_F(readcmds, asecondloadasksbeforethrowingthechangedtextaway) {
+    writefile("a", dos({"a1", "a2"}));
+    writefile("b", dos({"b1"}));
+    loadcmd("load a");
+    ASSERT_EQ(bufchanged(), 1);
+    press('n');
+    loadcmd("load b");
+    EXPECT_EQ(text(21), "Buffer not saved.  Proceed  ? n");
+    EXPECT_EQ(text(22), "cancelled");
+    EXPECT_EQ(text(23), "no read file");
+    EXPECT_EQ(lines(), (strings{"a1", "a2"}));
+    EXPECT_EQ(bufchanged(), 1);
+
+    press('y');
+    loadcmd("load b");
+    EXPECT_EQ(lines(), strings{"b1"});
+}
+
+TEST_F(readcmds, restclearsorkeepsthebuffer) {
+    writefile("f", dos({"f1", "f2", "f3"}));
+    struct restcase {
+        const char* what;
+        bool changed;
+        int key; // 0: no question
+        strings want;
+    };
+    const restcase cases[] = {
+        {"unchanged: cleared at once", false, 0, {"f1", "f2", "f3"}},
+        {"changed, y: cleared", true, 'y', {"f1", "f2", "f3"}},
+        {"changed, other key: read after the text", true, 'x', {"old", "f1", "f2", "f3"}},
+        {"changed, enter: read after the text", true, key::enter, {"old", "f1", "f2", "f3"}},
+    };
+    for (const restcase& c : cases) {
+        SCOPED_TRACE(c.what);
+        boot();
+        opencmd("open f");
+        setlines({"old"});
+        if (c.changed) touch();
+        if (c.key) press(c.key);
+        restcmd();
+        EXPECT_EQ(lines(), c.want);
+        EXPECT_EQ(rdhandle, -1);
+        EXPECT_EQ(curline, 1);
+        EXPECT_EQ(text(2), c.want[0]);
+    }
+
+    boot();
+    setlines({"keep"});
+    restcmd();
+    EXPECT_EQ(text(23), "no read file");
+    EXPECT_EQ(lines(), strings{"keep"});
+}
+
+TEST_F(readcmds, readaddslinesattheendandclosesthefileatitsend) {
+    writefile("f", dos(numbered("f", 5)));
+    opencmd("open f");
+    setlines({"x", "y"});
+    touch(); // no question is asked all the same
+    bufseek(2);
+
+    for (const char* line : {"read", "read 0", "read   "}) {
+        SCOPED_TRACE(line);
+        prompt();
+        strings before = screen();
+        cmdread(bytes(line));
+        EXPECT_EQ(lines(), (strings{"x", "y"}));
+        EXPECT_EQ(curline, 2);
+        strings after = screen();
+        for (int r = 1; r <= 24; ++r)
+            EXPECT_EQ(after[r], before[r]) << "nothing drawn on row " << r;
+    }
+    readcmd("read x");
+    EXPECT_EQ(text(23), "bad argument");
+    EXPECT_EQ(lines(), (strings{"x", "y"}));
+
+    readcmd("read 2");
+    EXPECT_EQ(lines(), (strings{"x", "y", "f1", "f2"}));
+    EXPECT_GT(rdhandle, 0);
+    EXPECT_EQ(curline, 1);
+    EXPECT_EQ(text(2), "x");
+    EXPECT_EQ(text(5), "f2");
+
+    readcmd("read 5");
+    EXPECT_EQ(lines(), (strings{"x", "y", "f1", "f2", "f3", "f4", "f5"}));
+    EXPECT_EQ(rdhandle, -1);
+    EXPECT_EQ(rdfield(), "no rdfile");
+
+    readcmd("read 1");
+    EXPECT_EQ(text(23), "no read file");
+}
+
+TEST_F(readcmds, readingexactlythelinesleftleavesthefileopenuntilitsendisseen) {
+    writefile("f", dos(numbered("f", 3)));
+    opencmd("open f");
+    readcmd("read 3");
+    EXPECT_EQ(lastline, 3);
+    EXPECT_GT(rdhandle, 0);
+    readcmd("read 1");
+    EXPECT_EQ(lastline, 3);
+    EXPECT_EQ(rdhandle, -1);
+}
+
+TEST_F(readcmds, appendinsertsbeforethecurrentlineandleavesbothfilesalone) {
+    writefile("r", dos({"r1", "r2"}));
+    writefile("ap", dos({"p1", "p2"}));
+    opencmd("open r");
+    setlines({"a", "b", "c"});
+    namecmd("name w");
+    int rd = rdhandle, wrt = wrthandle;
+    ASSERT_GT(wrt, 0);
+    bufseek(2);
+
+    appendcmd("append ap");
+    EXPECT_EQ(lines(), (strings{"a", "p1", "p2", "b", "c"}));
+    EXPECT_EQ(curline, 1);
+    EXPECT_EQ(rdhandle, rd);
+    EXPECT_EQ(wrthandle, wrt);
+    EXPECT_EQ(str(rdname), "r");
+    EXPECT_EQ(str(wrtname), "w");
+    EXPECT_EQ(str(rdshown()), "r") << "the status line keeps both names";
+    EXPECT_EQ(str(wrtshown()), "w");
+    EXPECT_EQ(readfile("w"), "");
+
+    press('n');
+    restcmd();
+    EXPECT_EQ(lines(), (strings{"a", "p1", "p2", "b", "c", "r1", "r2"}))
+        << "the read file goes on where it was";
+}
+
+TEST_F(readcmds, appendshowsthetextfromtwentythreelinesabovethelinethatfollows) {
+    writefile("ap", dos({"p1", "p2"}));
+    setlines(numbered("L", 40));
+    bufseek(30);
+    appendcmd("append ap");
+    EXPECT_EQ(lastline, 42);
+    EXPECT_EQ(curline, 9);
+    for (int r = 2; r <= 22; ++r) EXPECT_EQ(text(r), "L" + std::to_string(r + 7)) << r;
+    EXPECT_EQ(text(23), "p1");
+    EXPECT_EQ(text(24), "p2");
+}
+
+TEST_F(readcmds, appendstopsatafullbuffer) {
+    // 738 lines of 80 bytes leave room below the ceiling for one line of 39 bytes.
+    writefile("ap", dos({std::string(39, 'p'), "q", "r"}));
+    auto scenario = [] {
+        setlines(strings(738, std::string(80, 'f')));
+        bufseek(32000);
+        appendcmd("append ap");
+    };
+    strings s = screenatwait(scenario);
+    ASSERT_EQ(s.size(), 25u);
+    EXPECT_EQ(s[0].substr(23), "error: main buffer is full");
+
+    boot();
+    press(key::esc);
+    scenario();
+    EXPECT_EQ(lastline, 739);
+    strings l = lines();
+    EXPECT_EQ(l.back(), std::string(39, 'p')) << "the rest of the file is not read";
+    EXPECT_EQ(rdhandle, -1);
+}
+
+TEST_F(readcmds, longlinesarecuttoeightybytes) {
+    // The reports scroll up past the rows that are drawn again; the first of 23 ends on row 1.
+    strings file;
+    for (int i = 0; i < 23; ++i) file.push_back(std::string(100, static_cast<char>('a' + i)));
+    writefile("long", dos(file));
+    strings cut;
+    for (const std::string& l : file) cut.push_back(l.substr(0, 80));
+    const std::pair<const char*, std::function<void()>> commands[] = {
+        {"load", [] { loadcmd("load long"); }},
+        {"read",
+         [] {
+             opencmd("open long");
+             readcmd("read 30");
+         }},
+        {"append", [] { appendcmd("append long"); }},
+    };
+    for (const auto& [what, run] : commands) {
+        SCOPED_TRACE(what);
+        boot();
+        run();
+        EXPECT_EQ(lines(), cut);
+        EXPECT_EQ(text(1), "line truncated");
+    }
+
+    file.pop_back();
+    writefile("long", dos(file));
+    boot();
+    loadcmd("load long");
+    EXPECT_EQ(text(1), "buffer cleared") << "said before the 22 reports";
+}
+
+TEST_F(readcmds, closereadclosesonlyanopenfile) {
+    writefile("f", dos({"f1"}));
+    strings before = screen();
+    cmdcloseread();
+    EXPECT_EQ(screen(), before) << "nothing said, nothing drawn";
+    EXPECT_EQ(rdhandle, -1);
+
+    opencmd("open f");
+    cmdcloseread();
+    EXPECT_EQ(rdhandle, -1);
+    EXPECT_EQ(str(rdname), "");
+    EXPECT_EQ(rdfield(), "no rdfile");
+    restcmd();
+    EXPECT_EQ(text(23), "no read file");
+    opencmd("open f");
+    EXPECT_GT(rdhandle, 0);
+}
+
+TEST_F(readcmds, filenamesarecuttofourteencharactersandkeeptheirblanks) {
+    writefile("abcdefghijklmn", dos({"cut"}));
+    opencmd("open abcdefghijklmnopqrst");
+    EXPECT_EQ(str(rdname), "abcdefghijklmn");
+    EXPECT_EQ(rdfield(), "abcdefghijklmn");
+    restcmd();
+    EXPECT_EQ(lines(), strings{"cut"});
+
+    writefile("my file", dos({"blank"}));
+    bufsaved();
+    loadcmd("load    my file");
+    EXPECT_EQ(lines(), strings{"blank"});
+    bufsaved();
+    loadcmd("load my file ");
+    EXPECT_EQ(text(22), "file not found") << "a trailing blank is part of the name";
+}
+
+TEST_F(readcmds, startuptakesthebarename) {
+    writefile("abcdefghijklmn", dos({"cut"}));
+    writefile("my file", dos({"blank"}));
+    cmdopen(bytes("abcdefghijklmnopqrst"), 0);
+    EXPECT_EQ(str(rdname), "abcdefghijklmn");
+    cmdrest(bytes(""));
+    EXPECT_EQ(lines(), strings{"cut"});
+
+    bufsaved();
+    cmdopen(bytes("my file"), 0);
+    cmdrest(bytes(""));
+    EXPECT_EQ(lines(), strings{"blank"});
+
+    bufsaved();
+    prompt();
+    cmdopen(bytes(""), 0);
+    cmdrest(bytes(""));
+    EXPECT_EQ(text(22), "no file name");
+    EXPECT_EQ(text(23), "no read file");
+}
+
+// Lines of exactly 80 bytes, numbered: 738 fit below the ceiling, the 739th is forced into the
+// reserve, which has room for one more of that length.
+strings widelines(int n) {
+    strings out;
+    for (int i = 1; i <= n; ++i) {
+        std::string l = std::to_string(i);
+        out.push_back(l + std::string(80 - l.size(), '.'));
+    }
+    return out;
+}
+
+TEST_F(readcmds, afullbuffertakesnolinethatitcannotkeep) {
+    strings file = widelines(800);
+    writefile("big", dos(file));
+    loadcmd("load big");
+    EXPECT_EQ(lastline, 739);
+    EXPECT_GT(rdhandle, 0) << "the read file stays open at the next line";
+    EXPECT_EQ(str(rdshown()), "big");
+    EXPECT_GE(bufstate().buffree, bufstate().bufceil);
+    EXPECT_EQ(curline, 1);
+    EXPECT_EQ(text(2), file[0].substr(0, 79)) << "cut at the last column";
+
+    readcmd("read 5");
+    EXPECT_EQ(lastline, 740) << "one more forced line, then reading stops";
+    press(key::esc);
+    readcmd("read 5");
+    EXPECT_EQ(headlesspending(), 0) << "main buffer is full";
+    EXPECT_EQ(lastline, 740);
+    press({'n', key::esc});
+    restcmd();
+    EXPECT_EQ(lastline, 740);
+    EXPECT_GT(rdhandle, 0);
+
+    namecmd("name out");
+    writecmd("write 500");
+    EXPECT_EQ(lastline, 240);
+    press('n');
+    restcmd();
+    EXPECT_EQ(rdhandle, -1);
+    EXPECT_EQ(lastline, 300);
+    EXPECT_EQ(lines(), strings(file.begin() + 500, file.end()));
+    writecmd("write 32000");
+    EXPECT_EQ(readfile("out"), dos(file));
+}
+
+TEST_F(readcmds, thequestionsanswerendsitsrowbeforereadinggoeson) {
+    writefile("big", dos(widelines(800)));
+    loadcmd("load big");
+    readcmd("read 1");
+    ASSERT_EQ(lastline, 740);
+    press('n');
+    strings s = screenatwait(restcmd);
+    ASSERT_EQ(s.size(), 25u);
+    EXPECT_EQ(s[0].substr(23), "error: main buffer is full");
+    EXPECT_EQ(s[23], "buffer not saved. clear? n");
+    EXPECT_EQ(s[24], "");
+}
+
+// A text larger than the area, lines of every length from 0 to 80.
+std::string bigtext(const char* end) {
+    std::string out;
+    for (int i = 0; out.size() < 150000; ++i) {
+        int len = (i * 37) % 81;
+        std::string l;
+        for (int k = 0; k < len; ++k) l += static_cast<char>(' ' + (i + k) % 95);
+        if (i % 50 == 7 && len < 80) l += '\t';
+        out += l + end;
+    }
+    return out;
+}
+
+TEST_F(readcmds, alargefilepassesthroughthebufferinportionsunchanged) {
+    for (const char* end : {"\r\n", "\n"}) {
+        SCOPED_TRACE(end[0] == '\r' ? "dos" : "unix");
+        boot();
+        std::string file = bigtext(end);
+        writefile("big", file);
+        std::remove("out");
+        loadcmd("load big");
+        namecmd("name out");
+        int portions = 1;
+        while (rdhandle != -1 && portions < 50) {
+            EXPECT_GE(bufstate().buffree, bufstate().bufceil) << "portion " << portions;
+            writecmd("write 500");
+            press('n');
+            restcmd();
+            ++portions;
+        }
+        EXPECT_GT(portions, 3);
+        writecmd("write 32000");
+        EXPECT_EQ(lastline, 0);
+        EXPECT_EQ(bufchanged(), 0);
+        cmdclosewrite();
+        EXPECT_TRUE(readfile("out") == file) << "the write file differs from the read file";
+    }
+}
+
+} // namespace
+} // namespace vela::test

@@ -1,0 +1,540 @@
+// The writing commands on files in a temporary directory: name, delname and rename choosing the
+// write file, write, save and extract sending lines to it, closewrite ending it, with their
+// messages, the changed flag they leave, the line ends of the last read file, and a device that
+// is full.
+#include "support/harness.h"
+
+#include "buffer/linebuf.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
+#include "console/text.h"
+#include "files/filestate.h"
+#include "files/readcmds.h"
+#include "files/writecmds.h"
+#include "status/status.h"
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+namespace vela::test {
+namespace {
+
+struct writecmds : fixture {
+    tempdir dir;
+};
+
+using strings = std::vector<std::string>;
+
+// The command loop echoes the command and starts a new line: the cursor stands at the start of
+// the blank bottom row when a command runs.
+void prompt() {
+    scrgoto(0, 24);
+    putnl();
+}
+
+void run(void (*cmd)(const byte*), const char* line) {
+    prompt();
+    cmd(bytes(line));
+}
+void namecmd(const char* line) {
+    run(cmdname, line);
+}
+void delnamecmd(const char* line) {
+    run(cmddelname, line);
+}
+void renamecmd(const char* line) {
+    run(cmdrename, line);
+}
+void writecmd(const char* line) {
+    run(cmdwrite, line);
+}
+void savecmd() {
+    run(cmdsave, "save");
+}
+void extractcmd(const char* line) {
+    prompt();
+    cmdextract(bytes(line), marktop, markend);
+}
+void closewritecmd() {
+    prompt();
+    cmdclosewrite();
+}
+void loadcmd(const char* line) {
+    prompt();
+    cmdopen(bytes(line), 1);
+    cmdrest(bytes(line));
+}
+
+strings numbered(const char* stem, int n) {
+    strings out;
+    for (int i = 1; i <= n; ++i) out.push_back(stem + std::to_string(i));
+    return out;
+}
+
+std::string str(const byte* b) {
+    return reinterpret_cast<const char*>(b);
+}
+
+// The write-file field of the status line.
+std::string wrtfield() {
+    std::string s = row(0).substr(40, 20);
+    return s.erase(s.find_last_not_of(' ') + 1);
+}
+
+strings screen() {
+    strings out;
+    for (int r = 0; r < 25; ++r) out.push_back(text(r));
+    return out;
+}
+
+bool exists(const char* name) {
+    struct stat st;
+    return lstat(name, &st) == 0;
+}
+
+void makesocket(const char* name) {
+    int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", name);
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    close(s);
+}
+
+// Marks the buffer changed without changing its text.
+void touch() {
+    strings l = lines();
+    ASSERT_FALSE(l.empty());
+    int at = curline;
+    bufseek(1);
+    bufreplace(bytes(l[0].c_str()), static_cast<int>(l[0].size()));
+    bufseek(at);
+    ASSERT_EQ(bufchanged(), 1);
+}
+
+// Row 0 from the column where error reports start, as it stood when the editor first waited for
+// a key that the script did not hold; the run is abandoned there. Empty when it never waited.
+std::string shown;
+struct waited {};
+void grab() {
+    shown = text(0).substr(23);
+    throw waited{};
+}
+std::string reportof(const std::function<void()>& op) {
+    shown.clear();
+    headlessonempty(grab);
+    try {
+        op();
+    } catch (const waited&) {
+    }
+    headlessonempty(nullptr);
+    return shown;
+}
+
+TEST_F(writecmds, namecreatesanewfileasthewritefile) {
+    namecmd("name out");
+    EXPECT_TRUE(exists("out"));
+    EXPECT_EQ(readfile("out"), "");
+    EXPECT_GT(wrthandle, 0);
+    EXPECT_EQ(str(wrtname), "out");
+    EXPECT_EQ(wrtfield(), "out");
+    EXPECT_EQ(text(23), "") << "nothing said";
+
+    namecmd("name other");
+    EXPECT_EQ(text(23), "write file open");
+    delnamecmd("delname other");
+    EXPECT_EQ(text(23), "write file open");
+    EXPECT_FALSE(exists("other"));
+    EXPECT_EQ(str(wrtname), "out");
+}
+
+TEST_F(writecmds, namerefusesanynamethatexists) {
+    writefile("plain", "kept\r\n");
+    writefile("locked", "kept\r\n");
+    chmod("locked", 0);
+    writefile("wonly", "kept\r\n");
+    chmod("wonly", 0200);
+    mkdir("sub", 0755);
+    makesocket("sock");
+    ASSERT_EQ(symlink("nowhere", "dangling"), 0);
+    for (const char* name : {"plain", "locked", "wonly", "sub", "sock", "dangling"}) {
+        SCOPED_TRACE(name);
+        boot();
+        std::string line = std::string("name ") + name;
+        namecmd(line.c_str());
+        EXPECT_EQ(text(23), "disk file exists");
+        EXPECT_EQ(wrthandle, -1);
+        EXPECT_EQ(str(wrtshown()), "");
+    }
+    EXPECT_EQ(readfile("plain"), "kept\r\n");
+    EXPECT_FALSE(exists("nowhere")) << "the link's target is not created";
+}
+
+TEST_F(writecmds, delnameemptiesanexistingfileandmakesitthewritefile) {
+    writefile("old", "old text\r\n");
+    delnamecmd("delname old");
+    EXPECT_GT(wrthandle, 0);
+    EXPECT_EQ(readfile("old"), "");
+    EXPECT_EQ(wrtfield(), "old");
+    setlines({"new"});
+    savecmd();
+    EXPECT_EQ(readfile("old"), "new\r\n");
+
+    boot();
+    delnamecmd("delname fresh");
+    EXPECT_GT(wrthandle, 0);
+    EXPECT_TRUE(exists("fresh"));
+}
+
+TEST_F(writecmds, anamethatcannotbecreatedopensnothingandsaysnothing) {
+    mkdir("sub", 0755);
+    const std::pair<void (*)(const byte*), const char*> cases[] = {
+        {cmdname, "name nodir/x"},
+        {cmddelname, "delname nodir/x"},
+        {cmddelname, "delname sub"},
+    };
+    for (const auto& [cmd, line] : cases) {
+        SCOPED_TRACE(line);
+        boot();
+        prompt();
+        strings before = screen();
+        cmd(bytes(line));
+        EXPECT_EQ(screen(), before) << "nothing said, the status line as it was";
+        EXPECT_EQ(wrthandle, -1);
+    }
+
+    boot();
+    namecmd("name out");
+    prompt();
+    strings before = screen();
+    cmdrename(bytes("rename nodir/x"));
+    strings after = screen();
+    for (int r = 1; r <= 24; ++r) EXPECT_EQ(after[r], before[r]) << "nothing said, row " << r;
+    EXPECT_EQ(wrthandle, -1);
+    EXPECT_EQ(wrtfield(), "no wrtfile") << "the old file was closed";
+    EXPECT_FALSE(exists("nodir"));
+}
+
+TEST_F(writecmds, eachcommandwantsafilename) {
+    const std::pair<void (*)(const char*), const char*> cases[] = {
+        {namecmd, "name"}, {namecmd, "name   "}, {delnamecmd, "delname"}};
+    for (const auto& [cmd, line] : cases) {
+        SCOPED_TRACE(line);
+        boot();
+        cmd(line);
+        EXPECT_EQ(text(23), "no file name");
+        EXPECT_EQ(wrthandle, -1);
+    }
+
+    boot();
+    namecmd("name out");
+    renamecmd("rename");
+    EXPECT_EQ(text(23), "no file name");
+    EXPECT_EQ(wrthandle, -1) << "the old write file was closed first";
+    EXPECT_EQ(str(wrtshown()), "");
+}
+
+TEST_F(writecmds, renameclosesthewritefileandnamesanewone) {
+    renamecmd("rename b");
+    EXPECT_EQ(text(23), "no write file - call name");
+    EXPECT_FALSE(exists("b"));
+
+    setlines({"one", "two"});
+    namecmd("name a");
+    savecmd();
+    renamecmd("rename b");
+    EXPECT_EQ(readfile("a"), "one\r\ntwo\r\n") << "closed as written so far";
+    EXPECT_GT(wrthandle, 0);
+    EXPECT_EQ(str(wrtname), "b");
+    EXPECT_EQ(wrtfield(), "b");
+    writecmd("write 1");
+    EXPECT_EQ(readfile("b"), "one\r\n");
+    EXPECT_EQ(readfile("a"), "one\r\ntwo\r\n");
+
+    writefile("c", "kept");
+    renamecmd("rename c");
+    EXPECT_EQ(text(23), "disk file exists");
+    EXPECT_EQ(wrthandle, -1);
+    EXPECT_EQ(str(wrtshown()), "") << "no wrtfile";
+    EXPECT_EQ(readfile("c"), "kept");
+    EXPECT_EQ(readfile("b"), "one\r\n");
+}
+
+TEST_F(writecmds, namesarecuttofourteencharactersandkeeptheirblanks) {
+    namecmd("name abcdefghijklmnopqrst");
+    EXPECT_TRUE(exists("abcdefghijklmn"));
+    EXPECT_FALSE(exists("abcdefghijklmnopqrst"));
+    EXPECT_EQ(wrtfield(), "abcdefghijklmn");
+    closewritecmd();
+    EXPECT_EQ(wrtfield(), "no wrtfile");
+
+    namecmd("name   my out");
+    EXPECT_TRUE(exists("my out"));
+    closewritecmd();
+    namecmd("name last ");
+    EXPECT_TRUE(exists("last "));
+    EXPECT_FALSE(exists("last"));
+}
+
+TEST_F(writecmds, withoutawritefilenothingiswritten) {
+    setlines({"a", "b"});
+    touch();
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"write", [] { writecmd("write 1"); }},
+        {"save", [] { savecmd(); }},
+        {"extract", [] { extractcmd("extract 1 2"); }},
+    };
+    for (const auto& [what, run] : cases) {
+        SCOPED_TRACE(what);
+        run();
+        EXPECT_EQ(text(23), "file not opened");
+        EXPECT_EQ(lines(), (strings{"a", "b"}));
+        EXPECT_EQ(bufchanged(), 1);
+    }
+}
+
+TEST_F(writecmds, writesendsthefirstlinesoutandremovesthem) {
+    struct writecase {
+        const char* line;
+        std::string file;
+        strings left;
+        int changed;
+    };
+    const writecase cases[] = {
+        {"write 3", "1\r\n2\r\n3\r\n", {"4", "5"}, 1},
+        {"write 10", "1\r\n2\r\n3\r\n4\r\n5\r\n", {}, 0},
+        {"write 5", "1\r\n2\r\n3\r\n4\r\n5\r\n", {}, 0},
+    };
+    for (const writecase& c : cases) {
+        SCOPED_TRACE(c.line);
+        boot();
+        std::remove("out");
+        setlines({"1", "2", "3", "4", "5"});
+        bufseek(4);
+        namecmd("name out");
+        writecmd(c.line);
+        EXPECT_EQ(readfile("out"), c.file) << "on disk before the file is closed";
+        EXPECT_EQ(lines(), c.left);
+        EXPECT_EQ(bufchanged(), c.changed);
+        EXPECT_EQ(curline, 1);
+        for (int r = 1; r <= 24; ++r) {
+            std::string want = r <= static_cast<int>(c.left.size()) ? c.left[r - 1] : "";
+            EXPECT_EQ(text(r), want) << "row " << r;
+        }
+        EXPECT_GT(wrthandle, 0) << "the write file stays open";
+    }
+}
+
+TEST_F(writecmds, writewithoutagoodnumberwritesnothing) {
+    setlines({"1", "2"});
+    namecmd("name out");
+    writecmd("write");
+    EXPECT_EQ(text(23), "");
+    writecmd("write x");
+    EXPECT_EQ(text(23), "bad argument");
+    EXPECT_EQ(lines(), (strings{"1", "2"}));
+    EXPECT_EQ(bufchanged(), 0);
+    EXPECT_EQ(readfile("out"), "");
+}
+
+TEST_F(writecmds, savewritesthewholetexteachtimeandkeepsit) {
+    setlines({"a", "", "c", "d"});
+    touch();
+    bufseek(3);
+    namecmd("name out");
+    savecmd();
+    EXPECT_EQ(readfile("out"), "a\r\n\r\nc\r\nd\r\n") << "on disk before the file is closed";
+    EXPECT_EQ(bufchanged(), 0);
+    EXPECT_EQ(curline, 3);
+    savecmd();
+    EXPECT_EQ(readfile("out"), "a\r\n\r\nc\r\nd\r\na\r\n\r\nc\r\nd\r\n");
+    EXPECT_EQ(lines(), (strings{"a", "", "c", "d"}));
+    EXPECT_EQ(bufchanged(), 0);
+    EXPECT_EQ(curline, 3);
+
+    boot();
+    setlines(strings{});
+    delnamecmd("delname out");
+    savecmd();
+    EXPECT_EQ(readfile("out"), "") << "an empty buffer writes nothing";
+}
+
+TEST_F(writecmds, alinelongerthaneightybytesgoesoutasitsfirsteighty) {
+    std::string wide(100, 'w');
+    setlines({wide, "x"});
+    namecmd("name out");
+    savecmd();
+    EXPECT_EQ(readfile("out"), wide.substr(0, 80) + "\r\nx\r\n");
+}
+
+TEST_F(writecmds, extractwritesarangeandtouchesnothingelse) {
+    struct extractcase {
+        const char* what;
+        const char* line;
+        int top, end;
+        std::string file;
+    };
+    const extractcase cases[] = {
+        {"numbers", "extract 2 4", -1, -1, "L2\r\nL3\r\nL4\r\n"},
+        {"numbers win over marks", "extract 2 3", 6, 8, "L2\r\nL3\r\n"},
+        {"marks", "extract", 6, 8, "L6\r\nL7\r\nL8\r\n"},
+        {"one marked line", "extract", 5, 5, "L5\r\n"},
+        {"a range past the end", "extract 9 20", -1, -1, "L9\r\nL10\r\n"},
+        {"no marks", "extract", -1, -1, ""},
+        {"one mark unset", "extract", 3, -1, ""},
+        {"marks reversed", "extract", 8, 6, ""},
+        {"one number and no marks", "extract 3", -1, -1, ""},
+    };
+    for (const extractcase& c : cases) {
+        for (int changed : {0, 1}) {
+            SCOPED_TRACE(std::string(c.what) + (changed ? ", changed" : ", saved"));
+            boot();
+            std::remove("out");
+            setlines(numbered("L", 10));
+            if (changed) touch();
+            bufseek(5);
+            marktop = static_cast<std::int16_t>(c.top);
+            markend = static_cast<std::int16_t>(c.end);
+            namecmd("name out");
+            extractcmd(c.line);
+            EXPECT_EQ(readfile("out"), c.file);
+            EXPECT_EQ(text(23), "") << "nothing said";
+            EXPECT_EQ(curline, 5);
+            EXPECT_EQ(lines(), numbered("L", 10));
+            EXPECT_EQ(bufchanged(), changed);
+            EXPECT_GT(wrthandle, 0);
+        }
+    }
+    boot();
+    setlines(numbered("L", 3));
+    namecmd("name x");
+    extractcmd("extract 1 y");
+    EXPECT_EQ(text(23), "bad argument");
+    EXPECT_EQ(readfile("x"), "");
+}
+
+TEST_F(writecmds, closewriteclosesonlyanopenfile) {
+    strings before = screen();
+    cmdclosewrite();
+    EXPECT_EQ(screen(), before) << "nothing said, nothing drawn";
+    EXPECT_EQ(wrthandle, -1);
+
+    setlines({"a"});
+    namecmd("name out");
+    savecmd();
+    closewritecmd();
+    EXPECT_EQ(wrthandle, -1);
+    EXPECT_EQ(str(wrtname), "");
+    EXPECT_EQ(wrtfield(), "no wrtfile");
+    EXPECT_EQ(readfile("out"), "a\r\n");
+    savecmd();
+    EXPECT_EQ(text(23), "file not opened");
+    namecmd("name other");
+    EXPECT_GT(wrthandle, 0) << "a new write file may be named";
+}
+
+TEST_F(writecmds, thewritefilefollowsthelineendsofthelastreadfile) {
+    struct stylecase {
+        const char* what;
+        std::string read; // empty: no file read
+        std::string written;
+    };
+    const stylecase cases[] = {
+        {"none read", "", "a\r\nb\r\n"}, {"dos", "a\r\nb\r\n", "a\r\nb\r\n"},
+        {"unix", "a\nb\n", "a\nb\n"},    {"unix with a CR LF later", "a\nb\r\n", "a\nb\n"},
+        {"no line end", "a", "a\r\n"},
+    };
+    for (const stylecase& c : cases) {
+        SCOPED_TRACE(c.what);
+        boot();
+        std::remove("out");
+        if (c.read.empty()) {
+            setlines({"a", "b"});
+        } else {
+            writefile("in", c.read);
+            loadcmd("load in");
+        }
+        namecmd("name out");
+        savecmd();
+        EXPECT_EQ(readfile("out"), c.written);
+    }
+}
+
+TEST_F(writecmds, openedbutnotyetreadthereadfiledecidesthelineends) {
+    writefile("in", "x\ny\n");
+    prompt();
+    cmdopen(bytes("open in"), 1);
+    setlines({"typed"});
+    namecmd("name out");
+    savecmd();
+    EXPECT_EQ(readfile("out"), "typed\n");
+}
+
+TEST_F(writecmds, anappendedfiledoesnotdecidethelineends) {
+    writefile("u", "u\n");
+    writefile("d", "d\r\n");
+    loadcmd("load u");
+    prompt();
+    cmdappend(bytes("append d"));
+    namecmd("name out");
+    savecmd();
+    EXPECT_EQ(readfile("out"), "d\nu\n");
+}
+
+TEST_F(writecmds, afulldevicefailsthewriteandnothingisremoved) {
+    const strings text5 = {"1", "2", "3", "4", "5"};
+    auto start = [&] {
+        setlines(text5);
+        bufseek(4);
+        delnamecmd("delname /dev/full");
+    };
+    start();
+    EXPECT_EQ(wrtfield(), "/dev/full");
+    EXPECT_EQ(reportof([] { writecmd("write 3"); }), "error: disk write failed");
+    boot();
+
+    start();
+    press(key::esc);
+    writecmd("write 3");
+    EXPECT_EQ(headlesspending(), 0) << "the report took its key";
+    EXPECT_EQ(lines(), text5);
+    EXPECT_EQ(bufchanged(), 0);
+    EXPECT_GT(wrthandle, 0) << "the write file stays open";
+
+    touch();
+    press(key::esc);
+    savecmd();
+    EXPECT_EQ(headlesspending(), 0);
+    EXPECT_EQ(bufchanged(), 1) << "not saved";
+    EXPECT_EQ(curline, 4);
+
+    press(key::esc);
+    extractcmd("extract 1 2");
+    EXPECT_EQ(headlesspending(), 0);
+    EXPECT_EQ(lines(), text5);
+
+    closewritecmd(); // each failure was reported once: no key is wanted here
+    EXPECT_EQ(wrthandle, -1);
+}
+
+TEST_F(writecmds, afulldevicefailsalongwriteonceatthelinethatdoesnotfit) {
+    const strings many = strings(200, std::string(80, 'm'));
+    setlines(many);
+    delnamecmd("delname /dev/full");
+    press(key::esc);
+    writecmd("write 200");
+    EXPECT_EQ(headlesspending(), 0);
+    EXPECT_EQ(lastline, 200);
+    closewritecmd(); // no second report
+    EXPECT_EQ(wrthandle, -1);
+}
+
+} // namespace
+} // namespace vela::test
