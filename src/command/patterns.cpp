@@ -56,15 +56,25 @@ bool nextline(int* from) {
     return true;
 }
 
+// A range that begins below line 1 begins at line 1, so that line 1 is looked at only once.
+void fromline1(int* from, int* to) {
+    if (*from > *to || *from >= 1) return;
+    *from = 1;
+    if (*to < 1) *to = 1;
+}
+
 void showline(const byte* text) {
     putnl();
     putnum(curline, 5);
+    scrgoto(5, 24); // putnum moves only the hardware cursor
     puttext(text, 5);
     scrclreol();
 }
 
-int toolong() {
-    cmdsay("new line too long");
+// A message of chgline, on a row of its own when a listed line ends on the bottom row.
+int refuse(const char* msg) {
+    if (scrcol() != 0) putnl();
+    cmdsay(msg);
     stopmacro();
     return -1;
 }
@@ -90,24 +100,20 @@ int chgline(const byte* line, int len, byte* newline, const byte* smask, const b
     const byte* s = smask;
     const byte* matched = line + offset;
     for (; *cmask != NUL; ++cmask) {
-        if (n >= 80) return toolong();
+        if (n >= 80) return refuse("new line too long");
         if (*cmask != '?') {
             newline[n++] = *cmask;
             continue;
         }
         while (*s != NUL && *s != '?') ++s, ++matched;
-        if (*s == NUL) {
-            cmdsay("too many ?'s in change mask");
-            stopmacro();
-            return -1;
-        }
+        if (*s == NUL) return refuse("too many ?'s in change mask");
         newline[n++] = *matched;
         ++s;
         ++matched;
     }
     for (int i = offset + static_cast<int>(std::strlen(reinterpret_cast<const char*>(smask)));
          i < len; ++i) {
-        if (n >= 80) return toolong();
+        if (n >= 80) return refuse("new line too long");
         newline[n++] = line[i];
     }
     newline[n] = NUL;
@@ -118,6 +124,7 @@ int scanmask(int from, int to, int findmode) {
     byte mask[masksize];
     askmask("search mask ?\t", mask);
     if (mask[0] == NUL) return -1;
+    fromline1(&from, &to);
     while (from <= to) {
         if (keystop() == 1) break;
         if (!nextline(&from)) break;
@@ -151,7 +158,9 @@ void cmdchange(const byte* line, int top, int end) {
     showstatus();
     askmask("change mask ?\t", cmask);
     byte old[81], now[81];
-    for (int from = f; from <= t;) {
+    int from = f, to = t;
+    fromline1(&from, &to);
+    while (from <= to) {
         if (keystop() == 1) break;
         if (!nextline(&from)) break;
         int len = copycurrent(old);
