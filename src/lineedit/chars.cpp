@@ -87,6 +87,10 @@ void insertat(int c) {
     ++lnlen;
     mapcols(lncur - 1, lnlen);
     if (lncols[lnlen] > 79) {
+        // Take c out again. Typed inside a tab that could not be filled, c went in before the
+        // tab, left of the cursor: the cursor first goes onto its index, else lndelback would
+        // take it for a cursor past the end and only move it.
+        placecursor();
         lndelback();
         return;
     }

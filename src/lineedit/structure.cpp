@@ -132,6 +132,9 @@ void lnjoin() {
     }
     if (bufdn() != 1 || bufdelete() != 1 || bufup() != 1) return;
     if (attop()) {
+        // Row 1 showed the line that was appended, so the joined line is drawn from its start:
+        // lnredraw alone would leave the old text left of the character before the cursor.
+        drawlines(curline, 1, 1);
         lnredraw();
         return;
     }

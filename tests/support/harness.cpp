@@ -110,7 +110,13 @@ std::vector<std::string> lines() {
 
 void showat(int line, int row) {
     bufseek(line);
-    drawlines(line - row + 1, 1, 24);
+    int first = line - row + 1; // the line on row 1; rows above line 1 stay blank
+    for (int r = 1; r < 2 - first; ++r) {
+        scrgoto(0, r);
+        scrclreol();
+    }
+    int top = first < 1 ? 2 - first : 1;
+    drawlines(top - row + line, top, 25 - top);
     lnload();
     scrgoto(0, row);
 }

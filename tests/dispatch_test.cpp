@@ -1,0 +1,467 @@
+// The shared key commands: which codes dokey takes and what of the status line it redraws after
+// each, the marks, pick with its 2000-byte limit, put with the rows it redraws, and the Goto
+// prompt.
+#include "support/harness.h"
+
+#include "buffer/block.h"
+#include "buffer/linebuf.h"
+#include "common/common.h"
+#include "console/keyboard.h"
+#include "console/recorder.h"
+#include "console/screen.h"
+#include "lineedit/chars.h"
+#include "lineedit/dispatch.h"
+#include "lineedit/editline.h"
+#include "lineedit/movement.h"
+#include "platform/screen.h"
+#include "status/status.h"
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vela::test {
+namespace {
+
+struct dispatch : fixture {};
+
+std::string edit() {
+    return std::string(reinterpret_cast<const char*>(lnbuf), static_cast<std::size_t>(lnlen));
+}
+
+std::vector<std::string> numbered(int n) {
+    std::vector<std::string> v;
+    for (int i = 1; i <= n; ++i) v.push_back("line " + std::to_string(i));
+    return v;
+}
+
+// Every text row as the screen rule has it: row r shows line curline + (r - scrrow), blank past
+// the last line, and the cursor's row shows the edit line. The lines are plain text.
+void expectrule(const std::string& where) {
+    std::vector<std::string> all = lines();
+    for (int r = 1; r <= 24; ++r) {
+        int n = curline + (r - scrrow());
+        std::string want;
+        if (r == scrrow())
+            want = edit();
+        else if (n >= 1 && n <= static_cast<int>(all.size()))
+            want = all[static_cast<std::size_t>(n - 1)];
+        want = want.substr(0, 79);
+        EXPECT_EQ(text(r), want) << where << ": row " << r << " should show line " << n;
+    }
+    EXPECT_EQ(cursor(), std::make_pair(scrrow(), scrcol())) << where << ": hardware cursor";
+}
+
+std::vector<int> drawnrows() {
+    std::vector<int> v;
+    for (int r = 0; r < gridrows; ++r)
+        if (pcrowwrites(r) > 0) v.push_back(r);
+    return v;
+}
+
+// Line `line` on row `row` (row <= line), the cursor in column col, the drawing forgotten.
+void start(const std::vector<std::string>& text, int line, int row, int col = 0) {
+    setlines(text);
+    showat(line, row);
+    scrgoto(col, row);
+    lnseekcol(col);
+    showstatus();
+    pcresetwrites();
+}
+
+// Moves to line n on row `row` the way the user would leave the screen: through gotoline, then
+// down to the row.
+void moveto(int n, int row) {
+    gotoline(n - row + 1, 0);
+    for (int r = 1; r < row; ++r) lndown();
+}
+
+void startrecording() {
+    press(key::record);
+    getkey();
+    ASSERT_EQ(recorderstate().recording, 1);
+}
+
+// Row 0 from column 23 while an error report waits for its key.
+std::string seen;
+struct reportwaits {};
+[[noreturn]] void snapshot() {
+    seen = text(0).substr(23);
+    throw reportwaits{};
+}
+std::string firstreport(const std::function<void()>& op) {
+    seen.clear();
+    headlessonempty(snapshot);
+    try {
+        op();
+    } catch (const reportwaits&) {
+    }
+    headlessonempty(nullptr);
+    return seen;
+}
+
+// Lines of 'f' appended after the text until exactly `spare` bytes are left below the ceiling;
+// the current line is put back.
+void leave(int spare) {
+    int line = curline;
+    std::string f(80, 'f');
+    for (;;) {
+        bufview v = bufstate();
+        int rest = v.bufceil - v.buffree - spare;
+        if (rest <= 0) break;
+        bufseek(32000);
+        bufinsert(bytes(f.c_str()), std::min(80, rest - 1));
+    }
+    bufsaved();
+    bufseek(line);
+}
+
+std::string picktext() {
+    return std::string(reinterpret_cast<const char*>(pickbuf), picksize);
+}
+
+std::string pad(int n, int width) {
+    std::string s = std::to_string(n);
+    return s + std::string(static_cast<std::size_t>(width) - s.size(), ' ');
+}
+std::string linefield() {
+    return row(0).substr(0, 11);
+}
+std::string colfield() {
+    return row(0).substr(12, 11);
+}
+
+// What a command redraws of row 0 afterwards: nothing, the column field alone, the whole row,
+// or the Goto prompt that stays there.
+enum class redraw { nothing, column, status, prompt };
+
+struct keycase {
+    int code;
+    const char* keys; // what the command reads, if anything
+    int line, row, col;
+    std::string current; // the edit line afterwards
+    redraw then;
+};
+
+// From line 10 on row 10 with the cursor in column 3 of "line 10".
+TEST_F(dispatch, eachcommandcodeiscarriedoutandredrawsitspartofrow0) {
+    const keycase cases[] = {
+        {key::down, "", 11, 11, 3, "line 11", redraw::status},
+        {key::flip, "", 24, 24, 0, "line 24", redraw::status},
+        {key::pgdn, "", 30, 24, 3, "line 30", redraw::status},
+        {key::bksp, "", 10, 10, 3, "lin 10", redraw::column},
+        {key::ins, "", 10, 10, 0, "", redraw::status},
+        {key::home, "", 10, 10, 0, "line 10", redraw::column},
+        {key::end, "", 10, 10, 7, "line 10", redraw::column},
+        {key::pgup, "", 1, 1, 3, "line 1", redraw::status},
+        {key::join, "", 9, 9, 3, "line 9line 10", redraw::status},
+        {key::gotol, "5\r", 5, 1, 0, "line 5", redraw::prompt},
+        {key::right, "", 10, 10, 4, "line 10", redraw::column},
+        {key::split, "", 11, 11, 0, "e 10", redraw::status},
+        {key::trunc, "", 10, 10, 3, "lin", redraw::column},
+        {key::up, "", 9, 9, 3, "line 9", redraw::status},
+        {key::undo, "", 10, 10, 0, "line 10", redraw::column},
+        {key::left, "", 10, 10, 2, "line 10", redraw::column},
+        {key::del, "", 10, 10, 0, "line 11", redraw::status},
+        {key::delback, "", 10, 10, 2, "lie 10", redraw::column},
+        {key::marktop, "", 10, 10, 3, "line 10", redraw::status},
+        {key::markend, "", 10, 10, 3, "line 10", redraw::status},
+        {key::put, "", 10, 10, 3, "line 10", redraw::status},
+        {key::pick, "", 10, 10, 3, "line 10", redraw::nothing},
+        {key::colleft, "", 10, 10, 2, "line 10", redraw::column},
+        {key::colright, "", 10, 10, 4, "line 10", redraw::column},
+        {key::leapup, "", 1, 1, 0, "line 1", redraw::status},
+        {key::leapdn, "", 30, 1, 0, "line 30", redraw::status},
+    };
+    for (const keycase& c : cases) {
+        boot();
+        start(numbered(30), 10, 10, 3);
+        for (const char* k = c.keys; *k; ++k) press(*k == '\r' ? key::enter : *k);
+        std::string name = "code " + std::to_string(c.code);
+        EXPECT_EQ(dokey(c.code), 1) << name;
+        EXPECT_EQ(curline, c.line) << name;
+        EXPECT_EQ(scrrow(), c.row) << name;
+        EXPECT_EQ(scrcol(), c.col) << name;
+        EXPECT_EQ(edit(), c.current) << name;
+        switch (c.then) {
+        case redraw::nothing: EXPECT_EQ(pcrowwrites(0), 0) << name; break;
+        case redraw::prompt: EXPECT_EQ(message(), "Goto: ") << name; break;
+        case redraw::column:
+            EXPECT_EQ(pcrowwrites(0), 11) << name << ": the column field alone";
+            EXPECT_EQ(colfield(), "column: " + pad(c.col, 3)) << name;
+            break;
+        case redraw::status:
+            EXPECT_GE(pcrowwrites(0), 80) << name << ": the whole status line";
+            EXPECT_EQ(linefield(), "line: " + pad(c.line, 5)) << name;
+            EXPECT_EQ(colfield(), "column: " + pad(c.col, 3)) << name;
+            break;
+        }
+        expectrule(name);
+    }
+}
+
+TEST_F(dispatch, everyothercodeisrefusedandchangesnothing) {
+    const std::set<int> commands = {4,  6,  7,  8,  10,  11,  12,  15,  16,  17,  18,  19,  20,
+                                    21, 24, 25, 26, 127, 200, 201, 202, 203, 206, 207, 208, 209};
+    start(numbered(30), 10, 10, 3);
+    std::vector<std::string> screen;
+    for (int r = 0; r < gridrows; ++r) screen.push_back(row(r));
+    for (int code = 0; code < 256; ++code) {
+        if (commands.count(code)) continue;
+        EXPECT_EQ(dokey(code), 0) << code;
+        for (int r = 0; r < gridrows; ++r) EXPECT_EQ(row(r), screen[r]) << code << " row " << r;
+        EXPECT_EQ(drawnrows(), std::vector<int>{}) << code;
+        EXPECT_EQ(curline, 10) << code;
+        EXPECT_EQ(lncur, 3) << code;
+        EXPECT_EQ(cursor(), std::make_pair(10, 3)) << code;
+        EXPECT_EQ(edit(), "line 10") << code;
+        EXPECT_EQ(lndirty, 0) << code;
+        EXPECT_EQ(marktop, -1) << code;
+    }
+    EXPECT_EQ(lines(), numbered(30));
+}
+
+TEST_F(dispatch, flipendsarecording) {
+    start(numbered(30), 10, 10);
+    startrecording();
+    dokey(key::flip);
+    EXPECT_EQ(recorderstate().recording, 0);
+    EXPECT_EQ(curline, 24);
+}
+
+TEST_F(dispatch, pickcopiesthemarkedlinesandleavesthecursor) {
+    start(numbered(30), 5, 5);
+    dokey(key::marktop);
+    EXPECT_EQ(message(), "marked buff top");
+    for (int i = 0; i < 4; ++i) dokey(key::down);
+    dokey(key::markend);
+    EXPECT_EQ(message(), "marked buff end");
+    EXPECT_EQ(marktop, 5);
+    EXPECT_EQ(markend, 9);
+    for (int i = 0; i < 3; ++i) dokey(key::down);
+    for (int i = 0; i < 3; ++i) dokey(key::colright);
+    pcresetwrites();
+
+    dokey(key::pick);
+    EXPECT_EQ(message(), "buffer picked");
+    EXPECT_EQ(picked, 1);
+    EXPECT_EQ(picklines, 5);
+    EXPECT_EQ(picksize, 35);
+    EXPECT_EQ(picktext(), "line 5\rline 6\rline 7\rline 8\rline 9\r");
+    EXPECT_EQ(marktop, 5) << "the marks stay";
+    EXPECT_EQ(markend, 9);
+    EXPECT_EQ(curline, 12);
+    EXPECT_EQ(cursor(), std::make_pair(12, 3));
+    EXPECT_EQ(lncur, 3);
+    EXPECT_EQ(lines(), numbered(30));
+    EXPECT_EQ(drawnrows(), (std::vector<int>{0, 12})) << "the message and the cursor's row";
+    expectrule("after the pick");
+}
+
+TEST_F(dispatch, apickwhoseendmarkliespastthelastlinetakesthelinesthere) {
+    start(numbered(10), 8, 8);
+    marktop = 8;
+    markend = 11;
+    dokey(key::pick);
+    EXPECT_EQ(picklines, 3);
+    EXPECT_EQ(picktext(), "line 8\rline 9\rline 10\r");
+    EXPECT_EQ(curline, 8);
+}
+
+TEST_F(dispatch, apickwithoutbothmarksorwithreversedmarksdoesnothingvisible) {
+    struct markcase {
+        int top, end;
+    };
+    const markcase cases[] = {{9, 3}, {-1, 4}, {4, -1}, {-1, -1}};
+    for (const markcase& c : cases) {
+        boot();
+        start(numbered(30), 12, 12, 2);
+        startrecording();
+        pcresetwrites();
+        marktop = static_cast<std::int16_t>(c.top);
+        markend = static_cast<std::int16_t>(c.end);
+        EXPECT_EQ(dokey(key::pick), 1);
+        EXPECT_EQ(drawnrows(), std::vector<int>{}) << c.top << " " << c.end;
+        EXPECT_EQ(picked, 0);
+        EXPECT_EQ(picksize, 0);
+        EXPECT_EQ(recorderstate().recording, 0) << "the recording ends";
+        EXPECT_EQ(cursor(), std::make_pair(12, 2));
+    }
+}
+
+// 25 lines of 79 bytes and their CRs are exactly 2000 bytes.
+std::vector<std::string> block2000(int extra) {
+    std::vector<std::string> v(25, std::string(79, 'p'));
+    v[3] += std::string(static_cast<std::size_t>(extra), 'q');
+    v.push_back("after");
+    v.push_back("cursor here");
+    return v;
+}
+
+TEST_F(dispatch, apickofexactly2000bytesistaken) {
+    start(block2000(0), 27, 10, 4);
+    marktop = 1;
+    markend = 25;
+    dokey(key::pick);
+    EXPECT_EQ(message(), "buffer picked");
+    EXPECT_EQ(picksize, 2000);
+    EXPECT_EQ(picklines, 25);
+}
+
+TEST_F(dispatch, apickofmorethan2000bytesisrefusedandkeepstheoldpick) {
+    start(block2000(1), 26, 9);
+    marktop = markend = 26;
+    dokey(key::pick); // "after" alone
+    ASSERT_EQ(picktext(), "after\r");
+    lndown();
+    colright();
+    colright();
+    startrecording();
+    marktop = 1;
+    markend = 25;
+    dokey(key::pick);
+    EXPECT_EQ(message(), "Not picked: no room");
+    EXPECT_EQ(picktext(), "after\r");
+    EXPECT_EQ(picklines, 1);
+    EXPECT_EQ(recorderstate().recording, 0);
+    EXPECT_EQ(curline, 27) << "the edit line stays the current line";
+    EXPECT_EQ(edit(), "cursor here");
+    EXPECT_EQ(cursor(), std::make_pair(10, 2));
+    lnover('C');
+    lnup(); // the change goes to the line the edit line came from
+    EXPECT_EQ(lines()[26], "cuCsor here");
+    EXPECT_EQ(lines()[25], "after");
+}
+
+TEST_F(dispatch, arefusedpickleavespickeduntouched) {
+    start(block2000(1), 27, 10);
+    marktop = 1;
+    markend = 25;
+    dokey(key::pick);
+    EXPECT_EQ(message(), "Not picked: no room");
+    EXPECT_EQ(picked, 0);
+    dokey(key::put); // nothing picked: only the status line
+    EXPECT_EQ(marktop, 1);
+    EXPECT_EQ(lines(), block2000(1));
+}
+
+TEST_F(dispatch, apickbeforewhichthelinecannotbestoredstops) {
+    start(numbered(30), 12, 12);
+    leave(1);
+    marktop = 2;
+    markend = 3;
+    lninsert('L');
+    press(key::esc);
+    dokey(key::pick);
+    EXPECT_EQ(picked, 0);
+    EXPECT_EQ(picksize, 0);
+    EXPECT_NE(message(), "buffer picked");
+}
+
+TEST_F(dispatch, putinsertsthepickedlinesabovethecursorline) {
+    start(numbered(30), 5, 5);
+    marktop = 5;
+    markend = 9;
+    dokey(key::pick);
+    moveto(20, 10);
+    dokey(key::right);
+    dokey(key::right);
+    pcresetwrites();
+
+    dokey(key::put);
+    const std::vector<std::string> block = {"line 5", "line 6", "line 7", "line 8", "line 9"};
+    std::vector<std::string> want = numbered(30);
+    want.insert(want.begin() + 19, block.begin(), block.end());
+    EXPECT_EQ(lines(), want);
+    EXPECT_EQ(curline, 20);
+    EXPECT_EQ(edit(), "line 5");
+    EXPECT_EQ(text(10), "line 5");
+    EXPECT_EQ(text(15), "line 20");
+    EXPECT_EQ(cursor(), std::make_pair(10, 2));
+    EXPECT_EQ(marktop, -1);
+    EXPECT_EQ(markend, -1);
+    for (int r = 1; r < 10; ++r) EXPECT_EQ(pcrowwrites(r), 0) << "row " << r;
+    expectrule("put");
+
+    dokey(key::put); // the same lines again
+    want.insert(want.begin() + 19, block.begin(), block.end());
+    EXPECT_EQ(lines(), want);
+    expectrule("second put");
+}
+
+TEST_F(dispatch, putonrow24redrawsonlythatrow) {
+    start(numbered(30), 2, 2);
+    marktop = markend = 2;
+    dokey(key::pick);
+    moveto(28, 24);
+    pcresetwrites();
+    dokey(key::put);
+    EXPECT_EQ(text(24), "line 2");
+    EXPECT_EQ(curline, 28);
+    for (int r = 1; r < 24; ++r) EXPECT_EQ(pcrowwrites(r), 0) << "row " << r;
+    expectrule("put on row 24");
+}
+
+TEST_F(dispatch, putbeforeanypickonlyredrawsthestatusline) {
+    start(numbered(30), 10, 10, 3);
+    marktop = 4;
+    markend = 6;
+    dokey(key::put);
+    EXPECT_EQ(lines(), numbered(30));
+    EXPECT_EQ(marktop, 4);
+    EXPECT_EQ(markend, 6);
+    EXPECT_EQ(drawnrows(), std::vector<int>{0});
+}
+
+TEST_F(dispatch, putwithoutroomreportsandresetsthemarks) {
+    auto setup = [] {
+        start(numbered(30), 3, 3);
+        marktop = 3;
+        markend = 4;
+        dokey(key::pick);
+        leave(10);
+        moveto(20, 10);
+    };
+    setup();
+    EXPECT_EQ(firstreport([] { dokey(key::put); }), "error: insufficient room in buffer for put");
+
+    boot();
+    setup();
+    std::vector<std::string> before = lines();
+    press(key::esc);
+    dokey(key::put);
+    EXPECT_EQ(lines(), before);
+    EXPECT_EQ(marktop, -1);
+    EXPECT_EQ(markend, -1);
+    EXPECT_EQ(curline, 20);
+    expectrule("no room for the put");
+}
+
+TEST_F(dispatch, gotogoestothelinetypedorstayswherethecursorwas) {
+    struct gotocase {
+        const char* keys;
+        int line, row, col;
+    };
+    const gotocase cases[] = {
+        {"42\r", 30, 1, 0}, // past the last line: the last line
+        {"7\r", 7, 1, 0},    {"7x\r", 7, 1, 0}, {"\r", 10, 10, 3},
+        {"x7\r", 10, 10, 3}, {"", 10, 10, 3}, // F2 ends the reply
+    };
+    for (const gotocase& c : cases) {
+        boot();
+        start(numbered(30), 10, 10, 3);
+        for (const char* k = c.keys; *k; ++k) press(*k == '\r' ? key::enter : *k);
+        if (*c.keys == '\0') press(key::edit);
+        dokey(key::gotol);
+        EXPECT_EQ(curline, c.line) << c.keys;
+        EXPECT_EQ(cursor(), std::make_pair(c.row, c.col)) << c.keys;
+        EXPECT_EQ(message(), "Goto: ");
+        EXPECT_EQ(linefield(), "line: " + pad(10, 5)) << "the line field is not redrawn";
+        expectrule(c.keys);
+    }
+}
+
+} // namespace
+} // namespace vela::test

@@ -1,0 +1,367 @@
+// The edit line: the column map with tabs and control characters, loading with the 80-byte cut,
+// storing and what a full line buffer does to a changed line, seeking a column, and drawing the
+// line on its row with the 79-column cut and the redraw from the character before the cursor.
+#include "support/harness.h"
+
+#include "buffer/linebuf.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
+#include "console/text.h"
+#include "lineedit/chars.h"
+#include "lineedit/editline.h"
+#include "platform/screen.h"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vela::test {
+namespace {
+
+struct editline : fixture {};
+
+std::string edit() {
+    return std::string(reinterpret_cast<const char*>(lnbuf), static_cast<std::size_t>(lnlen));
+}
+
+std::vector<int> map() {
+    return std::vector<int>(lncols, lncols + lnlen + 1);
+}
+
+// The attribute of each cell of the row up to `width` columns: '.' plain, 'r' reverse.
+std::string looks(int r, int width) {
+    std::string s;
+    for (int c = 0; c < width; ++c) s += attr(r, c) == 0x07 ? '.' : attr(r, c) == 0x70 ? 'r' : '?';
+    return s;
+}
+
+// Every cell of the row set to '#', so that a test sees which cells were written.
+void spoil(int r) {
+    pcsetcursor(r, 0);
+    pcwritechar('#', 0x07, gridcols);
+}
+
+// Row 0 from column 23 while an error report waits for its key.
+std::string seen;
+struct reportwaits {};
+[[noreturn]] void snapshot() {
+    seen = text(0).substr(23);
+    throw reportwaits{};
+}
+
+// The first error report that op shows ("" when none); op is cut off where the report waits.
+std::string firstreport(const std::function<void()>& op) {
+    seen.clear();
+    headlessonempty(snapshot);
+    try {
+        op();
+    } catch (const reportwaits&) {
+    }
+    headlessonempty(nullptr);
+    return seen;
+}
+
+// Lines of 'f' appended after the text until exactly `spare` bytes are left below the ceiling
+// (a line of n bytes then fits only when n + 1 < spare); the current line is put back.
+void leave(int spare) {
+    int line = curline;
+    std::string f(80, 'f');
+    for (;;) {
+        bufview v = bufstate();
+        int rest = v.bufceil - v.buffree - spare;
+        if (rest <= 0) break;
+        bufseek(32000);
+        bufinsert(bytes(f.c_str()), std::min(80, rest - 1));
+    }
+    bufsaved();
+    bufseek(line);
+}
+
+struct mapcase {
+    std::string line;
+    int tabs;
+    std::vector<int> cols;
+};
+
+TEST_F(editline, mapsthecolumnwhereeachcharacterstarts) {
+    const mapcase cases[] = {
+        {"a\tb", 8, {0, 1, 8, 9}},
+        {"\t\tx", 3, {0, 3, 6, 7}},
+        {"1234567\tx", 8, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}}, // a tab in column 7 is one wide
+        {"\tx\ty", 4, {0, 4, 5, 8, 9}},
+        {"\t\t", 1, {0, 1, 2}},
+        {"a\001b", 8, {0, 1, 2, 3}}, // a control character takes one column
+        {std::string("\0x", 2), 8, {0, 1, 2}},
+        {"\xb3\x7f", 8, {0, 1, 2}},
+        {"", 8, {0}},
+    };
+    for (const mapcase& c : cases) {
+        boot();
+        settabs(c.tabs);
+        setlines({c.line});
+        lnload();
+        EXPECT_EQ(map(), c.cols) << "tabs " << c.tabs << " line " << c.line;
+    }
+}
+
+struct drawcase {
+    std::string line;
+    bool tabsshown;
+    std::string row;   // the row as text, trailing blanks dropped
+    std::string looks; // attributes of the first columns
+};
+
+TEST_F(editline, drawstabsasblanksandcontrolcharactersasreverseletters) {
+    const drawcase cases[] = {
+        {"a\tb", false, "a       b", "........."},   {"a\tb", true, "a       b", ".rrrrrrr."},
+        {"abc\001d", false, "abcAd", "...r."},       {std::string("\0x", 2), false, "@x", "r."},
+        {"\x1b\t!", true, "[       !", "rrrrrrrr."},
+    };
+    for (const drawcase& c : cases) {
+        boot();
+        if (c.tabsshown) tabshow();
+        setlines({c.line});
+        lnload();
+        spoil(5);
+        scrgoto(0, 5);
+        lnredraw();
+        EXPECT_EQ(text(5), c.row) << c.line;
+        EXPECT_EQ(looks(5, static_cast<int>(c.looks.size())), c.looks) << c.line;
+        EXPECT_EQ(cursor(), std::make_pair(5, 0));
+    }
+}
+
+TEST_F(editline, aline79columnswideleavescolumn79unwritten) {
+    setlines({std::string(79, 'w')});
+    lnload();
+    spoil(3);
+    pcresetwrites();
+    scrgoto(0, 3);
+    lnredraw();
+    EXPECT_EQ(row(3), std::string(79, 'w') + "#");
+    EXPECT_EQ(pcrowwrites(3), 79);
+}
+
+TEST_F(editline, awiderlineiscutatcolumn78andthecursoratitsendstandsoncolumn79) {
+    setlines({std::string(85, 'w')});
+    press(key::esc); // the 85-byte line is cut to 80 bytes on loading
+    lnload();
+    scrgoto(0, 3);
+    lnredraw();
+    EXPECT_EQ(text(3), std::string(79, 'w'));
+    EXPECT_EQ(lncols[lnlen], 80);
+    lncur = lnlen;
+    EXPECT_EQ(lncolumn(), 79);
+    lnredraw();
+    EXPECT_EQ(cursor(), std::make_pair(3, 79));
+    EXPECT_EQ(text(3), std::string(79, 'w')); // nothing is drawn from column 79 on
+}
+
+TEST_F(editline, atabthatwouldreachcolumn79isnotdrawnandtherowisblankedfromitsstart) {
+    setlines({std::string(75, 'v') + "\tz"});
+    lnload();
+    spoil(7);
+    scrgoto(0, 7);
+    lnredraw();
+    EXPECT_EQ(row(7), std::string(75, 'v') + std::string(5, ' '));
+}
+
+TEST_F(editline, alineofeightytabsisshownblankwiththecursoronthelastcolumn) {
+    setlines({std::string(80, '\t')});
+    lnload();
+    EXPECT_EQ(lncols[lnlen], 640);
+    spoil(2);
+    scrgoto(0, 2);
+    lnredraw();
+    EXPECT_EQ(text(2), "");
+    lncur = lnlen;
+    lnredraw();
+    EXPECT_EQ(cursor(), std::make_pair(2, 79));
+}
+
+TEST_F(editline, redrawstartsatthecharacterbeforethecursor) {
+    setlines({"abcdef"});
+    lnload();
+    spoil(4);
+    scrgoto(0, 4);
+    lncur = 3;
+    pcresetwrites();
+    lnredraw();
+    EXPECT_EQ(text(4), "##cdef");
+    EXPECT_EQ(pcrowwrites(4), 78); // columns 2 to 79
+    EXPECT_EQ(cursor(), std::make_pair(4, 3));
+
+    lncur = 0;
+    lnredraw();
+    EXPECT_EQ(text(4), "abcdef");
+    EXPECT_EQ(cursor(), std::make_pair(4, 0));
+}
+
+TEST_F(editline, loadsthecurrentlinewiththecursoratitsstartandunchanged) {
+    setlines({"one", "two\tx"});
+    bufseek(2);
+    lncur = 2;
+    lndirty = 1;
+    lnload();
+    EXPECT_EQ(edit(), "two\tx");
+    EXPECT_EQ(lncur, 0);
+    EXPECT_EQ(lndirty, 0);
+    EXPECT_EQ(map(), (std::vector<int>{0, 1, 2, 3, 8, 9}));
+    EXPECT_EQ(text(0), ""); // nothing is drawn
+}
+
+TEST_F(editline, theendpositionloadsasanemptylinewithoutamessage) {
+    setlines({"one"});
+    bufseek(2);
+    lnload();
+    EXPECT_EQ(lnlen, 0);
+    EXPECT_EQ(lncols[0], 0);
+}
+
+TEST_F(editline, alineofexactly80bytesloadswhole) {
+    std::string full(80, 'e');
+    setlines({full});
+    lnload(); // a report would wait for a key the script does not hold
+    EXPECT_EQ(edit(), full);
+}
+
+TEST_F(editline, alineof81bytesistruncatedto80withareport) {
+    std::string long81 = std::string(80, 'e') + "Z";
+    setlines({long81});
+    EXPECT_EQ(firstreport([] { lnload(); }), "error: line truncated");
+
+    press(key::esc);
+    lnload();
+    EXPECT_EQ(edit(), std::string(80, 'e'));
+    EXPECT_EQ(lines(), std::vector<std::string>{long81}); // the buffer keeps the whole line
+
+    lnbuf[0] = 'E'; // once changed and stored, the line is its first 80 bytes
+    lndirty = 1;
+    EXPECT_EQ(lnstore(), 1);
+    EXPECT_EQ(lines(), std::vector<std::string>{"E" + std::string(79, 'e')});
+}
+
+TEST_F(editline, storingaloneunchangedlinetouchesnothing) {
+    setlines({"one"});
+    lnload();
+    lnbuf[0] = 'X'; // not marked changed: the store must not look at the text
+    EXPECT_EQ(lnstore(), 1);
+    EXPECT_EQ(lines(), std::vector<std::string>{"one"});
+    EXPECT_EQ(bufchanged(), 0);
+}
+
+TEST_F(editline, storingachangedlinereplacesitandclearsthemark) {
+    setlines({"one", "two"});
+    bufseek(2);
+    lnload();
+    lnbuf[1] = 'W';
+    lndirty = 1;
+    EXPECT_EQ(lnstore(), 1);
+    EXPECT_EQ(lndirty, 0);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"one", "tWo"}));
+    EXPECT_EQ(curline, 2);
+}
+
+TEST_F(editline, storingattheendpositionaddsalineevenanemptyone) {
+    setlines({"one"});
+    bufseek(2);
+    lnload();
+    lndirty = 1;
+    EXPECT_EQ(lnstore(), 1);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"one", ""}));
+
+    bufseek(32000);
+    lnload();
+    lnbuf[0] = 'n';
+    lnbuf[1] = 'w';
+    lnlen = 2;
+    lndirty = 1;
+    EXPECT_EQ(lnstore(), 1);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"one", "", "nw"}));
+    EXPECT_EQ(curline, 3);
+}
+
+// A changed line that the full line buffer cannot take stays marked changed, so that every
+// later store tries again and reports again until there is room or the change is undone.
+struct editlinefull : editline {
+    void SetUp() override {
+        editline::SetUp();
+        setlines({"short", "next"});
+        leave(1);
+        lnload();
+        std::string grown = "shorter";
+        std::copy(grown.begin(), grown.end(), lnbuf);
+        lnlen = static_cast<std::int16_t>(grown.size());
+        lndirty = 1;
+    }
+};
+
+TEST_F(editlinefull, afailedstorereportsandkeepsthelinemarked) {
+    EXPECT_EQ(firstreport([] { lnstore(); }), "error: main buffer is full");
+    lndirty = 1;
+
+    press({key::esc, key::esc});
+    EXPECT_EQ(lnstore(), -1);
+    EXPECT_EQ(lndirty, 1);
+    EXPECT_EQ(lnstore(), -1); // tries again and reports again
+    EXPECT_EQ(lndirty, 1);
+    EXPECT_EQ(lines()[0], "short");
+    EXPECT_EQ(edit(), "shorter");
+}
+
+TEST_F(editlinefull, thestoresucceedsoncethereisroom) {
+    press(key::esc);
+    EXPECT_EQ(lnstore(), -1);
+    bufseek(32000);
+    bufup();
+    bufdelete(); // the last filler line goes
+    bufseek(1);
+    EXPECT_EQ(lnstore(), 1);
+    EXPECT_EQ(lndirty, 0);
+    EXPECT_EQ(lines()[0], "shorter");
+}
+
+TEST_F(editlinefull, undoingthelineendsthereports) {
+    press(key::esc);
+    EXPECT_EQ(lnstore(), -1);
+    scrgoto(0, 1);
+    lnundo();
+    EXPECT_EQ(lndirty, 0);
+    EXPECT_EQ(lnstore(), 1); // no report: the script holds no key for one
+    EXPECT_EQ(edit(), "short");
+}
+
+struct seekcase {
+    std::string line;
+    int col;
+    int index;
+};
+
+TEST_F(editline, seekingacolumngivesthefirstindexatorrightofit) {
+    const seekcase cases[] = {
+        {"\tx", 0, 0},  {"\tx", 5, 1},  {"\tx", 8, 1},        {"\tx", 9, 2},       {"a\tb", 1, 1},
+        {"a\tb", 4, 2}, {"a\tb", 8, 2}, {"abcdefghi", 20, 9}, {"abcdefghi", 9, 9}, {"", 3, 0},
+    };
+    for (const seekcase& c : cases) {
+        boot();
+        setlines({c.line});
+        lnload();
+        EXPECT_EQ(lnseekcol(c.col), c.index) << c.line << " column " << c.col;
+        EXPECT_EQ(lncur, c.index);
+    }
+}
+
+TEST_F(editline, thecursorcolumnisthemappedcolumncutat79) {
+    setlines({"a\tbc" + std::string(76, 'x')});
+    lnload();
+    lncur = 2;
+    EXPECT_EQ(lncolumn(), 8);
+    lncur = 75;
+    EXPECT_EQ(lncolumn(), 79);
+    lncur = 71;
+    EXPECT_EQ(lncolumn(), 77);
+}
+
+} // namespace
+} // namespace vela::test

@@ -1,0 +1,564 @@
+// The keys that change the line structure: open a line below, insert one above, split, join and
+// delete, each in the middle of the screen, on the edge rows and at the end position, with the
+// rows each redraws, and what each leaves when the line buffer is full.
+#include "support/harness.h"
+
+#include "buffer/linebuf.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
+#include "lineedit/chars.h"
+#include "lineedit/editline.h"
+#include "lineedit/movement.h"
+#include "lineedit/structure.h"
+#include "platform/screen.h"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vela::test {
+namespace {
+
+struct structure : fixture {};
+
+std::string edit() {
+    return std::string(reinterpret_cast<const char*>(lnbuf), static_cast<std::size_t>(lnlen));
+}
+
+std::vector<std::string> numbered(int n) {
+    std::vector<std::string> v;
+    for (int i = 1; i <= n; ++i) v.push_back("line " + std::to_string(i));
+    return v;
+}
+
+// Every text row as the screen rule has it: row r shows line curline + (r - scrrow), blank past
+// the last line, and the cursor's row shows the edit line. The lines are plain text.
+void expectrule(const std::string& where) {
+    std::vector<std::string> all = lines();
+    for (int r = 1; r <= 24; ++r) {
+        int n = curline + (r - scrrow());
+        std::string want;
+        if (r == scrrow())
+            want = edit();
+        else if (n >= 1 && n <= static_cast<int>(all.size()))
+            want = all[static_cast<std::size_t>(n - 1)];
+        want = want.substr(0, 79);
+        EXPECT_EQ(text(r), want) << where << ": row " << r << " should show line " << n;
+    }
+    EXPECT_EQ(cursor(), std::make_pair(scrrow(), scrcol())) << where << ": hardware cursor";
+}
+
+std::vector<int> drawnrows() {
+    std::vector<int> v;
+    for (int r = 0; r < gridrows; ++r)
+        if (pcrowwrites(r) > 0) v.push_back(r);
+    return v;
+}
+std::vector<int> rowsfrom(int first) {
+    std::vector<int> v;
+    for (int r = first; r <= 24; ++r) v.push_back(r);
+    return v;
+}
+std::vector<int> scrolls() {
+    gridscroll s[gridscrollmax];
+    int n = pctakescrolls(s);
+    std::vector<int> v;
+    for (int i = 0; i < n; ++i) v.push_back(s[i].lines);
+    return v;
+}
+
+// Line `line` current on row `row` with the rows around it drawn by the screen rule (showat
+// draws line 1 again above line 1, so those rows are blanked), the cursor on index `cur`, and
+// the drawing so far forgotten.
+void show(int line, int row, int cur = 0) {
+    showat(line, row);
+    for (int r = 1; r <= row - line; ++r) {
+        scrgoto(0, r);
+        scrclreol();
+    }
+    lncur = static_cast<std::int16_t>(cur);
+    scrgoto(lncolumn(), row);
+    pcresetwrites();
+    scrolls();
+}
+
+void start(const std::vector<std::string>& text, int line, int row, int cur = 0) {
+    setlines(text);
+    show(line, row, cur);
+}
+
+// Row 0 from column 23 while an error report waits for its key.
+std::vector<std::string> seen;
+struct reportwaits {};
+[[noreturn]] void snapshot() {
+    seen.push_back(text(0).substr(23));
+    throw reportwaits{};
+}
+std::string firstreport(const std::function<void()>& op) {
+    seen.clear();
+    headlessonempty(snapshot);
+    try {
+        op();
+    } catch (const reportwaits&) {
+    }
+    headlessonempty(nullptr);
+    return seen.empty() ? "" : seen[0];
+}
+
+// Lines of 'f' appended after the text until exactly `spare` bytes are left below the ceiling
+// (a line of n bytes then fits only when n + 1 < spare); the current line is put back.
+void leave(int spare) {
+    int line = curline;
+    std::string f(80, 'f');
+    for (;;) {
+        bufview v = bufstate();
+        int rest = v.bufceil - v.buffree - spare;
+        if (rest <= 0) break;
+        bufseek(32000);
+        bufinsert(bytes(f.c_str()), std::min(80, rest - 1));
+    }
+    bufsaved();
+    bufseek(line);
+}
+
+// As leave, but the lines go in before line 1, so that the end position stays right after the
+// text; returns how many went in.
+int leaveabove(int spare) {
+    int line = curline, added = 0;
+    std::string f(80, 'f');
+    for (;; ++added) {
+        bufview v = bufstate();
+        int rest = v.bufceil - v.buffree - spare;
+        if (rest <= 0) break;
+        bufseek(1);
+        bufinsert(bytes(f.c_str()), std::min(80, rest - 1));
+    }
+    bufsaved();
+    bufseek(line + added);
+    return added;
+}
+
+// Makes room in a full buffer without touching the current line.
+void makeroom() {
+    int line = curline;
+    bufseek(32000);
+    bufup();
+    bufdelete();
+    bufseek(line);
+}
+
+void typed(const char* text) {
+    for (; *text; ++text) lninsert(*text);
+}
+
+std::vector<std::string> with(std::vector<std::string> v, int at, const std::string& line) {
+    v.insert(v.begin() + at - 1, line);
+    return v;
+}
+std::vector<std::string> without(std::vector<std::string> v, int at) {
+    v.erase(v.begin() + at - 1);
+    return v;
+}
+
+// A full line buffer: the operation reports once, takes its key, and leaves the line as before.
+struct refusal {
+    const char* name;
+    int spare;
+    void (*op)();
+};
+
+TEST_F(structure, withoutroomeachoperationstopsonthelineitstartedon) {
+    const refusal cases[] = {
+        {"newline", 1, lnnewline},
+        {"insline", 1, lninsline},
+        {"split", 1, lnsplit},
+        {"join", 3, lnjoin},
+    };
+    for (const refusal& c : cases) {
+        auto setup = [&c] {
+            boot();
+            start(numbered(30), 10, 10, 3);
+            leave(c.spare);
+        };
+        setup();
+        EXPECT_EQ(firstreport(c.op), "error: main buffer is full") << c.name;
+        setup();
+        std::vector<std::string> before = lines();
+        press(key::esc);
+        c.op();
+        EXPECT_EQ(headlesspending(), 0) << c.name << ": one report";
+        EXPECT_EQ(lines(), before) << c.name;
+        EXPECT_EQ(curline, 10) << c.name;
+        EXPECT_EQ(scrrow(), 10) << c.name;
+        EXPECT_EQ(lncur, 3) << c.name;
+        EXPECT_EQ(scrcol(), 3) << c.name;
+        EXPECT_EQ(edit(), "line 10") << c.name;
+        EXPECT_EQ(lndirty, 0) << c.name;
+        expectrule(c.name);
+    }
+}
+
+TEST_F(structure, achangedlinethatcannotbestoredstaysmarked) {
+    void (*const ops[])() = {lnnewline, lninsline, lnsplit, lnjoin};
+    for (void (*op)() : ops) {
+        boot();
+        start(numbered(30), 10, 10, 7);
+        leave(1);
+        typed("+");
+        press(key::esc);
+        op();
+        EXPECT_EQ(lines()[9], "line 10");
+        EXPECT_EQ(edit(), "line 10+");
+        EXPECT_EQ(lndirty, 1);
+        EXPECT_EQ(curline, 10);
+        EXPECT_EQ(scrrow(), 10);
+        EXPECT_EQ(scrcol(), 8);
+        makeroom();
+        EXPECT_EQ(lnstore(), 1);
+        EXPECT_EQ(lines()[9], "line 10+");
+    }
+}
+
+TEST_F(structure, newlineopensanemptylinebelowandleavesthelinewhole) {
+    start(numbered(30), 10, 10, 3);
+    lnnewline();
+    EXPECT_EQ(lines(), with(numbered(30), 11, ""));
+    EXPECT_EQ(curline, 11);
+    EXPECT_EQ(cursor(), std::make_pair(11, 0));
+    EXPECT_EQ(edit(), "");
+    EXPECT_EQ(drawnrows(), rowsfrom(11));
+    expectrule("newline");
+}
+
+TEST_F(structure, newlineonrow24scrollsonerow) {
+    start(numbered(30), 24, 24, 2);
+    lnnewline();
+    EXPECT_EQ(curline, 25);
+    EXPECT_EQ(cursor(), std::make_pair(24, 0));
+    EXPECT_EQ(scrolls(), std::vector<int>{1});
+    EXPECT_EQ(drawnrows(), std::vector<int>{24});
+    expectrule("newline on row 24");
+}
+
+TEST_F(structure, newlineattheendpositionaddstheeditlineandanemptyone) {
+    start(numbered(3), 4, 4);
+    lnnewline();
+    EXPECT_EQ(lines(), (std::vector<std::string>{"line 1", "line 2", "line 3", "", ""}));
+    EXPECT_EQ(curline, 5);
+    EXPECT_EQ(bufbeyond(), 0);
+
+    boot();
+    start(numbered(3), 4, 4);
+    typed("new");
+    lnnewline();
+    EXPECT_EQ(lines(), (std::vector<std::string>{"line 1", "line 2", "line 3", "new", ""}));
+    EXPECT_EQ(cursor(), std::make_pair(5, 0));
+    expectrule("newline at the end position");
+}
+
+TEST_F(structure, newlinewhoseemptylinedoesnotfitgoesbacktoitsline) {
+    setlines(numbered(3));
+    int k = leaveabove(4); // room for "ab" and its CR, not for the empty line after it
+    show(4 + k, 4);
+    typed("ab");
+    press(key::esc);
+    lnnewline();
+    EXPECT_EQ(lines().back(), "ab");
+    EXPECT_EQ(curline, 4 + k);
+    EXPECT_EQ(lndirty, 0);
+    EXPECT_EQ(cursor(), std::make_pair(4, 2));
+    expectrule("no room for the empty line");
+}
+
+TEST_F(structure, inslineinsertsanemptylineaboveandredrawsfromitsrow) {
+    start(numbered(30), 10, 10, 3);
+    lninsline();
+    EXPECT_EQ(lines(), with(numbered(30), 10, ""));
+    EXPECT_EQ(curline, 10);
+    EXPECT_EQ(cursor(), std::make_pair(10, 0));
+    EXPECT_EQ(drawnrows(), rowsfrom(10));
+    expectrule("insline");
+}
+
+TEST_F(structure, inslineonrow1scrollsdownonerow) {
+    start(numbered(30), 10, 1, 3);
+    lninsline();
+    EXPECT_EQ(curline, 10);
+    EXPECT_EQ(text(2), "line 10");
+    EXPECT_EQ(cursor(), std::make_pair(1, 0));
+    EXPECT_EQ(scrolls(), std::vector<int>{-1});
+    EXPECT_EQ(drawnrows(), std::vector<int>{1});
+    expectrule("insline on row 1");
+}
+
+TEST_F(structure, inslineattheendpositionaddsanemptylastline) {
+    start(numbered(3), 4, 4);
+    lninsline();
+    EXPECT_EQ(lines(), (std::vector<std::string>{"line 1", "line 2", "line 3", ""}));
+    EXPECT_EQ(curline, 4);
+    EXPECT_EQ(cursor(), std::make_pair(4, 0));
+    expectrule("insline at the end position");
+}
+
+TEST_F(structure, inslinestoresthechangedlinefirst) {
+    start(numbered(5), 3, 3, 6);
+    typed("!");
+    lninsline();
+    std::vector<std::string> want = numbered(5);
+    want[2] = "line 3!";
+    EXPECT_EQ(lines(), with(want, 3, ""));
+    expectrule("insline after a change");
+}
+
+struct splitcase {
+    int cur;
+    std::string left, right;
+};
+
+TEST_F(structure, splitputsthetextrightofthecursoronanewlinebelow) {
+    const splitcase cases[] = {{0, "", "line 10"}, {7, "line 10", ""}, {3, "lin", "e 10"}};
+    for (const splitcase& c : cases) {
+        boot();
+        start(numbered(30), 10, 10, c.cur);
+        lnsplit();
+        std::vector<std::string> want = numbered(30);
+        want[9] = c.left;
+        want.insert(want.begin() + 10, c.right);
+        EXPECT_EQ(lines(), want) << "at " << c.cur;
+        EXPECT_EQ(curline, 11);
+        EXPECT_EQ(edit(), c.right);
+        EXPECT_EQ(lndirty, 0);
+        EXPECT_EQ(cursor(), std::make_pair(11, 0));
+        EXPECT_EQ(drawnrows(), rowsfrom(10));
+        expectrule("split at " + std::to_string(c.cur));
+    }
+}
+
+TEST_F(structure, splitonrow24scrollsonerow) {
+    start(numbered(30), 24, 24, 4);
+    lnsplit();
+    EXPECT_EQ(text(23), "line");
+    EXPECT_EQ(text(24), " 24");
+    EXPECT_EQ(cursor(), std::make_pair(24, 0));
+    EXPECT_EQ(scrolls(), std::vector<int>{1});
+    EXPECT_EQ(drawnrows(), std::vector<int>{24});
+    expectrule("split on row 24");
+}
+
+TEST_F(structure, splitattheendpositionaddsbothparts) {
+    start(numbered(2), 3, 3);
+    typed("abc");
+    lnleft();
+    lnleft();
+    lnsplit();
+    EXPECT_EQ(lines(), (std::vector<std::string>{"line 1", "line 2", "a", "bc"}));
+    EXPECT_EQ(curline, 4);
+    expectrule("split at the end position");
+}
+
+TEST_F(structure, splitwhoserightpartdoesnotfitputsthewholelineback) {
+    start(numbered(30), 10, 10, 2);
+    leave(1);
+    std::vector<std::string> before = lines();
+    press(key::esc);
+    lnsplit();
+    EXPECT_EQ(lines(), before);
+    EXPECT_EQ(edit(), "line 10");
+    EXPECT_EQ(curline, 10);
+    EXPECT_EQ(lncur, 2);
+    EXPECT_EQ(cursor(), std::make_pair(10, 2));
+    expectrule("no room for the right part");
+}
+
+TEST_F(structure, splitwhoselinecannotbeputbackkeepsitintheeditline) {
+    // The left part is stored, the right part does not fit, and the whole line no longer fits
+    // in the left part's place either: two reports, and the whole line stays in the edit line,
+    // marked changed, until there is room.
+    start(numbered(30), 10, 10, 7);
+    typed("abc");
+    lnleft();
+    lnleft();
+    leave(3); // "line 10a" grows the line by 1, "bc" needs 3, the whole line 2 more
+    press({key::esc, key::esc});
+    lnsplit();
+    EXPECT_EQ(edit(), "line 10abc");
+    EXPECT_EQ(lndirty, 1);
+    EXPECT_EQ(curline, 10);
+    EXPECT_EQ(cursor(), std::make_pair(10, 8));
+    expectrule("no room to put the line back");
+    makeroom();
+    EXPECT_EQ(lnstore(), 1);
+    EXPECT_EQ(lines()[9], "line 10abc");
+    EXPECT_EQ(lines()[10], "line 11");
+}
+
+TEST_F(structure, splitattheendpositionwithoutroomkeepsthetypedline) {
+    setlines(numbered(2));
+    int k = leaveabove(3); // room for "a", not then for "bc"
+    show(3 + k, 3);
+    typed("abc");
+    lnleft();
+    lnleft();
+    std::vector<std::string> before = lines();
+    press(key::esc);
+    lnsplit();
+    EXPECT_EQ(lines(), before);
+    EXPECT_EQ(bufbeyond(), 1);
+    EXPECT_EQ(edit(), "abc");
+    EXPECT_EQ(lndirty, 1);
+    EXPECT_EQ(cursor(), std::make_pair(3, 1));
+    expectrule("no room at the end position");
+}
+
+TEST_F(structure, joinappendsthelinetothepreviousone) {
+    const std::vector<std::string> eight = {"x1", "x2", "x3", "x4", "abc", "def", "g", "h"};
+    start(eight, 6, 6, 2);
+    lnjoin();
+    EXPECT_EQ(lines(), (std::vector<std::string>{"x1", "x2", "x3", "x4", "abcdef", "g", "h"}));
+    EXPECT_EQ(curline, 5);
+    EXPECT_EQ(cursor(), std::make_pair(5, 2));
+    EXPECT_EQ(lncur, 2);
+    EXPECT_EQ(edit(), "abcdef");
+    EXPECT_EQ(lndirty, 0);
+    EXPECT_EQ(text(5), "abcdef");
+    EXPECT_EQ(text(6), "g");
+    EXPECT_EQ(drawnrows(), rowsfrom(5));
+    expectrule("join");
+}
+
+TEST_F(structure, joinonrow1showsthewholejoinedline) {
+    const std::vector<std::string> eight = {"x1", "x2", "x3", "x4", "abc", "def", "g", "h"};
+    start(eight, 6, 1, 2);
+    lnjoin();
+    EXPECT_EQ(curline, 5);
+    EXPECT_EQ(cursor(), std::make_pair(1, 2));
+    EXPECT_EQ(text(1), "abcdef");
+    EXPECT_EQ(text(2), "g");
+    expectrule("join on row 1");
+}
+
+TEST_F(structure, joinattheendpositionjoinsthetypedtexttothelastline) {
+    start(numbered(3), 4, 4);
+    typed("xy");
+    lnjoin();
+    EXPECT_EQ(lines(), (std::vector<std::string>{"line 1", "line 2", "line 3xy"}));
+    EXPECT_EQ(curline, 3);
+    EXPECT_EQ(cursor(), std::make_pair(3, 2));
+    expectrule("join at the end position");
+
+    boot();
+    start(numbered(3), 4, 4);
+    lnjoin(); // nothing typed: the cursor only goes up to the last line
+    EXPECT_EQ(lines(), numbered(3));
+    EXPECT_EQ(curline, 3);
+    EXPECT_EQ(cursor(), std::make_pair(3, 0));
+    expectrule("join of the empty end position");
+}
+
+TEST_F(structure, joinstoresachangedlinefirst) {
+    start({"abc", "def"}, 2, 2, 3);
+    typed("!");
+    lnjoin();
+    EXPECT_EQ(lines(), std::vector<std::string>{"abcdef!"});
+    expectrule("join after a change");
+}
+
+TEST_F(structure, joinofmorethan79bytesisrefusedwithoutamessage) {
+    struct joincase {
+        int first, second;
+        bool joined;
+    };
+    const joincase cases[] = {{50, 30, false}, {50, 29, true}, {80, 1, false}, {0, 79, true}};
+    for (const joincase& c : cases) {
+        boot();
+        std::string a(static_cast<std::size_t>(c.first), 'a');
+        std::string b(static_cast<std::size_t>(c.second), 'b');
+        start({"top", a, b, "end"}, 3, 3, 1);
+        lnjoin(); // a report would wait for a key the script does not hold
+        if (c.joined) {
+            EXPECT_EQ(lines(), (std::vector<std::string>{"top", a + b, "end"}));
+            EXPECT_EQ(curline, 2);
+        } else {
+            EXPECT_EQ(lines(), (std::vector<std::string>{"top", a, b, "end"}));
+            EXPECT_EQ(curline, 3);
+            EXPECT_EQ(edit(), b);
+            EXPECT_EQ(cursor(), std::make_pair(3, 1));
+        }
+        EXPECT_EQ(lncur, 1);
+        expectrule("join of " + std::to_string(c.first) + " and " + std::to_string(c.second));
+    }
+}
+
+TEST_F(structure, joinonlineonedoesnothing) {
+    start({"abc", "def"}, 1, 5, 2);
+    lnjoin();
+    EXPECT_EQ(lines(), (std::vector<std::string>{"abc", "def"}));
+    EXPECT_EQ(cursor(), std::make_pair(5, 2));
+    EXPECT_EQ(drawnrows(), std::vector<int>{});
+}
+
+TEST_F(structure, deletelineremovesthelineandredrawsfromitsrow) {
+    start(numbered(30), 10, 10, 3);
+    typed("changes go with the line");
+    lndelline();
+    EXPECT_EQ(lines(), without(numbered(30), 10));
+    EXPECT_EQ(curline, 10);
+    EXPECT_EQ(edit(), "line 11");
+    EXPECT_EQ(cursor(), std::make_pair(10, 0));
+    expectrule("delete");
+    pcresetwrites();
+    lndelline();
+    EXPECT_EQ(drawnrows(), rowsfrom(10));
+}
+
+TEST_F(structure, deletelineonrow1scrollsup) {
+    start(numbered(30), 10, 1, 3);
+    lndelline();
+    EXPECT_EQ(edit(), "line 11");
+    EXPECT_EQ(cursor(), std::make_pair(1, 0));
+    EXPECT_EQ(scrolls(), std::vector<int>{1});
+    EXPECT_EQ(drawnrows(), std::vector<int>{24});
+    expectrule("delete on row 1");
+}
+
+TEST_F(structure, deletingthelastlinemovesthecursoruptothenewlastline) {
+    start(numbered(5), 5, 5, 3);
+    lndelline();
+    EXPECT_EQ(lines(), numbered(4));
+    EXPECT_EQ(curline, 4);
+    EXPECT_EQ(cursor(), std::make_pair(4, 0));
+    EXPECT_EQ(drawnrows(), std::vector<int>{5});
+    expectrule("delete the last line");
+
+    boot();
+    start(numbered(5), 5, 1, 3);
+    lndelline();
+    EXPECT_EQ(curline, 4);
+    EXPECT_EQ(cursor(), std::make_pair(1, 0));
+    EXPECT_EQ(text(1), "line 4");
+    expectrule("delete the last line on row 1");
+}
+
+TEST_F(structure, deletingtheonlylineleavesanemptybuffer) {
+    start({"only"}, 1, 1, 2);
+    lndelline();
+    EXPECT_EQ(lines(), std::vector<std::string>{});
+    EXPECT_EQ(lastline, 0);
+    EXPECT_EQ(edit(), "");
+    EXPECT_EQ(cursor(), std::make_pair(1, 0));
+    expectrule("delete the only line");
+}
+
+TEST_F(structure, deleteattheendpositionremovesnothingandmovesup) {
+    start(numbered(3), 4, 4);
+    lndelline();
+    EXPECT_EQ(lines(), numbered(3));
+    EXPECT_EQ(curline, 3);
+    EXPECT_EQ(cursor(), std::make_pair(3, 0));
+    EXPECT_EQ(bufchanged(), 1);
+    expectrule("delete at the end position");
+}
+
+} // namespace
+} // namespace vela::test
