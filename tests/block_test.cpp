@@ -3,12 +3,14 @@
 // what a damaged buffer does to them.
 #include "support/harness.h"
 
+#include "support/bufarea.h"
+#include "support/waits.h"
+
 #include "buffer/block.h"
 #include "buffer/linebuf.h"
 #include "console/keyboard.h"
 #include "console/recorder.h"
 
-#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -16,49 +18,6 @@
 
 namespace vela::test {
 namespace {
-
-const byte* of(const std::string& s) {
-    return reinterpret_cast<const byte*>(s.data());
-}
-int len(const std::string& s) {
-    return static_cast<int>(s.size());
-}
-
-std::string joined(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const std::string& s : lines) out += s + '\r';
-    return out;
-}
-
-// The bytes from bufbase up to buffree, read straight from the area.
-std::string held() {
-    bufview v = bufstate();
-    return std::string(reinterpret_cast<const char*>(v.area) + v.bufbase,
-                       static_cast<std::size_t>(v.buffree - v.bufbase));
-}
-
-void load(const std::vector<std::string>& lines) {
-    for (const std::string& s : lines) {
-        bufseek(32000);
-        ASSERT_EQ(bufinsert(of(s), len(s)), 1);
-    }
-    bufsaved();
-    bufseek(1);
-}
-
-// Lines of up to 80 bytes appended until exactly `spare` bytes are left below bufceil.
-void fillto(int spare) {
-    std::string line(80, 'f');
-    for (;;) {
-        bufview v = bufstate();
-        int rest = v.bufceil - v.buffree - spare;
-        if (rest <= 0) break;
-        bufseek(32000);
-        ASSERT_EQ(bufinsert(of(line), std::min(80, rest - 1)), 1);
-    }
-    bufsaved();
-    bufseek(1);
-}
 
 // Empty lines appended until the buffer holds n lines.
 void emptylines(int n) {
@@ -69,40 +28,6 @@ void emptylines(int n) {
     }
     bufsaved();
     bufseek(1);
-}
-
-const std::vector<std::string> abcdef = {"ab", "c", "", "def"};
-const std::vector<std::string> atoe = {"A", "B", "C", "D", "E"};
-
-// Row 0 while the report waits for its key, from column 23, where reports start.
-std::string shown;
-struct reportseen {};
-void snapshot() {
-    shown = text(0).substr(23);
-    throw reportseen{};
-}
-
-struct outcome {
-    int result;
-    std::string report; // empty when nothing was reported
-};
-
-// Runs op; if it reports an error, the first run is abandoned where the report waits and row 0
-// is kept, the position is put back, and op runs again with a key for the report to take.
-outcome attempt(const std::function<int()>& op) {
-    bufpos at = bufwhere();
-    headlessonempty(snapshot);
-    try {
-        int r = op();
-        headlessonempty(nullptr);
-        return {r, ""};
-    } catch (const reportseen&) {
-    }
-    headlessonempty(nullptr);
-    bufgoback(at);
-    press(key::esc);
-    int r = op();
-    return {r, shown};
 }
 
 struct block : fixture {};
@@ -291,6 +216,7 @@ TEST_F(block, copyandputstaystrictlybelowtheceiling) {
         boot();
         load({"ab", "c"}); // lines 1 and 2 take 5 bytes
         fillto(c.spare);
+        bufseek(1);
         std::string before = held();
         int lines = lastline;
         bufseek(2);

@@ -14,48 +14,15 @@
 #include "files/filestate.h"
 #include "lineedit/editline.h"
 #include "platform/printer.h"
-#include "platform/screen.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace vela::test {
 namespace {
-
-// Lines named by their numbers in a text of l1, l2 ...: "1-9,13,10-12" is l1 to l9, l13, l10 to
-// l12.
-std::vector<std::string> numbered(const std::string& spec) {
-    std::vector<std::string> out;
-    std::stringstream parts(spec);
-    std::string part;
-    while (std::getline(parts, part, ',')) {
-        std::size_t dash = part.find('-');
-        int from = std::atoi(part.c_str());
-        int to = dash == std::string::npos ? from : std::atoi(part.c_str() + dash + 1);
-        for (int i = from; i <= to; ++i) out.push_back("l" + std::to_string(i));
-    }
-    return out;
-}
-
-void startrecording() {
-    press(key::record);
-    getkey();
-    ASSERT_EQ(recorderstate().recording, 1);
-}
-
-int recording() {
-    return recorderstate().recording;
-}
-
-std::vector<std::string> screen() {
-    std::vector<std::string> rows;
-    for (int r = 0; r < gridrows; ++r) rows.push_back(row(r));
-    return rows;
-}
 
 // Rows 1 to 24 show the text from line `first` on, blank past its end.
 void expectshownfrom(int first, int fromrow) {

@@ -5,6 +5,8 @@
 // Operations that the model expects to be refused get a key for their report to take.
 #include "support/harness.h"
 
+#include "support/bufarea.h"
+
 #include "buffer/block.h"
 #include "buffer/linebuf.h"
 #include "console/keyboard.h"
@@ -51,13 +53,6 @@ struct model {
         if (!(s.empty() && cur >= last())) dirty = 1;
     }
 };
-
-const byte* of(const std::string& s) {
-    return reinterpret_cast<const byte*>(s.data());
-}
-int len(const std::string& s) {
-    return static_cast<int>(s.size());
-}
 
 struct random {
     std::mt19937 gen;

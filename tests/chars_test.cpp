@@ -22,10 +22,6 @@ struct chars : fixture {};
 
 constexpr int therow = 5;
 
-std::string edit() {
-    return std::string(reinterpret_cast<const char*>(lnbuf), static_cast<std::size_t>(lnlen));
-}
-
 // The line as the edit line on row 5, the cursor moved to screen column col the way colright
 // leaves it (lncur the first index at or right of the column).
 void at(const std::string& line, int col) {

@@ -4,11 +4,12 @@
 // question before a loss, and an edit line that cannot be stored on entry.
 #include "support/harness.h"
 
+#include "support/waits.h"
+
 #include "buffer/block.h"
 #include "buffer/linebuf.h"
 #include "command/cmdloop.h"
 #include "console/keyboard.h"
-#include "console/recorder.h"
 #include "console/screen.h"
 #include "console/text.h"
 #include "files/filestate.h"
@@ -19,47 +20,17 @@
 
 #include <cstdio>
 #include <cstring>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace vela::test {
 namespace {
 
-struct waiting : std::runtime_error {
-    waiting() : std::runtime_error("the editor waits for a key") {}
-};
-
 // Runs command mode until it waits for a key that the script does not hold: the next prompt,
 // where the test reads the screen.
 void runtoprompt() {
-    headlessonempty([] { throw waiting(); });
+    stopatwait();
     EXPECT_THROW(cmdmode(), waiting);
-}
-
-// A command line typed and ended with Enter.
-void command(const std::string& line) {
-    type(line.c_str());
-    press(key::enter);
-}
-
-std::vector<std::string> numbered(int from, int to) {
-    std::vector<std::string> out;
-    for (int i = from; i <= to; ++i) out.push_back("l" + std::to_string(i));
-    return out;
-}
-std::vector<std::string> cat(std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-void startrecording() {
-    press(key::record);
-    getkey();
-    ASSERT_EQ(recorderstate().recording, 1);
-}
-int recording() {
-    return recorderstate().recording;
 }
 
 struct cells {
@@ -87,7 +58,7 @@ bool anyrow(const std::string& s) {
 struct cmdloop : fixture {
     void SetUp() override {
         fixture::SetUp();
-        setlines(numbered(1, 40));
+        setlines(numbered("1-40"));
     }
 };
 
@@ -144,7 +115,7 @@ TEST_F(cmdloop, everywordisfoundandstopstherecorderornot) {
         writefile("a", "x\r\n");
         std::remove("o");
         pcprintdest((dir.path + "/p").c_str());
-        setlines(numbered(1, 5));
+        setlines(numbered("1-5"));
         showat(3, 3);
         startrecording();
         command(c.line);
@@ -163,7 +134,7 @@ TEST_F(cmdloop, whatthewordsnotfoundsay) {
     for (const char* line : {"xyz", "", " list 1 2", "lists", "list1", "cop 1 2 3", "\tdos"}) {
         SCOPED_TRACE(line);
         boot();
-        setlines(numbered(1, 40));
+        setlines(numbered("1-40"));
         showat(7, 7);
         startrecording();
         command(line);
@@ -173,7 +144,7 @@ TEST_F(cmdloop, whatthewordsnotfoundsay) {
         EXPECT_EQ(text(24), ">");
         EXPECT_EQ(recording(), 0);
         EXPECT_EQ(curline, 7);
-        EXPECT_EQ(lines(), numbered(1, 40));
+        EXPECT_EQ(lines(), numbered("1-40"));
     }
 }
 
@@ -203,7 +174,7 @@ TEST_F(cmdloop, gformsgotoalineineditmode) {
     for (const gcase& c : cases) {
         SCOPED_TRACE(c.line);
         boot();
-        setlines(numbered(1, 40));
+        setlines(numbered("1-40"));
         showat(20, 10);
         startrecording();
         command(c.line);
@@ -221,7 +192,7 @@ TEST_F(cmdloop, gwithanythingbutdigitsisabadlinenumber) {
     for (const char* line : {"go 12", "g x", "g\t12", "g -3", "gx"}) {
         SCOPED_TRACE(line);
         boot();
-        setlines(numbered(1, 40));
+        setlines(numbered("1-40"));
         showat(20, 10);
         startrecording();
         command(line);
@@ -254,7 +225,7 @@ TEST_F(cmdloop, leavingwithnolinemovedrestoresthetextrows) {
     for (const leavecase& c : cases) {
         SCOPED_TRACE(testing::Message() << "line " << c.line << " row " << c.row);
         boot();
-        setlines(numbered(1, 40));
+        setlines(numbered("1-40"));
         showat(c.line, c.row);
         lncur = 2;
         scrgoto(2, c.row);
@@ -298,7 +269,7 @@ TEST_F(cmdloop, leavingafteramovedlineshowsitonrowone) {
     for (const movedcase& c : cases) {
         SCOPED_TRACE(c.line);
         boot();
-        setlines(numbered(1, 40));
+        setlines(numbered("1-40"));
         showat(20, 10);
         command(c.line);
         press(c.code);
@@ -350,20 +321,19 @@ TEST_F(cmdloop, marksandpickedafterthecommands) {
         int picked;
     };
     const aftercase cases[] = {
-        {"delete", -1, -1, numbered(1, 40), 1},
-        {"delete 5 3", 2, 4, numbered(1, 40), 1},
-        {"delete 2 3", -1, -1, cat({"l1"}, numbered(4, 40)), 1},
-        {"copy 10 11 3", 2, 4, numbered(1, 40), 0},
-        {"copy", 5, 9, cat(cat(numbered(1, 19), numbered(5, 8)), numbered(20, 40)), 0},
-        {"move", 5, 9,
-         cat(cat(numbered(1, 4), numbered(9, 19)), cat(numbered(5, 8), numbered(20, 40))), 0},
-        {"move", 9, 5, numbered(1, 40), 0},
-        {"count 2", 5, 9, numbered(1, 40), 0},
+        {"delete", -1, -1, numbered("1-40"), 1},
+        {"delete 5 3", 2, 4, numbered("1-40"), 1},
+        {"delete 2 3", -1, -1, numbered("1,4-40"), 1},
+        {"copy 10 11 3", 2, 4, numbered("1-40"), 0},
+        {"copy", 5, 9, numbered("1-19,5-8,20-40"), 0},
+        {"move", 5, 9, numbered("1-4,9-19,5-8,20-40"), 0},
+        {"move", 9, 5, numbered("1-40"), 0},
+        {"count 2", 5, 9, numbered("1-40"), 0},
     };
     for (const aftercase& c : cases) {
         SCOPED_TRACE(c.line);
         boot();
-        setlines(numbered(1, 40));
+        setlines(numbered("1-40"));
         showat(20, 10);
         marktop = static_cast<std::int16_t>(c.top);
         markend = static_cast<std::int16_t>(c.end);
@@ -388,8 +358,7 @@ TEST_F(cmdloop, adeletedblockcanbeputelsewhere) {
     EXPECT_EQ(cmdmode(), 3);
     EXPECT_EQ(curline, 10);
     EXPECT_EQ(dokey(key::put), 1);
-    EXPECT_EQ(lines(),
-              cat(cat(numbered(1, 3), numbered(7, 12)), cat(numbered(4, 6), numbered(13, 40))));
+    EXPECT_EQ(lines(), numbered("1-3,7-12,4-6,13-40"));
 }
 
 TEST_F(cmdloop, helpclearsthescreenandshowssixlines) {
@@ -452,7 +421,7 @@ TEST_F(cmdloop, dosasksaboutachangedtextandclosesthewritefile) {
     EXPECT_EQ(cmdmode(), 4);
     EXPECT_EQ(wrthandle, -1);
 
-    setlines(numbered(1, 3));
+    setlines(numbered("1-3"));
     bufseek(2);
     bufdelete();
     showat(1, 1);

@@ -3,6 +3,10 @@
 // prompt.
 #include "support/harness.h"
 
+#include "support/bufarea.h"
+#include "support/screenrule.h"
+#include "support/waits.h"
+
 #include "buffer/block.h"
 #include "buffer/linebuf.h"
 #include "common/common.h"
@@ -16,8 +20,6 @@
 #include "platform/screen.h"
 #include "status/status.h"
 
-#include <algorithm>
-#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,40 +28,6 @@ namespace vela::test {
 namespace {
 
 struct dispatch : fixture {};
-
-std::string edit() {
-    return std::string(reinterpret_cast<const char*>(lnbuf), static_cast<std::size_t>(lnlen));
-}
-
-std::vector<std::string> numbered(int n) {
-    std::vector<std::string> v;
-    for (int i = 1; i <= n; ++i) v.push_back("line " + std::to_string(i));
-    return v;
-}
-
-// Every text row as the screen rule has it: row r shows line curline + (r - scrrow), blank past
-// the last line, and the cursor's row shows the edit line. The lines are plain text.
-void expectrule(const std::string& where) {
-    std::vector<std::string> all = lines();
-    for (int r = 1; r <= 24; ++r) {
-        int n = curline + (r - scrrow());
-        std::string want;
-        if (r == scrrow())
-            want = edit();
-        else if (n >= 1 && n <= static_cast<int>(all.size()))
-            want = all[static_cast<std::size_t>(n - 1)];
-        want = want.substr(0, 79);
-        EXPECT_EQ(text(r), want) << where << ": row " << r << " should show line " << n;
-    }
-    EXPECT_EQ(cursor(), std::make_pair(scrrow(), scrcol())) << where << ": hardware cursor";
-}
-
-std::vector<int> drawnrows() {
-    std::vector<int> v;
-    for (int r = 0; r < gridrows; ++r)
-        if (pcrowwrites(r) > 0) v.push_back(r);
-    return v;
-}
 
 // Line `line` on row `row` (row <= line), the cursor in column col, the drawing forgotten.
 void start(const std::vector<std::string>& text, int line, int row, int col = 0) {
@@ -76,46 +44,6 @@ void start(const std::vector<std::string>& text, int line, int row, int col = 0)
 void moveto(int n, int row) {
     gotoline(n - row + 1, 0);
     for (int r = 1; r < row; ++r) lndown();
-}
-
-void startrecording() {
-    press(key::record);
-    getkey();
-    ASSERT_EQ(recorderstate().recording, 1);
-}
-
-// Row 0 from column 23 while an error report waits for its key.
-std::string seen;
-struct reportwaits {};
-[[noreturn]] void snapshot() {
-    seen = text(0).substr(23);
-    throw reportwaits{};
-}
-std::string firstreport(const std::function<void()>& op) {
-    seen.clear();
-    headlessonempty(snapshot);
-    try {
-        op();
-    } catch (const reportwaits&) {
-    }
-    headlessonempty(nullptr);
-    return seen;
-}
-
-// Lines of 'f' appended after the text until exactly `spare` bytes are left below the ceiling;
-// the current line is put back.
-void leave(int spare) {
-    int line = curline;
-    std::string f(80, 'f');
-    for (;;) {
-        bufview v = bufstate();
-        int rest = v.bufceil - v.buffree - spare;
-        if (rest <= 0) break;
-        bufseek(32000);
-        bufinsert(bytes(f.c_str()), std::min(80, rest - 1));
-    }
-    bufsaved();
-    bufseek(line);
 }
 
 std::string picktext() {

@@ -3,6 +3,9 @@
 // line on its row with the 79-column cut and the redraw from the character before the cursor.
 #include "support/harness.h"
 
+#include "support/bufarea.h"
+#include "support/waits.h"
+
 #include "buffer/linebuf.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
@@ -11,8 +14,6 @@
 #include "lineedit/editline.h"
 #include "platform/screen.h"
 
-#include <algorithm>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,6 @@ namespace vela::test {
 namespace {
 
 struct editline : fixture {};
-
-std::string edit() {
-    return std::string(reinterpret_cast<const char*>(lnbuf), static_cast<std::size_t>(lnlen));
-}
 
 std::vector<int> map() {
     return std::vector<int>(lncols, lncols + lnlen + 1);
@@ -40,42 +37,6 @@ std::string looks(int r, int width) {
 void spoil(int r) {
     pcsetcursor(r, 0);
     pcwritechar('#', 0x07, gridcols);
-}
-
-// Row 0 from column 23 while an error report waits for its key.
-std::string seen;
-struct reportwaits {};
-[[noreturn]] void snapshot() {
-    seen = text(0).substr(23);
-    throw reportwaits{};
-}
-
-// The first error report that op shows ("" when none); op is cut off where the report waits.
-std::string firstreport(const std::function<void()>& op) {
-    seen.clear();
-    headlessonempty(snapshot);
-    try {
-        op();
-    } catch (const reportwaits&) {
-    }
-    headlessonempty(nullptr);
-    return seen;
-}
-
-// Lines of 'f' appended after the text until exactly `spare` bytes are left below the ceiling
-// (a line of n bytes then fits only when n + 1 < spare); the current line is put back.
-void leave(int spare) {
-    int line = curline;
-    std::string f(80, 'f');
-    for (;;) {
-        bufview v = bufstate();
-        int rest = v.bufceil - v.buffree - spare;
-        if (rest <= 0) break;
-        bufseek(32000);
-        bufinsert(bytes(f.c_str()), std::min(80, rest - 1));
-    }
-    bufsaved();
-    bufseek(line);
 }
 
 struct mapcase {

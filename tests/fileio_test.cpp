@@ -3,19 +3,18 @@
 // file, write failures reported once, and the checks on file names.
 #include "support/harness.h"
 
+#include "support/files.h"
+#include "support/waits.h"
+
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "files/fileio.h"
 
 #include <algorithm>
 #include <csignal>
-#include <cstdio>
-#include <functional>
 #include <string>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -64,36 +63,6 @@ std::vector<std::string> readasreadfile(const char* name) {
         out.emplace_back(reinterpret_cast<char*>(dest), len < 80 ? len : 80);
     sysclose(h);
     return out;
-}
-
-// Row 0 from the column where error reports start, as it stood when the editor first waited for
-// a key that the script did not hold; the run is abandoned there. Empty when it never waited.
-std::string shown;
-struct waited {};
-void grab() {
-    shown = text(0).substr(23);
-    throw waited{};
-}
-std::string reportof(const std::function<void()>& op) {
-    shown.clear();
-    headlessonempty(grab);
-    try {
-        op();
-    } catch (const waited&) {
-    }
-    headlessonempty(nullptr);
-    return shown;
-}
-
-// A Unix-domain socket on disk: a name that exists but that no one can open as a file.
-void makesocket(const char* name) {
-    int s = socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(s, 0);
-    sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", name);
-    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    close(s);
 }
 
 struct readcase {
@@ -273,8 +242,8 @@ TEST_F(fileio, closeandflushreportadiskthatisfull) {
         EXPECT_NE(sysputln(h, of("abc"), 3), -1) << "the bytes are still buffered";
         return h;
     };
-    EXPECT_EQ(reportof([&] { sysclose(filled()); }), "error: disk write failed");
-    EXPECT_EQ(reportof([&] { sysflush(filled()); }), "error: disk write failed");
+    EXPECT_EQ(firstreport([&] { sysclose(filled()); }), "error: disk write failed");
+    EXPECT_EQ(firstreport([&] { sysflush(filled()); }), "error: disk write failed");
     boot();
 
     int h = filled();

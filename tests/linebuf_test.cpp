@@ -3,12 +3,14 @@
 // the line limit, and the reports of a damaged buffer.
 #include "support/harness.h"
 
+#include "support/bufarea.h"
+#include "support/waits.h"
+
 #include "buffer/linebuf.h"
 #include "console/keyboard.h"
 #include "console/recorder.h"
 #include "console/screen.h"
 
-#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -17,95 +19,11 @@
 namespace vela::test {
 namespace {
 
-const byte* of(const std::string& s) {
-    return reinterpret_cast<const byte*>(s.data());
-}
-int len(const std::string& s) {
-    return static_cast<int>(s.size());
-}
-
-// The lines as the area holds them, each followed by its CR.
-std::string joined(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const std::string& s : lines) out += s + '\r';
-    return out;
-}
-
-// The bytes from bufbase up to buffree, read straight from the area.
-std::string held() {
-    bufview v = bufstate();
-    return std::string(reinterpret_cast<const char*>(v.area) + v.bufbase,
-                       static_cast<std::size_t>(v.buffree - v.bufbase));
-}
-
 // Offset of line n (1-based) in the text, from the expected lines.
 int startof(const std::vector<std::string>& lines, int n) {
     int p = bufstate().bufbase;
     for (int i = 1; i < n; ++i) p += len(lines[i - 1]) + 1;
     return p;
-}
-
-// The lines appended one by one, then the changed flag cleared and line 1 made current.
-void load(const std::vector<std::string>& lines) {
-    for (const std::string& s : lines) {
-        bufseek(32000);
-        ASSERT_EQ(bufinsert(of(s), len(s)), 1);
-    }
-    bufsaved();
-    bufseek(1);
-}
-
-// Lines of up to 80 bytes appended until exactly `spare` bytes are left below bufceil.
-void fillto(int spare) {
-    std::string line(80, 'f');
-    for (;;) {
-        bufview v = bufstate();
-        int rest = v.bufceil - v.buffree - spare;
-        if (rest <= 0) break;
-        bufseek(32000);
-        ASSERT_EQ(bufinsert(of(line), std::min(80, rest - 1)), 1);
-    }
-    bufsaved();
-}
-
-const std::vector<std::string> abcdef = {"ab", "c", "", "def"};
-const std::vector<std::string> atoe = {"A", "B", "C", "D", "E"};
-
-// Row 0 while the report waits for its key, from column 23, where reports start.
-std::string shown;
-struct reportseen {};
-void snapshot() {
-    shown = text(0).substr(23);
-    throw reportseen{};
-}
-
-struct outcome {
-    int result;
-    std::string report; // empty when nothing was reported
-};
-
-// Runs op; if it reports an error, the first run is abandoned where the report waits and row 0
-// is kept, the position is put back, and op runs again with a key for the report to take.
-outcome attempt(const std::function<int()>& op) {
-    bufpos at = bufwhere();
-    headlessonempty(snapshot);
-    try {
-        int r = op();
-        headlessonempty(nullptr);
-        return {r, ""};
-    } catch (const reportseen&) {
-    }
-    headlessonempty(nullptr);
-    bufgoback(at);
-    press(key::esc);
-    int r = op();
-    return {r, shown};
-}
-
-void startrecording() {
-    press(key::record);
-    getkey();
-    ASSERT_EQ(recorderstate().recording, 1);
 }
 
 struct linebuf : fixture {};

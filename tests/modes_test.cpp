@@ -21,10 +21,6 @@ struct modes : fixture {};
 
 const std::vector<std::string> three = {"alpha beta", "gamma", "delta"};
 
-std::string edit() {
-    return std::string(reinterpret_cast<const char*>(lnbuf), static_cast<std::size_t>(lnlen));
-}
-
 // Line `line` of the three on its own row, the cursor in column col.
 void start(int line, int col) {
     setlines(three);
@@ -34,10 +30,6 @@ void start(int line, int col) {
     pcresetwrites();
 }
 
-std::vector<std::string> with(std::vector<std::string> v, int at, const std::string& line) {
-    v.insert(v.begin() + at - 1, line);
-    return v;
-}
 std::vector<std::string> changed(std::vector<std::string> v, int at, const std::string& line) {
     v[static_cast<std::size_t>(at - 1)] = line;
     return v;

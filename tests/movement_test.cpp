@@ -3,18 +3,20 @@
 // lines, the paced continuous scrolls that a key stops and a blank pauses, and line drawing.
 #include "support/harness.h"
 
+#include "support/bufarea.h"
+#include "support/screenrule.h"
+#include "support/waits.h"
+
 #include "buffer/linebuf.h"
 #include "console/keyboard.h"
 #include "console/recorder.h"
 #include "console/screen.h"
-#include "console/text.h"
 #include "lineedit/chars.h"
 #include "lineedit/editline.h"
 #include "lineedit/movement.h"
 #include "platform/screen.h"
 #include "status/status.h"
 
-#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,56 +26,8 @@ namespace {
 
 struct movement : fixture {};
 
-std::string edit() {
-    return std::string(reinterpret_cast<const char*>(lnbuf), static_cast<std::size_t>(lnlen));
-}
-
-// "line 1" to "line n".
-std::vector<std::string> numbered(int n) {
-    std::vector<std::string> v;
-    for (int i = 1; i <= n; ++i) v.push_back("line " + std::to_string(i));
-    return v;
-}
-
-// A line as the screen shows it: tabs as blanks up to the next stop, control characters as
-// their letters, cut at column 78, trailing blanks dropped.
-std::string looks(const std::string& line) {
-    std::string out;
-    for (unsigned char c : line) {
-        int w = c == '\t' ? tabwidth() - static_cast<int>(out.size()) % tabwidth() : 1;
-        if (static_cast<int>(out.size()) + w > 79) break;
-        if (c == '\t')
-            out.append(static_cast<std::size_t>(w), ' ');
-        else
-            out += static_cast<char>(c < 32 ? c + 64 : c);
-    }
-    out.erase(out.find_last_not_of(' ') + 1);
-    return out;
-}
-
-// Every text row as the screen rule has it: row r shows line curline + (r - scrrow), blank past
-// the last line, and the cursor's row shows the edit line.
-void expectrule(const std::string& where) {
-    std::vector<std::string> all = lines();
-    for (int r = 1; r <= 24; ++r) {
-        int n = curline + (r - scrrow());
-        std::string want;
-        if (r == scrrow())
-            want = edit();
-        else if (n >= 1 && n <= static_cast<int>(all.size()))
-            want = all[static_cast<std::size_t>(n - 1)];
-        EXPECT_EQ(text(r), looks(want)) << where << ": row " << r << " should show line " << n;
-    }
-    EXPECT_EQ(cursor(), std::make_pair(scrrow(), scrcol())) << where << ": hardware cursor";
-}
-
-// Rows written since the last reset, and the scrolls since the last look.
-std::vector<int> drawnrows() {
-    std::vector<int> v;
-    for (int r = 0; r < gridrows; ++r)
-        if (pcrowwrites(r) > 0) v.push_back(r);
-    return v;
-}
+// The scrolls since the last look, each of the whole text window: 1 up, -1 down, 999 for more
+// than could be recorded.
 std::vector<int> scrolls() {
     gridscroll s[gridscrollmax];
     int n = pctakescrolls(s);
@@ -109,46 +63,6 @@ void start(const std::vector<std::string>& text, int line, int row, int col = 0)
     scrgoto(col, row);
     lnseekcol(col);
     forgetdrawing();
-}
-
-void startrecording() {
-    press(key::record);
-    getkey();
-    ASSERT_EQ(recorderstate().recording, 1);
-}
-
-// Row 0 from column 23 while an error report waits for its key.
-std::string seen;
-struct reportwaits {};
-[[noreturn]] void snapshot() {
-    seen = text(0).substr(23);
-    throw reportwaits{};
-}
-std::string firstreport(const std::function<void()>& op) {
-    seen.clear();
-    headlessonempty(snapshot);
-    try {
-        op();
-    } catch (const reportwaits&) {
-    }
-    headlessonempty(nullptr);
-    return seen;
-}
-
-// Lines of 'f' appended after the text until exactly `spare` bytes are left below the ceiling;
-// the current line is put back.
-void leave(int spare) {
-    int line = curline;
-    std::string f(80, 'f');
-    for (;;) {
-        bufview v = bufstate();
-        int rest = v.bufceil - v.buffree - spare;
-        if (rest <= 0) break;
-        bufseek(32000);
-        bufinsert(bytes(f.c_str()), std::min(80, rest - 1));
-    }
-    bufsaved();
-    bufseek(line);
 }
 
 // "line: " and the number as the status line's first field shows it.

@@ -3,6 +3,8 @@
 // the current line afterwards, the recorder, and the keys that pause or stop a long scan.
 #include "support/harness.h"
 
+#include "support/waits.h"
+
 #include "buffer/linebuf.h"
 #include "command/cmdloop.h"
 #include "command/patterns.h"
@@ -11,9 +13,7 @@
 #include "console/screen.h"
 #include "console/video.h"
 
-#include <stdexcept>
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace vela::test {
@@ -136,31 +136,10 @@ TEST_F(changeline, cases) {
 
 // ---- the commands ----
 
-struct waiting : std::runtime_error {
-    waiting() : std::runtime_error("the editor waits for a key") {}
-};
-
-// A key that a poll sees after `delay` polls that see nothing.
-struct ahead {
-    int code, delay;
-};
-// A key script: texts typed character by character, key codes, keys typed ahead.
-using step = std::variant<const char*, int, ahead>;
-void script(const std::vector<step>& steps) {
-    for (const step& s : steps) {
-        if (const char* const* t = std::get_if<const char*>(&s))
-            type(*t);
-        else if (const ahead* a = std::get_if<ahead>(&s))
-            typeahead(a->code, a->delay);
-        else
-            press(std::get<int>(s));
-    }
-}
-
 // Runs command mode on the scripted keys: the mode it returns, or 0 when it waits for a key the
 // script does not hold (the screen is then as that wait found it).
 int runcmd() {
-    headlessonempty([] { throw waiting(); });
+    stopatwait();
     try {
         return cmdmode();
     } catch (const waiting&) {
@@ -206,7 +185,7 @@ struct changecmd : fixture {};
 
 TEST_F(maskprompt, atcolumn15ofthebottomrow) {
     const struct {
-        std::vector<step> keys;
+        std::vector<keystep> keys;
         const char* prompt;
     } cases[] = {
         {{"find\r"}, "search mask ?"},
@@ -235,10 +214,10 @@ TEST_F(findcmd, cases) {
         const char* what;
         std::vector<std::string> lines;
         int from;
-        std::vector<step> keys; // after the command line "find"
-        int found;              // the line found, 0 when nothing is
-        int col;                // the cursor's column on row 1 when found
-        const char* row1;       // row 1 then
+        std::vector<keystep> keys; // after the command line "find"
+        int found;                 // the line found, 0 when nothing is
+        int col;                   // the cursor's column on row 1 when found
+        const char* row1;          // row 1 then
     } cases[] = {
         {"from the last line nothing is searched", {"ab", "ab"}, 2, {"ab\r"}, 0, 0, ""},
         {"the current line is not searched", {"ab", "cd", "xab"}, 1, {"ab\r"}, 3, 1, "xab"},
@@ -421,7 +400,7 @@ TEST_F(searchcmd, masks) {
     const std::vector<std::string> text8 = {"ab", "", "xab", "a^b", "AB", "?b", "a\x05", "\x0e"};
     const struct {
         const char* what;
-        std::vector<step> mask;
+        std::vector<keystep> mask;
         rows shown;
     } cases[] = {
         {"^ alone matches nothing", {"^\r"}, {}},
@@ -470,7 +449,7 @@ TEST_F(searchcmd, keysduringthescan) {
     first5.assign(all.begin(), all.begin() + 5);
     const struct {
         const char* what;
-        std::vector<step> keys;
+        std::vector<keystep> keys;
         rows shown;
         int current;
     } cases[] = {
@@ -511,7 +490,7 @@ TEST_F(changecmd, cases) {
         const char* what;
         rows before;
         const char* command;
-        std::vector<step> masks;
+        std::vector<keystep> masks;
         rows after;
         rows shown; // the rows after the change mask prompt
         int current;
@@ -710,7 +689,7 @@ TEST_F(changecmd, afullbufferisreportedasanerror) {
 TEST_F(changecmd, keysduringthescan) {
     const struct {
         const char* what;
-        std::vector<step> keys;
+        std::vector<keystep> keys;
         int changed; // lines 1 to changed are changed
     } cases[] = {
         {"a key stops the change", {ahead{'q', 3}}, 3},
@@ -743,7 +722,7 @@ TEST_F(changecmd, leavingshowsthecurrentlineonrow1) {
     for (int i = 1; i <= 30; ++i) numbered.push_back("b " + std::to_string(i));
     const struct {
         const char* what;
-        std::vector<step> keys;
+        std::vector<keystep> keys;
         int current, mode;
     } cases[] = {
         {"after a search, F2", {"search 5 9\r", "b\r", key::edit}, 9, 3},
@@ -765,7 +744,7 @@ TEST_F(changecmd, leavingshowsthecurrentlineonrow1) {
 TEST_F(changecmd, runningofftheendstopsrecording) {
     const struct {
         const char* what;
-        std::vector<step> keys;
+        std::vector<keystep> keys;
         int recording;
     } cases[] = {
         {"find that finds", {"find\r", "b\r"}, 1},

@@ -3,6 +3,8 @@
 // cell while the text is typed.
 #include "support/harness.h"
 
+#include "support/waits.h"
+
 #include "command/prompt.h"
 #include "console/keyboard.h"
 #include "console/recorder.h"
@@ -10,9 +12,7 @@
 #include "console/video.h"
 #include "platform/screen.h"
 
-#include <stdexcept>
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace vela::test {
@@ -21,28 +21,6 @@ namespace {
 struct prompt : fixture {};
 
 constexpr byte unwritten = 0xee;
-
-struct waiting : std::runtime_error {
-    waiting() : std::runtime_error("the editor waits for a key") {}
-};
-void stopatwait() {
-    headlessonempty([] { throw waiting(); });
-}
-
-// A key script: texts typed character by character, and key codes.
-using step = std::variant<const char*, int>;
-void script(std::initializer_list<step> steps) {
-    for (const step& s : steps) {
-        if (const char* const* t = std::get_if<const char*>(&s))
-            type(*t);
-        else
-            press(std::get<int>(s));
-    }
-}
-
-std::string stored(const byte* buf) {
-    return reinterpret_cast<const char*>(buf);
-}
 
 TEST_F(prompt, enteratonceyieldsanemptytext) {
     byte buf[80];
@@ -79,7 +57,7 @@ TEST_F(prompt, enterkeepsthetextandblanksthemark) {
     script({"abc", key::enter});
     byte buf[80];
     promptline(buf, 0);
-    EXPECT_EQ(stored(buf), "abc");
+    EXPECT_EQ(str(buf), "abc");
     EXPECT_EQ(row(24).substr(0, 5), " abc ");
     EXPECT_EQ(attr(24, 0), 0x07);
     EXPECT_EQ(attr(24, 1), 0x0f);
@@ -89,7 +67,7 @@ TEST_F(prompt, enterkeepsthetextandblanksthemark) {
 TEST_F(prompt, keys) {
     const struct {
         const char* what;
-        std::initializer_list<step> keys;
+        std::initializer_list<keystep> keys;
         std::string text;
         std::string shown; // the row from the mark's column on, after Enter
     } cases[] = {
@@ -122,7 +100,7 @@ TEST_F(prompt, keys) {
         byte buf[80];
         std::fill(std::begin(buf), std::end(buf), unwritten);
         promptline(buf, 10);
-        EXPECT_EQ(stored(buf), c.text) << c.what;
+        EXPECT_EQ(str(buf), c.text) << c.what;
         EXPECT_EQ(row(24).substr(10), c.shown + std::string(70 - c.shown.size(), ' ')) << c.what;
         EXPECT_EQ(headlesspending(), 0) << c.what;
     }
@@ -175,7 +153,7 @@ TEST_F(prompt, atmost78minuscolcharacters) {
         press(key::enter);
         byte buf[80];
         promptline(buf, c.col);
-        EXPECT_EQ(stored(buf), typed.substr(0, c.limit)) << "col " << c.col;
+        EXPECT_EQ(str(buf), typed.substr(0, c.limit)) << "col " << c.col;
         EXPECT_EQ(pccell(24, 78).ch, static_cast<byte>(typed[c.limit - 1])) << "col " << c.col;
         EXPECT_EQ(pccell(24, 79).ch, ' ') << "col " << c.col;
     }
@@ -187,7 +165,7 @@ TEST_F(prompt, afullline) {
     script({"abcdefghijklm", key::bksp, "xy", key::enter});
     byte buf[13];
     promptline(buf, 66);
-    EXPECT_EQ(stored(buf), "abcdefghijkx");
+    EXPECT_EQ(str(buf), "abcdefghijkx");
 }
 
 TEST_F(prompt, staysonthecursorsrow) {
@@ -206,8 +184,8 @@ TEST_F(prompt, astatusredrawduringtheinputputsthecursorbackonthenextcell) {
     script({"ab", key::record, "c", key::enter});
     byte buf[80];
     promptline(buf, 0);
-    EXPECT_EQ(stored(buf), "ab\xcc"
-                           "c");
+    EXPECT_EQ(str(buf), "ab\xcc"
+                        "c");
     EXPECT_EQ(text(24), " ab\xcc"
                         "c");
     EXPECT_EQ(row(0).substr(12, 11), "column: 3  ");
@@ -222,7 +200,7 @@ TEST_F(prompt, thereplayspassmarkisignored) {
     press(key::enter); // after the replayed h, i and the 0 of the pass end
     byte buf[80];
     promptline(buf, 0);
-    EXPECT_EQ(stored(buf), "hi");
+    EXPECT_EQ(str(buf), "hi");
     EXPECT_EQ(text(24), " hi");
 }
 

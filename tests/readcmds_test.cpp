@@ -4,10 +4,11 @@
 // losing a line.
 #include "support/harness.h"
 
+#include "support/files.h"
+#include "support/waits.h"
+
 #include "buffer/linebuf.h"
 #include "console/keyboard.h"
-#include "console/screen.h"
-#include "console/text.h"
 #include "files/filestate.h"
 #include "files/readcmds.h"
 #include "files/writecmds.h"
@@ -16,9 +17,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -29,110 +28,32 @@ struct readcmds : fixture {
     tempdir dir;
 };
 
-using strings = std::vector<std::string>;
-
-// The command loop echoes the command and starts a new line: the cursor stands at the start of
-// the blank bottom row when a command runs.
-void prompt() {
-    scrgoto(0, 24);
-    putnl();
-}
-
 // The commands as the command loop runs them.
 void opencmd(const char* line) {
     prompt();
     cmdopen(bytes(line), 1);
-}
-void loadcmd(const char* line) {
-    prompt();
-    cmdopen(bytes(line), 1);
-    cmdrest(bytes(line));
 }
 void restcmd() {
     prompt();
     cmdrest(bytes("rest"));
 }
 void readcmd(const char* line) {
-    prompt();
-    cmdread(bytes(line));
+    docmd(cmdread, line);
 }
 void appendcmd(const char* line) {
-    prompt();
-    cmdappend(bytes(line));
-}
-void writecmd(const char* line) {
-    prompt();
-    cmdwrite(bytes(line));
-}
-void namecmd(const char* line) {
-    prompt();
-    cmdname(bytes(line));
-}
-
-std::string dos(const strings& lines) {
-    std::string out;
-    for (const std::string& l : lines) out += l + "\r\n";
-    return out;
-}
-
-strings numbered(const char* stem, int n) {
-    strings out;
-    for (int i = 1; i <= n; ++i) out.push_back(stem + std::to_string(i));
-    return out;
-}
-
-std::string str(const byte* b) {
-    return reinterpret_cast<const char*>(b);
-}
-
-// The read-file field of the status line.
-std::string rdfield() {
-    std::string s = row(0).substr(25, 15);
-    return s.erase(s.find_last_not_of(' ') + 1);
-}
-
-strings screen() {
-    strings out;
-    for (int r = 0; r < 25; ++r) out.push_back(text(r));
-    return out;
-}
-
-// Marks the buffer changed without changing its text.
-void touch() {
-    strings l = lines();
-    ASSERT_FALSE(l.empty());
-    bufseek(1);
-    bufreplace(bytes(l[0].c_str()), static_cast<int>(l[0].size()));
-    ASSERT_EQ(bufchanged(), 1);
+    docmd(cmdappend, line);
 }
 
 // The screen as it stood when the editor first waited for a key that the script did not hold;
 // the run is abandoned there. Empty when it never waited.
 strings seen;
-struct waited {};
 void grab() {
     seen = screen();
-    throw waited{};
 }
 strings screenatwait(const std::function<void()>& op) {
     seen.clear();
-    headlessonempty(grab);
-    try {
-        op();
-    } catch (const waited&) {
-    }
-    headlessonempty(nullptr);
+    cutatwait(op, grab);
     return seen;
-}
-
-void makesocket(const char* name) {
-    int s = socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(s, 0);
-    sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", name);
-    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    close(s);
 }
 
 TEST_F(readcmds, loadsafilethatfits) {

@@ -2,6 +2,8 @@
 // clearing and the one-row scrolls of the text rows.
 #include "support/harness.h"
 
+#include "support/grid.h"
+
 #include "console/screen.h"
 #include "console/video.h"
 #include "platform/screen.h"
@@ -12,21 +14,6 @@ namespace vela::test {
 namespace {
 
 struct scr : fixture {};
-
-char letter(int r) {
-    return static_cast<char>('A' + r);
-}
-
-void fillgrid() {
-    for (int r = 0; r < gridrows; ++r) {
-        pcsetcursor(r, 0);
-        pcwritechar(static_cast<std::uint8_t>(letter(r)), 0x1e, gridcols);
-    }
-}
-
-std::string filled(int r) {
-    return std::string(gridcols, letter(r));
-}
 
 std::pair<int, int> tracked() {
     return {scrcol(), scrrow()};

@@ -3,6 +3,8 @@
 // before, the mode loop with its fallback for a bad mode, and the screen left after leaving.
 #include "support/harness.h"
 
+#include "support/waits.h"
+
 #include "buffer/block.h"
 #include "buffer/linebuf.h"
 #include "console/keyboard.h"
@@ -16,28 +18,11 @@
 #include "shell/shell.h"
 
 #include <cstring>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace vela::test {
 namespace {
-
-struct waiting : std::runtime_error {
-    waiting() : std::runtime_error("the editor waits for a key") {}
-};
-void stopatwait() {
-    headlessonempty([] { throw waiting(); });
-}
-
-void command(const std::string& line) {
-    type(line.c_str());
-    press(key::enter);
-}
-
-std::string editline() {
-    return std::string(reinterpret_cast<const char*>(lnbuf), lnlen);
-}
 
 // Row 0 as the status line draws it.
 std::string statusrow(const std::string& line, const std::string& col, const std::string& rd,
@@ -130,7 +115,7 @@ TEST_F(shell, thefirstwordisloadedandtherestignored) {
     EXPECT_THROW(edmain(3, words), waiting);
     EXPECT_EQ(lines(), (std::vector<std::string>{"one", "two"}));
     EXPECT_EQ(curline, 1);
-    EXPECT_EQ(editline(), "one");
+    EXPECT_EQ(edit(), "one");
     EXPECT_EQ(text(1), "one");
     EXPECT_EQ(text(2), "two");
     EXPECT_EQ(text(24), ">");

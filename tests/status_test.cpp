@@ -3,6 +3,8 @@
 // waits for one key and puts the row back.
 #include "support/harness.h"
 
+#include "support/waits.h"
+
 #include "buffer/linebuf.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
@@ -12,17 +14,12 @@
 #include "status/status.h"
 
 #include <algorithm>
-#include <stdexcept>
 #include <string>
 
 namespace vela::test {
 namespace {
 
 struct status : fixture {};
-
-std::string str(const byte* b) {
-    return reinterpret_cast<const char*>(b);
-}
 
 // A row of 80 blanks with the texts placed at their columns.
 std::string layout(std::initializer_list<std::pair<int, std::string>> fields) {
@@ -58,15 +55,6 @@ std::string spans(char base, char mark, std::initializer_list<std::pair<int, int
 void spoilrow0() {
     pcsetcursor(0, 0);
     pcwritechar('#', 0x1e, gridcols);
-}
-
-// Makes the wait for a key end the test's call by throwing, so that the screen can be read as
-// it stands while the editor waits.
-struct waiting : std::runtime_error {
-    waiting() : std::runtime_error("the editor waits for a key") {}
-};
-void stopatwait() {
-    headlessonempty([] { throw waiting(); });
 }
 
 TEST_F(status, firststatuslinehasnonamesandnomessage) {

@@ -3,6 +3,10 @@
 // rows each redraws, and what each leaves when the line buffer is full.
 #include "support/harness.h"
 
+#include "support/bufarea.h"
+#include "support/screenrule.h"
+#include "support/waits.h"
+
 #include "buffer/linebuf.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
@@ -13,7 +17,6 @@
 #include "platform/screen.h"
 
 #include <algorithm>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,39 +25,6 @@ namespace {
 
 struct structure : fixture {};
 
-std::string edit() {
-    return std::string(reinterpret_cast<const char*>(lnbuf), static_cast<std::size_t>(lnlen));
-}
-
-std::vector<std::string> numbered(int n) {
-    std::vector<std::string> v;
-    for (int i = 1; i <= n; ++i) v.push_back("line " + std::to_string(i));
-    return v;
-}
-
-// Every text row as the screen rule has it: row r shows line curline + (r - scrrow), blank past
-// the last line, and the cursor's row shows the edit line. The lines are plain text.
-void expectrule(const std::string& where) {
-    std::vector<std::string> all = lines();
-    for (int r = 1; r <= 24; ++r) {
-        int n = curline + (r - scrrow());
-        std::string want;
-        if (r == scrrow())
-            want = edit();
-        else if (n >= 1 && n <= static_cast<int>(all.size()))
-            want = all[static_cast<std::size_t>(n - 1)];
-        want = want.substr(0, 79);
-        EXPECT_EQ(text(r), want) << where << ": row " << r << " should show line " << n;
-    }
-    EXPECT_EQ(cursor(), std::make_pair(scrrow(), scrcol())) << where << ": hardware cursor";
-}
-
-std::vector<int> drawnrows() {
-    std::vector<int> v;
-    for (int r = 0; r < gridrows; ++r)
-        if (pcrowwrites(r) > 0) v.push_back(r);
-    return v;
-}
 std::vector<int> rowsfrom(int first) {
     std::vector<int> v;
     for (int r = first; r <= 24; ++r) v.push_back(r);
@@ -88,40 +58,6 @@ void start(const std::vector<std::string>& text, int line, int row, int cur = 0)
     show(line, row, cur);
 }
 
-// Row 0 from column 23 while an error report waits for its key.
-std::vector<std::string> seen;
-struct reportwaits {};
-[[noreturn]] void snapshot() {
-    seen.push_back(text(0).substr(23));
-    throw reportwaits{};
-}
-std::string firstreport(const std::function<void()>& op) {
-    seen.clear();
-    headlessonempty(snapshot);
-    try {
-        op();
-    } catch (const reportwaits&) {
-    }
-    headlessonempty(nullptr);
-    return seen.empty() ? "" : seen[0];
-}
-
-// Lines of 'f' appended after the text until exactly `spare` bytes are left below the ceiling
-// (a line of n bytes then fits only when n + 1 < spare); the current line is put back.
-void leave(int spare) {
-    int line = curline;
-    std::string f(80, 'f');
-    for (;;) {
-        bufview v = bufstate();
-        int rest = v.bufceil - v.buffree - spare;
-        if (rest <= 0) break;
-        bufseek(32000);
-        bufinsert(bytes(f.c_str()), std::min(80, rest - 1));
-    }
-    bufsaved();
-    bufseek(line);
-}
-
 // As leave, but the lines go in before line 1, so that the end position stays right after the
 // text; returns how many went in.
 int leaveabove(int spare) {
@@ -152,10 +88,6 @@ void typed(const char* text) {
     for (; *text; ++text) lninsert(*text);
 }
 
-std::vector<std::string> with(std::vector<std::string> v, int at, const std::string& line) {
-    v.insert(v.begin() + at - 1, line);
-    return v;
-}
 std::vector<std::string> without(std::vector<std::string> v, int at) {
     v.erase(v.begin() + at - 1);
     return v;

@@ -2,6 +2,8 @@
 // the bottom row, blanking and window scrolls, the modes.
 #include "support/harness.h"
 
+#include "support/grid.h"
+
 #include "console/video.h"
 #include "platform/screen.h"
 
@@ -11,25 +13,6 @@ namespace vela::test {
 namespace {
 
 struct video : fixture {};
-
-// Every row of the grid gets its own letter, so that moved rows can be told apart; the
-// attribute is one the editor never produces, so that untouched cells can be told apart too.
-constexpr std::uint8_t marker = 0x1e;
-
-char letter(int r) {
-    return static_cast<char>('A' + r);
-}
-
-void fillgrid() {
-    for (int r = 0; r < gridrows; ++r) {
-        pcsetcursor(r, 0);
-        pcwritechar(static_cast<std::uint8_t>(letter(r)), marker, gridcols);
-    }
-}
-
-std::string filled(int r) {
-    return std::string(gridcols, letter(r));
-}
 
 std::string blanks() {
     return std::string(gridcols, ' ');

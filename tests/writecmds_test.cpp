@@ -4,10 +4,11 @@
 // is full.
 #include "support/harness.h"
 
+#include "support/files.h"
+#include "support/waits.h"
+
 #include "buffer/linebuf.h"
 #include "console/keyboard.h"
-#include "console/screen.h"
-#include "console/text.h"
 #include "files/filestate.h"
 #include "files/readcmds.h"
 #include "files/writecmds.h"
@@ -16,9 +17,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -29,33 +28,14 @@ struct writecmds : fixture {
     tempdir dir;
 };
 
-using strings = std::vector<std::string>;
-
-// The command loop echoes the command and starts a new line: the cursor stands at the start of
-// the blank bottom row when a command runs.
-void prompt() {
-    scrgoto(0, 24);
-    putnl();
-}
-
-void run(void (*cmd)(const byte*), const char* line) {
-    prompt();
-    cmd(bytes(line));
-}
-void namecmd(const char* line) {
-    run(cmdname, line);
-}
 void delnamecmd(const char* line) {
-    run(cmddelname, line);
+    docmd(cmddelname, line);
 }
 void renamecmd(const char* line) {
-    run(cmdrename, line);
-}
-void writecmd(const char* line) {
-    run(cmdwrite, line);
+    docmd(cmdrename, line);
 }
 void savecmd() {
-    run(cmdsave, "save");
+    docmd(cmdsave, "save");
 }
 void extractcmd(const char* line) {
     prompt();
@@ -65,77 +45,10 @@ void closewritecmd() {
     prompt();
     cmdclosewrite();
 }
-void loadcmd(const char* line) {
-    prompt();
-    cmdopen(bytes(line), 1);
-    cmdrest(bytes(line));
-}
-
-strings numbered(const char* stem, int n) {
-    strings out;
-    for (int i = 1; i <= n; ++i) out.push_back(stem + std::to_string(i));
-    return out;
-}
-
-std::string str(const byte* b) {
-    return reinterpret_cast<const char*>(b);
-}
-
-// The write-file field of the status line.
-std::string wrtfield() {
-    std::string s = row(0).substr(40, 20);
-    return s.erase(s.find_last_not_of(' ') + 1);
-}
-
-strings screen() {
-    strings out;
-    for (int r = 0; r < 25; ++r) out.push_back(text(r));
-    return out;
-}
 
 bool exists(const char* name) {
     struct stat st;
     return lstat(name, &st) == 0;
-}
-
-void makesocket(const char* name) {
-    int s = socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(s, 0);
-    sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", name);
-    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    close(s);
-}
-
-// Marks the buffer changed without changing its text.
-void touch() {
-    strings l = lines();
-    ASSERT_FALSE(l.empty());
-    int at = curline;
-    bufseek(1);
-    bufreplace(bytes(l[0].c_str()), static_cast<int>(l[0].size()));
-    bufseek(at);
-    ASSERT_EQ(bufchanged(), 1);
-}
-
-// Row 0 from the column where error reports start, as it stood when the editor first waited for
-// a key that the script did not hold; the run is abandoned there. Empty when it never waited.
-std::string shown;
-struct waited {};
-void grab() {
-    shown = text(0).substr(23);
-    throw waited{};
-}
-std::string reportof(const std::function<void()>& op) {
-    shown.clear();
-    headlessonempty(grab);
-    try {
-        op();
-    } catch (const waited&) {
-    }
-    headlessonempty(nullptr);
-    return shown;
 }
 
 TEST_F(writecmds, namecreatesanewfileasthewritefile) {
@@ -497,7 +410,7 @@ TEST_F(writecmds, afulldevicefailsthewriteandnothingisremoved) {
     };
     start();
     EXPECT_EQ(wrtfield(), "/dev/full");
-    EXPECT_EQ(reportof([] { writecmd("write 3"); }), "error: disk write failed");
+    EXPECT_EQ(firstreport([] { writecmd("write 3"); }), "error: disk write failed");
     boot();
 
     start();

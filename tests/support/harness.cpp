@@ -2,6 +2,7 @@
 
 #include "buffer/linebuf.h"
 #include "console/keyboard.h"
+#include "console/recorder.h"
 #include "console/screen.h"
 #include "lineedit/editline.h"
 #include "lineedit/movement.h"
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <unistd.h>
 
 namespace vela::test {
@@ -49,6 +51,32 @@ void typeahead(int code, int delay) {
     headlesspush(pairfor(code), delay);
 }
 
+void script(const std::vector<keystep>& steps) {
+    for (const keystep& s : steps) {
+        if (const char* const* t = std::get_if<const char*>(&s))
+            type(*t);
+        else if (const ahead* a = std::get_if<ahead>(&s))
+            typeahead(a->code, a->delay);
+        else
+            press(std::get<int>(s));
+    }
+}
+
+void command(const std::string& line) {
+    type(line.c_str());
+    press(key::enter);
+}
+
+void startrecording() {
+    press(key::record);
+    getkey();
+    ASSERT_EQ(recorderstate().recording, 1);
+}
+
+int recording() {
+    return recorderstate().recording;
+}
+
 std::string row(int r) {
     std::string s(gridcols, ' ');
     for (int c = 0; c < gridcols; ++c) s[c] = static_cast<char>(pccell(r, c).ch);
@@ -59,6 +87,12 @@ std::string text(int r) {
     std::string s = row(r);
     s.erase(s.find_last_not_of(' ') + 1);
     return s;
+}
+
+strings screen() {
+    strings out;
+    for (int r = 0; r < gridrows; ++r) out.push_back(text(r));
+    return out;
 }
 
 std::uint8_t attr(int r, int c) {
@@ -93,7 +127,7 @@ void setlines(std::initializer_list<std::string> text) {
     setlines(std::vector<std::string>(text));
 }
 
-std::vector<std::string> lines() {
+strings lines() {
     bufview v = bufstate();
     std::vector<std::string> out;
     std::string cur;
@@ -106,6 +140,34 @@ std::vector<std::string> lines() {
         }
     }
     return out;
+}
+
+strings numbered(int n) {
+    return numbered("line ", n);
+}
+
+strings numbered(const std::string& stem, int n) {
+    strings out;
+    for (int i = 1; i <= n; ++i) out.push_back(stem + std::to_string(i));
+    return out;
+}
+
+strings numbered(const std::string& ranges) {
+    strings out;
+    std::stringstream parts(ranges);
+    std::string part;
+    while (std::getline(parts, part, ',')) {
+        std::size_t dash = part.find('-');
+        int from = std::atoi(part.c_str());
+        int to = dash == std::string::npos ? from : std::atoi(part.c_str() + dash + 1);
+        for (int i = from; i <= to; ++i) out.push_back("l" + std::to_string(i));
+    }
+    return out;
+}
+
+strings with(strings v, int at, const std::string& line) {
+    v.insert(v.begin() + at - 1, line);
+    return v;
 }
 
 void showat(int line, int row) {
@@ -121,8 +183,16 @@ void showat(int line, int row) {
     scrgoto(0, row);
 }
 
+std::string edit() {
+    return std::string(reinterpret_cast<const char*>(lnbuf), static_cast<std::size_t>(lnlen));
+}
+
 std::string message() {
     return reinterpret_cast<const char*>(msgtext());
+}
+
+std::string str(const byte* b) {
+    return reinterpret_cast<const char*>(b);
 }
 
 tempdir::tempdir() {

@@ -1,0 +1,85 @@
+#include "support/files.h"
+
+#include "support/harness.h"
+
+#include "buffer/linebuf.h"
+#include "console/screen.h"
+#include "console/text.h"
+#include "files/readcmds.h"
+#include "files/writecmds.h"
+
+#include <cstdio>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace vela::test {
+namespace {
+
+// Columns col to col + width - 1 of row 0, trailing blanks dropped.
+std::string field(int col, int width) {
+    std::string s = row(0).substr(static_cast<std::size_t>(col), static_cast<std::size_t>(width));
+    return s.erase(s.find_last_not_of(' ') + 1);
+}
+
+} // namespace
+
+void prompt() {
+    scrgoto(0, 24);
+    putnl();
+}
+
+void docmd(void (*cmd)(const byte*), const char* line) {
+    prompt();
+    cmd(bytes(line));
+}
+
+void loadcmd(const char* line) {
+    prompt();
+    cmdopen(bytes(line), 1);
+    cmdrest(bytes(line));
+}
+
+void namecmd(const char* line) {
+    docmd(cmdname, line);
+}
+
+void writecmd(const char* line) {
+    docmd(cmdwrite, line);
+}
+
+std::string dos(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines) out += l + "\r\n";
+    return out;
+}
+
+void touch() {
+    strings l = lines();
+    ASSERT_FALSE(l.empty());
+    int at = curline;
+    bufseek(1);
+    bufreplace(bytes(l[0].c_str()), static_cast<int>(l[0].size()));
+    bufseek(at);
+    ASSERT_EQ(bufchanged(), 1);
+}
+
+void makesocket(const char* name) {
+    int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", name);
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    close(s);
+}
+
+std::string rdfield() {
+    return field(25, 15);
+}
+
+std::string wrtfield() {
+    return field(40, 20);
+}
+
+} // namespace vela::test

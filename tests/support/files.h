@@ -1,0 +1,34 @@
+// The file commands as the command loop runs them, on files in the test's temporary directory:
+// texts with DOS line ends, a changed buffer, a name that exists but cannot be opened as a file,
+// and the two file fields of the status line.
+#pragma once
+
+#include "common/common.h"
+
+#include <string>
+#include <vector>
+
+namespace vela::test {
+
+// The command loop echoes the command and starts a new line: the cursor stands at the start of
+// the blank bottom row when a command runs.
+void prompt();
+// A command that takes its whole line, run on it as the command loop runs it.
+void docmd(void (*cmd)(const byte*), const char* line);
+// "load" is an open followed by a rest; name and write as typed at the command prompt.
+void loadcmd(const char* line);
+void namecmd(const char* line);
+void writecmd(const char* line);
+
+// The lines, each ended by CR LF.
+std::string dos(const std::vector<std::string>& lines);
+// Marks the buffer changed without changing its text or the current line.
+void touch();
+// A Unix-domain socket on disk: a name that exists but that no one can open as a file.
+void makesocket(const char* name);
+
+// The read-file and write-file fields of the status line, trailing blanks dropped.
+std::string rdfield();
+std::string wrtfield();
+
+} // namespace vela::test
