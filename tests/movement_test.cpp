@@ -45,15 +45,9 @@ void forgetdrawing() {
     scrolls();
 }
 
-// Line `line` current on row `row` with the rows around it drawn by the screen rule: showat
-// draws line 1 again on the rows above line 1, so those are blanked here.
+// Line `line` current on row `row` with the rows around it drawn by the screen rule.
 void place(int line, int row) {
     showat(line, row);
-    for (int r = 1; r <= row - line; ++r) {
-        scrgoto(0, r);
-        scrclreol();
-    }
-    scrgoto(0, row);
 }
 
 // Line `line` on the row, the cursor in column col.

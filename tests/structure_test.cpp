@@ -43,10 +43,6 @@ std::vector<int> scrolls() {
 // the drawing so far forgotten.
 void show(int line, int row, int cur = 0) {
     showat(line, row);
-    for (int r = 1; r <= row - line; ++r) {
-        scrgoto(0, r);
-        scrclreol();
-    }
     lncur = static_cast<std::int16_t>(cur);
     scrgoto(lncolumn(), row);
     pcresetwrites();
