@@ -1,0 +1,422 @@
+// The terminal backend: curses started and ended, the terminal given back on exit, on a fatal
+// signal and on a hang-up, and the BIOS keyboard service on terminal input. Each wait and poll
+// first brings the view up to date; keys wait in a small queue of pairs so that a poll can look
+// without taking. The signal handlers only note what happened; the waits act on it.
+#include "platform/terminal.h"
+
+#include "platform/keyboard.h"
+#include "platform/termkeys.h"
+#include "platform/termview.h"
+
+#include <curses.h>
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace vela {
+
+namespace {
+
+constexpr int defaultescdelay = 25; // ms to wait after Esc for the rest of a key
+constexpr int emptylimit = 3;       // input reported ready but giving nothing this often: the end
+
+SCREEN* screen;
+bool opened;
+bool linuxconsole; // the Linux console, told by the program to use application keypad mode
+termios saved;     // the terminal's modes before pcopen
+bool havesaved;
+
+// Written by the fatal signal handler, which may not build anything: leaves the alternate
+// screen with normal attributes, the cursor visible and the keypad in normal mode.
+char restore[256];
+int restorelen;
+
+volatile std::sig_atomic_t hangsig; // SIGHUP or SIGTERM received, 0 if none
+volatile std::sig_atomic_t winched; // the terminal changed size
+int wake[2] = {-1, -1};             // the handlers write a byte here to end a wait at once
+void (*onhangup)(int);
+bool hanging; // the hang-up function runs
+
+struct handler {
+    int signo;
+    struct sigaction old;
+    bool set;
+};
+handler handlers[] = {{SIGHUP, {}, false},  {SIGTERM, {}, false}, {SIGWINCH, {}, false},
+                      {SIGSEGV, {}, false}, {SIGBUS, {}, false},  {SIGFPE, {}, false},
+                      {SIGABRT, {}, false}, {SIGILL, {}, false}};
+
+// Keys read from the terminal and not yet taken.
+constexpr int queuesize = 32;
+keypair queue[queuesize];
+int queuehead, queuecount;
+
+int escdelay = defaultescdelay; // or what the user set in ESCDELAY
+bool deferred;                  // the view was left behind because input was waiting
+int empties;                    // reads in a row that found input ready and got nothing
+
+void wakeup() {
+    int e = errno;
+    char c = 0;
+    if (write(wake[1], &c, 1) < 0) {
+    }
+    errno = e;
+}
+
+extern "C" void caughthangup(int signo) {
+    hangsig = signo;
+    wakeup();
+}
+
+extern "C" void caughtresize(int) {
+    winched = 1;
+    wakeup();
+}
+
+handler* handlerfor(int signo) {
+    for (handler& h : handlers)
+        if (h.signo == signo) return &h;
+    return nullptr;
+}
+
+// Gives the terminal back as well as a signal handler can, then lets the signal do what it
+// would have done without us.
+extern "C" void caughtfatal(int signo) {
+    if (havesaved) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    if (restorelen > 0 && write(STDOUT_FILENO, restore, restorelen) < 0) {
+    }
+    handler* h = handlerfor(signo);
+    if (h && h->old.sa_handler != SIG_IGN) {
+        sigaction(signo, &h->old, nullptr);
+    } else {
+        signal(signo, SIG_DFL);
+    }
+    raise(signo);
+}
+
+void catchsignal(handler& h, void (*fn)(int), int flags) {
+    struct sigaction sa {};
+    sa.sa_handler = fn;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = flags;
+    h.set = sigaction(h.signo, &sa, &h.old) == 0;
+}
+
+// Before curses starts, so that curses leaves SIGTERM and SIGWINCH to us. A hang-up that was
+// ignored when the program started (nohup) stays ignored.
+void catchsignals() {
+    for (handler& h : handlers) {
+        h.set = false;
+        if (h.signo == SIGHUP) {
+            struct sigaction cur {};
+            sigaction(SIGHUP, nullptr, &cur);
+            if (cur.sa_handler == SIG_IGN) continue;
+        }
+        if (h.signo == SIGHUP || h.signo == SIGTERM)
+            catchsignal(h, caughthangup, 0);
+        else if (h.signo == SIGWINCH)
+            catchsignal(h, caughtresize, 0);
+        else
+            catchsignal(h, caughtfatal, SA_RESETHAND | SA_NODEFER);
+    }
+}
+
+void releasesignals() {
+    for (handler& h : handlers)
+        if (h.set) sigaction(h.signo, &h.old, nullptr);
+    for (handler& h : handlers) h.set = false;
+}
+
+void addrestore(const char* s) {
+    if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return;
+    for (; *s; ++s) {
+        if (s[0] == '$' && s[1] == '<') { // a padding delay, which a handler cannot honour
+            const char* end = std::strchr(s, '>');
+            if (end) {
+                s = end;
+                continue;
+            }
+        }
+        if (restorelen < static_cast<int>(sizeof restore)) restore[restorelen++] = *s;
+    }
+}
+
+// The escapes that undo what curses set up, worked out now for the fatal signal handler.
+void makerestore() {
+    restorelen = 0;
+    const char* csr = tigetstr("csr");
+    if (csr && csr != reinterpret_cast<const char*>(-1)) addrestore(tiparm(csr, 0, LINES - 1));
+    addrestore(tigetstr("sgr0"));
+    addrestore(tigetstr("cnorm"));
+    addrestore(tigetstr("rmkx"));
+    if (linuxconsole) addrestore("\033>");
+    addrestore(tigetstr("rmcup"));
+}
+
+void emptywake() {
+    char buf[64];
+    while (read(wake[0], buf, sizeof buf) > 0) {
+    }
+}
+
+void closewake() {
+    for (int& fd : wake) {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+}
+
+// Straight to the terminal, for the modes curses knows nothing of.
+void sendraw(const char* s) {
+    if (write(STDOUT_FILENO, s, std::strlen(s)) < 0) {
+    }
+}
+
+int delayfromenv() {
+    const char* s = std::getenv("ESCDELAY");
+    if (!s || !*s) return defaultescdelay;
+    char* end = nullptr;
+    long ms = std::strtol(s, &end, 10);
+    return *end == '\0' && ms >= 0 && ms <= 60000 ? static_cast<int>(ms) : defaultescdelay;
+}
+
+bool islinuxconsole() {
+    const char* t = std::getenv("TERM");
+    return t && std::strncmp(t, "linux", 5) == 0;
+}
+
+// Raw input: no echo, no signal keys, no flow control, no CR or NL translation.
+void rawmodes() {
+    raw();
+    noecho();
+    nonl();
+    termios t;
+    if (tcgetattr(STDIN_FILENO, &t) == 0) {
+        t.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP);
+        t.c_lflag &= ~(ECHO | ICANON | ISIG | IEXTEN);
+        t.c_cc[VMIN] = 1; // a read returns what has come, at least one byte
+        t.c_cc[VTIME] = 0;
+        tcsetattr(STDIN_FILENO, TCSANOW, &t);
+    }
+    def_prog_mode();
+}
+
+void resized() {
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+        resizeterm(ws.ws_row, ws.ws_col);
+    makerestore();
+    tvrepaint();
+    tvsync();
+}
+
+[[noreturn]] void hangup(int signo) {
+    if (onhangup && !hanging) {
+        hanging = true;
+        onhangup(signo);
+    }
+    pcclose();
+    _exit(128 + signo);
+}
+
+// What the handlers noted: a resize is shown at once, a hang-up ends the program.
+void events() {
+    if (winched) {
+        winched = 0;
+        resized();
+    }
+    if (int signo = hangsig) {
+        hangsig = 0;
+        hangup(signo);
+    }
+}
+
+bool readable(int ms) {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    return poll(&p, 1, ms) > 0;
+}
+
+// Reads what the terminal has sent. A terminal that keeps reporting input that never comes
+// (end of input, or errors: the terminal is gone) has hung up.
+bool feed() {
+    int n = tkfeed(STDIN_FILENO);
+    if (n > 0) {
+        empties = 0;
+        return true;
+    }
+    if ((n == 0 || (errno != EINTR && errno != EAGAIN)) && ++empties >= emptylimit) hangup(SIGHUP);
+    return false;
+}
+
+// Turns the input read into keys in the queue, waiting a little for the rest of a key that
+// came in part (Esc alone is a key only when nothing follows it soon).
+void decode() {
+    keypair k;
+    while (queuecount < queuesize && tkpending()) {
+        int n = tkdecode(&k, false);
+        if (n == tkpartial) {
+            if (readable(escdelay) && feed()) continue;
+            n = tkdecode(&k, true);
+        }
+        if (n <= 0) break;
+        queue[(queuehead + queuecount++) % queuesize] = k;
+    }
+}
+
+// Brings the view up to date, unless input is already waiting (it is read now): then nothing
+// shown now would last, and the view catches up before the next wait that finds no key.
+void show() {
+    if (queuecount == 0 && !tkpending() && readable(0)) feed();
+    if (queuecount > 0 || tkpending()) {
+        deferred = true;
+        return;
+    }
+    deferred = false;
+    tvsync();
+}
+
+void catchup() {
+    if (!deferred) return;
+    deferred = false;
+    tvsync();
+}
+
+long now() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
+}
+
+// Waits for a key to reach the queue, for at most ms milliseconds (-1: as long as it takes).
+bool waitkey(int ms) {
+    long end = ms < 0 ? 0 : now() + ms;
+    for (;;) {
+        events();
+        decode();
+        if (queuecount > 0) return true;
+        int left = -1;
+        if (ms >= 0) {
+            long rest = end - now();
+            if (rest <= 0) return false;
+            left = static_cast<int>(rest);
+        }
+        catchup();
+        pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {wake[0], POLLIN, 0}};
+        if (poll(p, 2, left) <= 0) continue;
+        if (p[1].revents & POLLIN) emptywake();
+        if (p[0].revents) feed();
+    }
+}
+
+keypair take() {
+    keypair k = queue[queuehead];
+    queuehead = (queuehead + 1) % queuesize;
+    --queuecount;
+    return k;
+}
+
+// Curses takes SIGINT and SIGTSTP for itself when they have their default actions, and then
+// turns SIGTSTP off and on around every refresh. Neither can come from the keyboard in raw
+// mode, so they keep what they had: ignored while curses starts, then given back.
+SCREEN* startcurses() {
+    struct sigaction ign {
+    }, oldint{}, oldtstp{};
+    ign.sa_handler = SIG_IGN;
+    sigemptyset(&ign.sa_mask);
+    sigaction(SIGINT, &ign, &oldint);
+    sigaction(SIGTSTP, &ign, &oldtstp);
+    SCREEN* s = newterm(nullptr, stdout, stdin);
+    sigaction(SIGINT, &oldint, nullptr);
+    sigaction(SIGTSTP, &oldtstp, nullptr);
+    return s;
+}
+
+void closeatexit() {
+    pcclose();
+}
+
+} // namespace
+
+int pcopen() {
+    if (opened) return 1;
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return -1;
+    std::setlocale(LC_ALL, "");
+    bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    havesaved = tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) return -1;
+    hangsig = 0;
+    winched = 0;
+    catchsignals();
+    screen = startcurses();
+    if (!screen) {
+        releasesignals();
+        closewake();
+        return -1;
+    }
+    linuxconsole = islinuxconsole();
+    rawmodes();
+    escdelay = delayfromenv();
+    typeahead(-1);
+    keypad(stdscr, TRUE); // the keys' sequences as the terminal's description gives them
+    tkstart(linuxconsole);
+    if (linuxconsole) sendraw("\033=");
+    tvstart(utf8);
+    makerestore();
+    queuehead = queuecount = 0;
+    deferred = false;
+    empties = 0;
+    static bool registered = false;
+    if (!registered) registered = std::atexit(closeatexit) == 0;
+    opened = true;
+    return 1;
+}
+
+void pcclose() {
+    if (!opened) return;
+    opened = false;
+    tkstop();
+    endwin();
+    if (linuxconsole) sendraw("\033>");
+    delscreen(screen);
+    screen = nullptr;
+    if (havesaved) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    releasesignals();
+    closewake();
+    restorelen = 0;
+}
+
+void pconhangup(void (*fn)(int signo)) {
+    onhangup = fn;
+}
+
+keypair pckeywait() {
+    show();
+    waitkey(-1);
+    return take();
+}
+
+int pckeyready() {
+    show();
+    events();
+    decode();
+    if (queuecount > 0) return 1;
+    catchup();
+    return 0;
+}
+
+int pckeyidle(int ms) {
+    show();
+    return waitkey(ms < 0 ? 0 : ms) ? 1 : 0;
+}
+
+} // namespace vela

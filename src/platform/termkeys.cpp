@@ -1,0 +1,386 @@
+// The key table and the key reader of the terminal backend. Each terminal key is known by the
+// sequence its terminfo name gives, and by the sequences xterm and its kin send where nothing
+// else has them; each key gives one PC keystroke pair. The reader takes the input in as large
+// pieces as the terminal gives (a burst of keys in one read) and decodes it itself.
+#include "platform/termkeys.h"
+
+#include "platform/cp437.h"
+
+#include <curses.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <cwchar>
+
+namespace vela {
+
+namespace {
+
+constexpr keypair unknown{unknownscan, 0};
+constexpr keypair esc{0x01, 27};
+constexpr keypair greyminus{0x4A, '-'};
+constexpr keypair greyplus{0x4E, '+'};
+
+enum class term { any, linuxonly };
+
+struct termkey {
+    term where;
+    const char* cap;     // terminfo name of the key, or nullptr
+    const char* seqs[4]; // what terminals send for it, kept where no other key has them
+    keypair pair;        // the key on its own (Shift is ignored, as on the PC)
+    keypair alt;         // the key after Esc, that is with Alt
+};
+
+// clang-format off
+const termkey keytable[] = {
+    // The Linux console's keypad in application mode; first, so that these sequences are not
+    // taken for xterm's F1 to F4 below.
+    {term::linuxonly, nullptr, {"\033OP"}, {0x45, 0}, unknown},   // NumLock
+    {term::linuxonly, nullptr, {"\033OQ"}, {0x35, '/'}, unknown},
+    {term::linuxonly, nullptr, {"\033OR"}, {0x37, '*'}, unknown},
+    {term::linuxonly, nullptr, {"\033OS"}, greyminus, unknown},
+    {term::linuxonly, nullptr, {"\033Ol"}, greyplus, unknown},
+
+    // Cursor and editing keys.
+    {term::any, "kcuu1", {"\033[A", "\033OA"}, {0x48, 0}, {0x98, 0}},
+    {term::any, "kcud1", {"\033[B", "\033OB"}, {0x50, 0}, {0xA0, 0}},
+    {term::any, "kcub1", {"\033[D", "\033OD"}, {0x4B, 0}, {0x9B, 0}},
+    {term::any, "kcuf1", {"\033[C", "\033OC"}, {0x4D, 0}, {0x9D, 0}},
+    {term::any, "khome", {"\033[H", "\033OH", "\033[1~", "\033[7~"}, {0x47, 0}, {0x97, 0}},
+    {term::any, "kend",  {"\033[F", "\033OF", "\033[4~", "\033[8~"}, {0x4F, 0}, {0x9F, 0}},
+    {term::any, "kpp",   {"\033[5~"}, {0x49, 0}, {0x99, 0}},
+    {term::any, "knp",   {"\033[6~"}, {0x51, 0}, {0xA1, 0}},
+    {term::any, "kich1", {"\033[2~"}, {0x52, 0}, {0xA2, 0}},
+    {term::any, "kdch1", {"\033[3~"}, {0x53, 0}, {0xA3, 0}},
+    {term::any, "kcbt",  {"\033[Z"}, {0x0F, 0}, unknown},        // Shift-Tab
+    {term::any, "kbeg",  {"\033OE", "\033[E"}, {0x4C, 0}, unknown}, // keypad 5, NumLock off
+
+    // With Shift: as without.
+    {term::any, "kri",  {"\033[1;2A"}, {0x48, 0}, unknown},
+    {term::any, "kUP",  {}, {0x48, 0}, unknown},
+    {term::any, "kind", {"\033[1;2B"}, {0x50, 0}, unknown},
+    {term::any, "kDN",  {}, {0x50, 0}, unknown},
+    {term::any, "kLFT", {"\033[1;2D"}, {0x4B, 0}, unknown},
+    {term::any, "kRIT", {"\033[1;2C"}, {0x4D, 0}, unknown},
+    {term::any, "kHOM", {"\033[1;2H"}, {0x47, 0}, unknown},
+    {term::any, "kEND", {"\033[1;2F"}, {0x4F, 0}, unknown},
+    {term::any, "kPRV", {"\033[5;2~"}, {0x49, 0}, unknown},
+    {term::any, "kNXT", {"\033[6;2~"}, {0x51, 0}, unknown},
+    {term::any, "kIC",  {"\033[2;2~"}, {0x52, 0}, unknown},
+    {term::any, "kDC",  {"\033[3;2~"}, {0x53, 0}, unknown},
+
+    // With Ctrl.
+    {term::any, "kUP5",  {"\033[1;5A"}, {0x8D, 0}, unknown},
+    {term::any, "kDN5",  {"\033[1;5B"}, {0x91, 0}, unknown},
+    {term::any, "kLFT5", {"\033[1;5D", "\033Od"}, {0x73, 0}, unknown},
+    {term::any, "kRIT5", {"\033[1;5C", "\033Oc"}, {0x74, 0}, unknown},
+    {term::any, "kHOM5", {"\033[1;5H"}, {0x77, 0}, unknown},
+    {term::any, "kEND5", {"\033[1;5F"}, {0x75, 0}, unknown},
+    {term::any, "kPRV5", {"\033[5;5~", "\033[5^"}, {0x84, 0}, unknown},
+    {term::any, "kNXT5", {"\033[6;5~", "\033[6^"}, {0x76, 0}, unknown},
+    {term::any, "kIC5",  {"\033[2;5~"}, {0x92, 0}, unknown},
+    {term::any, "kDC5",  {"\033[3;5~"}, {0x93, 0}, unknown},
+
+    // With Alt, as xterm sends them.
+    {term::any, "kUP3",  {"\033[1;3A"}, {0x98, 0}, unknown},
+    {term::any, "kDN3",  {"\033[1;3B"}, {0xA0, 0}, unknown},
+    {term::any, "kLFT3", {"\033[1;3D"}, {0x9B, 0}, unknown},
+    {term::any, "kRIT3", {"\033[1;3C"}, {0x9D, 0}, unknown},
+    {term::any, "kHOM3", {"\033[1;3H"}, {0x97, 0}, unknown},
+    {term::any, "kEND3", {"\033[1;3F"}, {0x9F, 0}, unknown},
+    {term::any, "kPRV3", {"\033[5;3~"}, {0x99, 0}, unknown},
+    {term::any, "kNXT3", {"\033[6;3~"}, {0xA1, 0}, unknown},
+    {term::any, "kIC3",  {"\033[2;3~"}, {0xA2, 0}, unknown},
+    {term::any, "kDC3",  {"\033[3;3~"}, {0xA3, 0}, unknown},
+
+    // Function keys. F11 and F12 stand in for the grey keypad minus and plus, which some
+    // terminals cannot send.
+    {term::any, "kf1",  {"\033OP", "\033[11~", "\033[[A"}, {0x3B, 0}, {0x68, 0}},
+    {term::any, "kf2",  {"\033OQ", "\033[12~", "\033[[B"}, {0x3C, 0}, {0x69, 0}},
+    {term::any, "kf3",  {"\033OR", "\033[13~", "\033[[C"}, {0x3D, 0}, {0x6A, 0}},
+    {term::any, "kf4",  {"\033OS", "\033[14~", "\033[[D"}, {0x3E, 0}, {0x6B, 0}},
+    {term::any, "kf5",  {"\033[15~", "\033[[E"}, {0x3F, 0}, {0x6C, 0}},
+    {term::any, "kf6",  {"\033[17~"}, {0x40, 0}, {0x6D, 0}},
+    {term::any, "kf7",  {"\033[18~"}, {0x41, 0}, {0x6E, 0}},
+    {term::any, "kf8",  {"\033[19~"}, {0x42, 0}, {0x6F, 0}},
+    {term::any, "kf9",  {"\033[20~"}, {0x43, 0}, {0x70, 0}},
+    {term::any, "kf10", {"\033[21~"}, {0x44, 0}, {0x71, 0}},
+    {term::any, "kf11", {"\033[23~"}, greyminus, unknown},
+    {term::any, "kf12", {"\033[24~"}, greyplus, unknown},
+    {term::any, "kf13", {"\033[1;2P"}, {0x54, 0}, unknown},      // Shift-F1 to Shift-F10
+    {term::any, "kf14", {"\033[1;2Q"}, {0x55, 0}, unknown},
+    {term::any, "kf15", {"\033[1;2R"}, {0x56, 0}, unknown},
+    {term::any, "kf16", {"\033[1;2S"}, {0x57, 0}, unknown},
+    {term::any, "kf17", {"\033[15;2~"}, {0x58, 0}, unknown},
+    {term::any, "kf18", {"\033[17;2~"}, {0x59, 0}, unknown},
+    {term::any, "kf19", {"\033[18;2~"}, {0x5A, 0}, unknown},
+    {term::any, "kf20", {"\033[19;2~"}, {0x5B, 0}, unknown},
+    {term::any, "kf21", {"\033[20;2~"}, {0x5C, 0}, unknown},
+    {term::any, "kf22", {"\033[21;2~"}, {0x5D, 0}, unknown},
+    {term::any, "kf25", {"\033[1;5P"}, {0x5E, 0}, unknown},      // Ctrl-F1 to Ctrl-F10
+    {term::any, "kf26", {"\033[1;5Q"}, {0x5F, 0}, unknown},
+    {term::any, "kf27", {"\033[1;5R"}, {0x60, 0}, unknown},
+    {term::any, "kf28", {"\033[1;5S"}, {0x61, 0}, unknown},
+    {term::any, "kf29", {"\033[15;5~"}, {0x62, 0}, unknown},
+    {term::any, "kf30", {"\033[17;5~"}, {0x63, 0}, unknown},
+    {term::any, "kf31", {"\033[18;5~"}, {0x64, 0}, unknown},
+    {term::any, "kf32", {"\033[19;5~"}, {0x65, 0}, unknown},
+    {term::any, "kf33", {"\033[20;5~"}, {0x66, 0}, unknown},
+    {term::any, "kf34", {"\033[21;5~"}, {0x67, 0}, unknown},
+    {term::any, "kf49", {"\033[1;3P"}, {0x68, 0}, unknown},      // Alt-F1 to Alt-F10
+    {term::any, "kf50", {"\033[1;3Q"}, {0x69, 0}, unknown},
+    {term::any, "kf51", {"\033[1;3R"}, {0x6A, 0}, unknown},
+    {term::any, "kf52", {"\033[1;3S"}, {0x6B, 0}, unknown},
+    {term::any, "kf53", {"\033[15;3~"}, {0x6C, 0}, unknown},
+    {term::any, "kf54", {"\033[17;3~"}, {0x6D, 0}, unknown},
+    {term::any, "kf55", {"\033[18;3~"}, {0x6E, 0}, unknown},
+    {term::any, "kf56", {"\033[19;3~"}, {0x6F, 0}, unknown},
+    {term::any, "kf57", {"\033[20;3~"}, {0x70, 0}, unknown},
+    {term::any, "kf58", {"\033[21;3~"}, {0x71, 0}, unknown},
+
+    // The keypad in application mode, as xterm and tmux send it: its characters, with the
+    // keypad's scan codes, so that its minus and plus are the grey keys.
+    {term::any, "kpSUB", {"\033Om"}, greyminus, unknown},
+    {term::any, "kpADD", {"\033Ok"}, greyplus, unknown},
+    {term::any, "kpMUL", {"\033Oj"}, {0x37, '*'}, unknown},
+    {term::any, "kpDIV", {"\033Oo"}, {0x35, '/'}, unknown},
+    {term::any, "kpDOT", {"\033On"}, {0x53, '.'}, unknown},
+    {term::any, "kpCMA", {"\033Ol"}, {0x33, ','}, unknown},
+    {term::any, "kent",  {"\033OM"}, {0x1C, 13}, {0x1C, 0}},
+    {term::any, nullptr, {"\033OX"}, {0x0D, '='}, unknown},
+    {term::any, "kpZRO", {"\033Op"}, {0x52, '0'}, unknown},
+    {term::any, nullptr, {"\033Oq"}, {0x4F, '1'}, unknown},
+    {term::any, nullptr, {"\033Or"}, {0x50, '2'}, unknown},
+    {term::any, nullptr, {"\033Os"}, {0x51, '3'}, unknown},
+    {term::any, nullptr, {"\033Ot"}, {0x4B, '4'}, unknown},
+    {term::any, nullptr, {"\033Ou"}, {0x4C, '5'}, unknown},
+    {term::any, nullptr, {"\033Ov"}, {0x4D, '6'}, unknown},
+    {term::any, nullptr, {"\033Ow"}, {0x47, '7'}, unknown},
+    {term::any, nullptr, {"\033Ox"}, {0x48, '8'}, unknown},
+    {term::any, nullptr, {"\033Oy"}, {0x49, '9'}, unknown},
+};
+// clang-format on
+
+// Scan codes of the US keyboard for the printable characters 20h to 7Eh.
+constexpr std::uint8_t asciiscan[95] = {
+    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28, 0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,
+    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,
+    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,
+    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C,
+    0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,
+    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,
+};
+
+// Scan codes for the control characters 00h to 1Fh: Ctrl with a letter gives the letter's.
+constexpr std::uint8_t controlscan[32] = {
+    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x0E, 0x0F, 0x24, 0x25, 0x26, 0x1C, 0x31, 0x18,
+    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x01, 0x2B, 0x1B, 0x07, 0x0C,
+};
+
+// The sequences of the keys, as a tree of bytes: each node one byte of a sequence, its
+// children the bytes that may follow; a node that ends a sequence names its key.
+struct node {
+    std::uint8_t byte;
+    std::int16_t child;   // first node of the next byte, -1 if none
+    std::int16_t sibling; // next node for the same position, -1 if none
+    std::int16_t key;     // index into keytable of the key whose sequence ends here, or -1
+};
+constexpr int maxnodes = 2048;
+node nodes[maxnodes];
+int nnodes;
+
+constexpr int maxseq = 16; // longest sequence kept
+
+// Input read and not yet turned into keys.
+constexpr int bufsize = 512;
+unsigned char inbuf[bufsize];
+int inhead, intail;
+
+int childof(int n, std::uint8_t b) {
+    for (int c = nodes[n].child; c >= 0; c = nodes[c].sibling)
+        if (nodes[c].byte == b) return c;
+    return -1;
+}
+
+// Adds a child at the end of the node's children, so that the keys listed first in the table
+// (the cursor keys) are found first.
+int addchild(int n, std::uint8_t b) {
+    if (nnodes == maxnodes) return -1;
+    nodes[nnodes] = node{b, -1, -1, -1};
+    std::int16_t* link = &nodes[n].child;
+    while (*link >= 0) link = &nodes[*link].sibling;
+    *link = static_cast<std::int16_t>(nnodes);
+    return nnodes++;
+}
+
+// Adds a sequence for the key, unless the sequence or a part of it names a key already; the
+// first key to claim a sequence keeps it. Only sequences that start with Esc are keys; single
+// characters (Backspace as ^? or ^H, Suspend as ^Z) stay the characters they are.
+void addsequence(const char* s, int key) {
+    int len = static_cast<int>(std::strlen(s));
+    if (len < 2 || len > maxseq || s[0] != '\033') return;
+    int n = 0;
+    for (int i = 0; i < len; ++i) {
+        if (nodes[n].key >= 0) return;
+        int c = childof(n, static_cast<std::uint8_t>(s[i]));
+        if (c < 0) c = addchild(n, static_cast<std::uint8_t>(s[i]));
+        if (c < 0) return;
+        n = c;
+    }
+    if (nodes[n].key < 0 && nodes[n].child < 0) nodes[n].key = static_cast<std::int16_t>(key);
+}
+
+bool applies(const termkey& k, bool linuxconsole) {
+    return k.where == term::any || linuxconsole;
+}
+
+const char* capability(const char* cap) {
+    if (!cap) return nullptr;
+    const char* s = tigetstr(cap);
+    return s == reinterpret_cast<const char*>(-1) ? nullptr : s;
+}
+
+keypair charpair(char32_t c) {
+    if (c < 0x20) return keypair{controlscan[c], static_cast<std::uint8_t>(c)};
+    if (c < 0x7F) return keypair{asciiscan[c - 0x20], static_cast<std::uint8_t>(c)};
+    if (c == 0x7F) return keypair{0x0E, 8}; // Backspace, as byte 8
+    int b = cp437byte(c);
+    return b < 0 ? unknown : keypair{0, static_cast<std::uint8_t>(b)};
+}
+
+// With Alt: the digit row and minus and equals have their own scan codes; every other key
+// gives its own scan code with no character. Only for characters below 80h.
+keypair altpair(char32_t c) {
+    if (c >= '1' && c <= '9') return keypair{static_cast<std::uint8_t>(0x78 + c - '1'), 0};
+    if (c == '0') return keypair{0x81, 0};
+    if (c == '-') return keypair{0x82, 0};
+    if (c == '=') return keypair{0x83, 0};
+    if (c == 0) return unknown;
+    if (c == 9) return keypair{0xA5, 0};
+    return keypair{charpair(c).scan, 0};
+}
+
+// What the tree makes of the bytes from `at`: the key of the longest sequence there, with its
+// length, or -1; `more` tells that the bytes end inside the tree, so that more might follow.
+struct found {
+    int key;
+    int len;
+    bool more;
+};
+
+found lookup(int at) {
+    found f{-1, 0, false};
+    int n = 0, i = at;
+    for (; i < intail; ++i) {
+        int c = childof(n, inbuf[i]);
+        if (c < 0) return f;
+        n = c;
+        if (nodes[n].key >= 0) f = found{nodes[n].key, i - at + 1, false};
+    }
+    f.more = nodes[n].child >= 0;
+    return f;
+}
+
+// After Esc and '[' or 'O' that name no key: the rest of a control sequence (parameter and
+// intermediate bytes, then one final byte) is one unknown key. Returns its length from the
+// Esc, 0 when no sequence follows, or -1 when it may go on in bytes not yet read.
+int sequencelength(int at, bool csi) {
+    for (int i = at + 2; i < intail; ++i) {
+        unsigned char c = inbuf[i];
+        if (c >= 0x40 && c <= 0x7E) return i - at + 1;
+        if (!(csi && c >= 0x20 && c <= 0x3F)) return i > at + 2 ? i - at : 0;
+    }
+    return -1;
+}
+
+int emit(keypair* out, keypair k, int used) {
+    inhead += used;
+    *out = k;
+    return 1;
+}
+
+// A key that starts with Esc: a known sequence, Esc before a known sequence (Alt with that
+// key), Esc before a character (Alt with it), an unknown control sequence, or Esc alone.
+int escape(keypair* out, bool final) {
+    int avail = intail - inhead;
+    found f = lookup(inhead);
+    if (f.more && !final) return tkpartial;
+    if (f.key >= 0) return emit(out, keytable[f.key].pair, f.len);
+    if (avail == 1) return final ? emit(out, esc, 1) : tkpartial;
+    unsigned char c = inbuf[inhead + 1];
+    if (c == 27) {
+        found g = lookup(inhead + 1);
+        if (g.more && !final) return tkpartial;
+        if (g.key >= 0) return emit(out, keytable[g.key].alt, 1 + g.len);
+        return emit(out, esc, 1); // Esc twice: the first stands alone
+    }
+    if (c == '[' || c == 'O') {
+        int len = sequencelength(inhead, c == '[');
+        if (len < 0) {
+            if (!final) return tkpartial;
+            len = avail > 2 ? avail : 0; // cut short: unknown; Esc and the bracket alone: Alt
+        }
+        if (len > 0) return emit(out, unknown, len);
+    }
+    if (c >= 0x80) return emit(out, esc, 1); // no Alt key makes such a character
+    return emit(out, altpair(c), 2);
+}
+
+// A character, in the locale's encoding.
+int character(keypair* out, bool final) {
+    unsigned char c = inbuf[inhead];
+    if (c < 0x80) return emit(out, charpair(c), 1);
+    std::mbstate_t state{};
+    wchar_t wc = 0;
+    std::size_t n =
+        std::mbrtowc(&wc, reinterpret_cast<const char*>(inbuf + inhead), intail - inhead, &state);
+    if (n == static_cast<std::size_t>(-2) && !final) return tkpartial;
+    if (n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2) || n == 0)
+        return emit(out, unknown, 1);
+    return emit(out, charpair(static_cast<char32_t>(wc)), static_cast<int>(n));
+}
+
+} // namespace
+
+void tkstart(bool linuxconsole) {
+    nodes[0] = node{0, -1, -1, -1};
+    nnodes = 1;
+    inhead = intail = 0;
+    constexpr int nkeys = sizeof keytable / sizeof keytable[0];
+    for (int i = 0; i < nkeys; ++i)
+        if (applies(keytable[i], linuxconsole))
+            if (const char* s = capability(keytable[i].cap)) addsequence(s, i);
+    for (int i = 0; i < nkeys; ++i)
+        if (applies(keytable[i], linuxconsole))
+            for (const char* s : keytable[i].seqs)
+                if (s) addsequence(s, i);
+}
+
+void tkstop() {
+    nnodes = 0;
+    inhead = intail = 0;
+}
+
+int tkfeed(int fd) {
+    if (inhead > 0) {
+        std::memmove(inbuf, inbuf + inhead, intail - inhead);
+        intail -= inhead;
+        inhead = 0;
+    }
+    if (intail == bufsize) return 1;
+    ssize_t n = read(fd, inbuf + intail, bufsize - intail);
+    if (n > 0) intail += static_cast<int>(n);
+    return static_cast<int>(n);
+}
+
+bool tkpending() {
+    return inhead < intail;
+}
+
+int tkdecode(keypair* out, bool final) {
+    if (inhead == intail) return 0;
+    if (inbuf[inhead] == 27) return escape(out, final);
+    return character(out, final);
+}
+
+} // namespace vela
