@@ -1,7 +1,8 @@
-// The terminal backend: curses started and ended, the terminal given back on exit, on a fatal
-// signal and on a hang-up, and the BIOS keyboard service on terminal input. Each wait and poll
-// first brings the view up to date; keys wait in a small queue of pairs so that a poll can look
-// without taking. The signal handlers only note what happened; the waits act on it.
+// The terminal backend: the terminal's description read and the terminal set up and given back,
+// as it was, on exit, on a fatal signal and on a hang-up, and the BIOS keyboard service on terminal
+// input. Each wait and poll first brings the view up to date; keys wait in a small queue of pairs
+// so that a poll can look without taking. The signal handlers only note what happened; the waits
+// act on it.
 #include "platform/terminal.h"
 
 #include "platform/keyboard.h"
@@ -30,7 +31,6 @@ namespace {
 constexpr int defaultescdelay = 25; // ms to wait after Esc for the rest of a key
 constexpr int emptylimit = 3;       // input reported ready but giving nothing this often: the end
 
-SCREEN* screen;
 bool opened;
 bool linuxconsole; // the Linux console, told by the program to use application keypad mode
 termios saved;     // the terminal's modes before pcopen
@@ -137,30 +137,9 @@ void releasesignals() {
     for (handler& h : handlers) h.set = false;
 }
 
-void addrestore(const char* s) {
-    if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return;
-    for (; *s; ++s) {
-        if (s[0] == '$' && s[1] == '<') { // a padding delay, which a handler cannot honour
-            const char* end = std::strchr(s, '>');
-            if (end) {
-                s = end;
-                continue;
-            }
-        }
-        if (restorelen < static_cast<int>(sizeof restore)) restore[restorelen++] = *s;
-    }
-}
-
-// The escapes that undo what curses set up, worked out now for the fatal signal handler.
+// The escapes that undo what the view set up, worked out now for the fatal signal handler.
 void makerestore() {
-    restorelen = 0;
-    const char* csr = tigetstr("csr");
-    if (csr && csr != reinterpret_cast<const char*>(-1)) addrestore(tiparm(csr, 0, LINES - 1));
-    addrestore(tigetstr("sgr0"));
-    addrestore(tigetstr("cnorm"));
-    addrestore(tigetstr("rmkx"));
-    if (linuxconsole) addrestore("\033>");
-    addrestore(tigetstr("rmcup"));
+    restorelen = tvrestore(restore, sizeof restore);
 }
 
 void emptywake() {
@@ -173,12 +152,6 @@ void closewake() {
     for (int& fd : wake) {
         if (fd >= 0) close(fd);
         fd = -1;
-    }
-}
-
-// Straight to the terminal, for the modes curses knows nothing of.
-void sendraw(const char* s) {
-    if (write(STDOUT_FILENO, s, std::strlen(s)) < 0) {
     }
 }
 
@@ -195,28 +168,32 @@ bool islinuxconsole() {
     return t && std::strncmp(t, "linux", 5) == 0;
 }
 
-// Raw input: no echo, no signal keys, no flow control, no CR or NL translation.
+// Raw input: no echo, no signal keys, no flow control, no CR or NL translation; output as it
+// is written.
 void rawmodes() {
-    raw();
-    noecho();
-    nonl();
-    termios t;
-    if (tcgetattr(STDIN_FILENO, &t) == 0) {
-        t.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP);
-        t.c_lflag &= ~(ECHO | ICANON | ISIG | IEXTEN);
-        t.c_cc[VMIN] = 1; // a read returns what has come, at least one byte
-        t.c_cc[VTIME] = 0;
-        tcsetattr(STDIN_FILENO, TCSANOW, &t);
-    }
-    def_prog_mode();
+    termios t = saved;
+    t.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | BRKINT | PARMRK | INPCK);
+    t.c_oflag &= ~OPOST;
+    t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    t.c_cflag = (t.c_cflag & ~(CSIZE | PARENB)) | CS8;
+    t.c_cc[VMIN] = 1; // a read returns what has come, at least one byte
+    t.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &t);
+}
+
+// The terminal's size now, or 25 by 80 when it cannot be told.
+void sizeview() {
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+        tvrepaint(ws.ws_row, ws.ws_col);
+    else
+        tvrepaint(tigetnum("lines") > 0 ? tigetnum("lines") : 25,
+                  tigetnum("cols") > 0 ? tigetnum("cols") : 80);
 }
 
 void resized() {
-    winsize ws{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
-        resizeterm(ws.ws_row, ws.ws_col);
+    sizeview();
     makerestore();
-    tvrepaint();
     tvsync();
 }
 
@@ -325,22 +302,6 @@ keypair take() {
     return k;
 }
 
-// Curses takes SIGINT and SIGTSTP for itself when they have their default actions, and then
-// turns SIGTSTP off and on around every refresh. Neither can come from the keyboard in raw
-// mode, so they keep what they had: ignored while curses starts, then given back.
-SCREEN* startcurses() {
-    struct sigaction ign {
-    }, oldint{}, oldtstp{};
-    ign.sa_handler = SIG_IGN;
-    sigemptyset(&ign.sa_mask);
-    sigaction(SIGINT, &ign, &oldint);
-    sigaction(SIGTSTP, &ign, &oldtstp);
-    SCREEN* s = newterm(nullptr, stdout, stdin);
-    sigaction(SIGINT, &oldint, nullptr);
-    sigaction(SIGTSTP, &oldtstp, nullptr);
-    return s;
-}
-
 void closeatexit() {
     pcclose();
 }
@@ -357,20 +318,17 @@ int pcopen() {
     hangsig = 0;
     winched = 0;
     catchsignals();
-    screen = startcurses();
-    if (!screen) {
+    if (!tvdescribe()) { // only the description: no curses screen, no curses signal handlers
         releasesignals();
         closewake();
         return -1;
     }
     linuxconsole = islinuxconsole();
     rawmodes();
+    sizeview();
     escdelay = delayfromenv();
-    typeahead(-1);
-    keypad(stdscr, TRUE); // the keys' sequences as the terminal's description gives them
-    tkstart(linuxconsole);
-    if (linuxconsole) sendraw("\033=");
-    tvstart(utf8);
+    tkstart(linuxconsole); // the keys' sequences as the terminal's description gives them
+    tvstart(utf8, linuxconsole);
     makerestore();
     queuehead = queuecount = 0;
     deferred = false;
@@ -385,11 +343,9 @@ void pcclose() {
     if (!opened) return;
     opened = false;
     tkstop();
-    endwin();
-    if (linuxconsole) sendraw("\033>");
-    delscreen(screen);
-    screen = nullptr;
+    tvstop();
     if (havesaved) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    tvforget();
     releasesignals();
     closewake();
     restorelen = 0;

@@ -1,6 +1,9 @@
-// The terminal view: the grid copied to the curses screen, cell by cell where it changed since
-// the last sync, with the grid's full-width scrolls passed on as scrolls of the same rows.
-// Attribute bytes become curses attributes and colour pairs, bytes their code page 437 glyphs.
+// The renderer. Each sync compares the grid with the shadow of what the terminal shows, passes
+// the grid's full-width scrolls on as scrolls of a scroll region, then draws each changed run of
+// cells with the fewest bytes it knows: the cheapest cursor move, attributes changed only where
+// they differ, blanks skipped where the terminal already shows them and erased to the end of
+// the row where the row ends blank. Attribute 07h is the terminal's own colours, bright is bold,
+// black on grey is reverse video, bit 7 blinks; other colours come from the description.
 #include "platform/termview.h"
 
 #include "platform/cp437.h"
@@ -8,94 +11,343 @@
 
 #include <curses.h>
 
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace vela {
 
 namespace {
 
-bool unicode; // glyphs in Unicode; else their ASCII stand-ins
+// The capabilities the renderer uses, read once; nullptr where the terminal lacks one.
+struct caps {
+    const char *cup, *hpa, *vpa, *cuf, *cuf1, *cub1, *el, *clear, *csr, *ind, *ri, *indn, *rin;
+    const char *sgr0, *bold, *rev, *blink, *setaf, *setab;
+    const char *smcup, *rmcup, *smkx, *rmkx, *cnorm;
+    int colours;
+};
+caps tc;
+
+bool unicode;
+bool linuxcon;
+const char* plainsgr; // sgr0 without a leading charset reset, which we never leave
 
 // The part of the grid the terminal shows: rows by cols cells from (top, left).
+int termrows = gridrows, termcols = gridcols;
 int top, left, rows, cols;
-bool placed; // false until the first sync after a start or a repaint
+bool placed;
 
-// What curses holds for each grid row shown; rows not known are drawn whole.
+// What the terminal shows for each grid cell of the part shown; rows not known are drawn whole.
 cell shadow[gridrows][gridcols];
 bool known[gridrows];
 
-int cursorrow = -1, cursorcol = -1; // where the terminal's cursor was last put
-bool force;                         // refresh at the next sync even if nothing changed
+int atrow = -1, atcol = -1;            // the terminal's cursor in grid coordinates, -1: unknown
+int attr = -1;                         // the attribute the terminal draws with, -1: unknown
+int regiontop = -1, regionbottom = -1; // the terminal's scroll region, in terminal rows
 
-// The curses look of each attribute byte, made when first used.
+char out[1 << 16];
+int outlen;
+
+const char* cap(const char* name) {
+    const char* s = tigetstr(name);
+    return s == nullptr || s == reinterpret_cast<const char*>(-1) || *s == 0 ? nullptr : s;
+}
+
+void flush() {
+    for (int done = 0; done < outlen;) {
+        ssize_t n = write(STDOUT_FILENO, out + done, static_cast<std::size_t>(outlen - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break; // the terminal is gone; the input side notices
+        done += static_cast<int>(n);
+    }
+    outlen = 0;
+}
+
+void emit(const char* s, int n) {
+    if (outlen + n > static_cast<int>(sizeof out)) flush();
+    std::memcpy(out + outlen, s, static_cast<std::size_t>(n));
+    outlen += n;
+}
+
+// A capability string, its padding delays left out (a terminal emulator needs none).
+void emitcap(const char* s) {
+    if (!s) return;
+    while (*s) {
+        if (s[0] == '$' && s[1] == '<') {
+            const char* end = std::strchr(s, '>');
+            if (end) {
+                s = end + 1;
+                continue;
+            }
+        }
+        const char* next = std::strstr(s, "$<");
+        int n = next ? static_cast<int>(next - s) : static_cast<int>(std::strlen(s));
+        emit(s, n);
+        s += n;
+    }
+}
+
+int caplen(const char* s) {
+    return s ? static_cast<int>(std::strlen(s)) : 1 << 20;
+}
+
+const char* param(const char* c, int a) {
+    return c ? tiparm(c, a) : nullptr;
+}
+const char* param2(const char* c, int a, int b) {
+    return c ? tiparm(c, a, b) : nullptr;
+}
+
+void emitglyph(std::uint8_t b) {
+    if (!unicode) {
+        char c = cp437ascii(b);
+        emit(&c, 1);
+        return;
+    }
+    char32_t u = cp437glyph(b);
+    char s[4];
+    int n;
+    if (u < 0x80) {
+        s[0] = static_cast<char>(u);
+        n = 1;
+    } else if (u < 0x800) {
+        s[0] = static_cast<char>(0xC0 | (u >> 6));
+        s[1] = static_cast<char>(0x80 | (u & 0x3F));
+        n = 2;
+    } else {
+        s[0] = static_cast<char>(0xE0 | (u >> 12));
+        s[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        s[2] = static_cast<char>(0x80 | (u & 0x3F));
+        n = 3;
+    }
+    emit(s, n);
+}
+
+// The look of an attribute byte on the terminal.
 struct look {
-    bool made;
-    attr_t attrs;
-    short pair;
+    bool bold, blink, reverse;
+    int fg, bg; // curses colour numbers, -1 for the terminal's own
 };
-look looks[256];
 
-int colours;        // 1: colours started, 0: not yet (they cost output), -1: none to be had
-short pairs[8][8];  // colour pair of each foreground and background, 0 until made
-short nextpair = 1; // the next free pair number
-// Curses colours in the PC's order: black, blue, green, cyan, red, magenta, brown, grey.
-constexpr short pccolour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                               COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+constexpr int pccolour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                             COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
-int clamp(int v, int lo, int hi) {
-    return v < lo ? lo : v > hi ? hi : v;
-}
-
-// Colours start when the first cell needs a pair: the editor's own looks need none.
-short pairfor(int fg, int bg) {
-    if (colours == 0) {
-        colours = has_colors() && start_color() == OK ? 1 : -1;
-        if (colours > 0) use_default_colors();
-    }
-    if (colours < 0) return 0;
-    short& p = pairs[fg][bg];
-    if (p == 0 && nextpair < COLOR_PAIRS && init_pair(nextpair, pccolour[fg], pccolour[bg]) == OK)
-        p = nextpair++;
-    return p;
-}
-
-// Plain grey on black is the terminal's own colours and black on grey is reverse video, so
-// that the editor looks right on light and dark terminals alike; other colours are literal.
-const look& lookof(std::uint8_t a) {
-    look& l = looks[a];
-    if (l.made) return l;
+look lookof(int a) {
     int fg = a & 0x07, bg = (a >> 4) & 0x07;
-    l.attrs = (a & 0x08 ? A_BOLD : A_NORMAL) | (a & 0x80 ? A_BLINK : A_NORMAL);
-    l.pair = 0;
-    if (fg == 7 && bg == 0) {
-    } else if (fg == 0 && bg == 7) {
-        l.attrs |= A_REVERSE;
-    } else if (short p = pairfor(fg, bg)) {
-        l.pair = p;
-    } else if (bg != 0) {
-        l.attrs |= A_REVERSE; // without colours, a light background shows as reverse
+    look l{(a & 0x08) != 0, (a & 0x80) != 0, false, -1, -1};
+    if (fg == 7 && bg == 0) return l;
+    if (fg == 0 && bg == 7) {
+        l.reverse = true;
+        return l;
     }
-    l.made = true;
+    if (tc.colours >= 8 && tc.setaf && tc.setab) {
+        l.fg = pccolour[fg];
+        l.bg = pccolour[bg];
+    } else if (bg != 0) {
+        l.reverse = true; // without colours, a light background shows as reverse
+    }
     return l;
 }
 
-void makecell(cchar_t* out, cell c) {
-    const look& l = lookof(c.attr);
-    wchar_t w[2] = {unicode ? static_cast<wchar_t>(cp437glyph(c.ch))
-                            : static_cast<wchar_t>(cp437ascii(c.ch)),
-                    L'\0'};
-    setcchar(out, w, l.attrs, l.pair, nullptr);
+void setattr(int a) {
+    if (a == attr) return;
+    look want = lookof(a);
+    look have = attr < 0 ? look{true, true, true, 0, 0} : lookof(attr);
+    bool lose = (have.bold && !want.bold) || (have.blink && !want.blink) ||
+                (have.reverse && !want.reverse) || have.fg != want.fg || have.bg != want.bg;
+    if (lose) {
+        emitcap(attr < 0 ? tc.sgr0 : plainsgr);
+        have = look{false, false, false, -1, -1};
+    }
+    if (want.bold && !have.bold) emitcap(tc.bold);
+    if (want.blink && !have.blink) emitcap(tc.blink);
+    if (want.reverse && !have.reverse) emitcap(tc.rev);
+    if (want.fg != have.fg && want.fg >= 0) emitcap(param(tc.setaf, want.fg));
+    if (want.bg != have.bg && want.bg >= 0) emitcap(param(tc.setab, want.bg));
+    attr = a;
+}
+
+// Moves the terminal's cursor to grid cell (r, c) of the part shown, the cheapest way known.
+void moveto(int r, int c) {
+    if (r == atrow && c == atcol) return;
+    int tr = r - top, tcl = c - left;
+    const char* best = param2(tc.cup, tr, tcl);
+    int bestlen = caplen(best);
+    char buf[16];
+    if (r == atrow) {
+        if (c == 0 && caplen("\r") < bestlen) best = "\r", bestlen = 1;
+        if (c == atcol + 1 && tc.cuf1 && caplen(tc.cuf1) < bestlen)
+            best = tc.cuf1, bestlen = caplen(tc.cuf1);
+        if (c == atcol - 1 && tc.cub1 && caplen(tc.cub1) < bestlen)
+            best = tc.cub1, bestlen = caplen(tc.cub1);
+        if (c > atcol && tc.cuf) {
+            const char* s = param(tc.cuf, c - atcol);
+            if (caplen(s) < bestlen) {
+                std::strcpy(buf, s);
+                best = buf, bestlen = caplen(buf);
+            }
+        }
+        if (tc.hpa) {
+            const char* s = param(tc.hpa, tcl);
+            if (caplen(s) < bestlen) {
+                std::strcpy(buf, s);
+                best = buf, bestlen = caplen(buf);
+            }
+        }
+    } else if (c == 0 && r == atrow + 1 && atrow >= 0 && tr != regionbottom && tr < termrows - 1 &&
+               bestlen > 2) {
+        best = "\r\n"; // a line feed inside the region never scrolls it
+    }
+    emitcap(best);
+    atrow = r;
+    atcol = c;
+}
+
+void setregion(int a, int b) {
+    if (a == regiontop && b == regionbottom) return;
+    setattr(0x07);
+    emitcap(param2(tc.csr, a, b));
+    regiontop = a;
+    regionbottom = b;
+    atrow = atcol = -1; // setting the region homes the cursor
+}
+
+bool blankglyph(std::uint8_t ch) {
+    return ch == ' ' || ch == 0;
+}
+
+// A cell as the eye sees it: a blank shows only its background, so its foreground, bright and
+// blink bits do not count.
+cell visual(cell c) {
+    if (blankglyph(c.ch) && (c.attr & 0x70) == 0) return cell{' ', 0x07};
+    return c;
+}
+
+bool blank(cell c) {
+    cell v = visual(c);
+    return v.ch == ' ' && v.attr == 0x07;
+}
+
+bool same(cell a, cell b) {
+    return a.ch == b.ch && a.attr == b.attr;
+}
+
+// The terminal draws a plain blank with the attribute it has unless that shows a background.
+bool plainblankok() {
+    if (attr < 0) return false;
+    look l = lookof(attr);
+    return !l.reverse && l.bg < 0;
 }
 
 void forget() {
     for (bool& k : known) k = false;
 }
 
+// Scrolls terminal rows a..b by n (up when n > 0) and moves the shadow with them.
+bool scrollregion(int a, int b, int n) {
+    int m = n < 0 ? -n : n;
+    if (!tc.csr || (n > 0 && !tc.ind && !tc.indn) || (n < 0 && !tc.ri && !tc.rin)) return false;
+    setregion(a, b);
+    setattr(0x07); // the new rows come blank in the plain colours
+    moveto((n > 0 ? b : a) + top, left);
+    const char* many = n > 0 ? tc.indn : tc.rin;
+    const char* one = n > 0 ? tc.ind : tc.ri;
+    if (m > 1 && many)
+        emitcap(param(many, m));
+    else
+        for (int i = 0; i < m; ++i) emitcap(one);
+    return true;
+}
+
+// Passes a scroll of grid rows on to the terminal for the rows shown, and the shadow with it.
+void passscroll(const gridscroll& s) {
+    int a = s.top > top ? s.top : top;
+    int b = s.bottom < top + rows - 1 ? s.bottom : top + rows - 1;
+    if (a > b) return;
+    int n = s.lines, m = n < 0 ? -n : n;
+    if (m > b - a || left != 0 || cols != termcols || !scrollregion(a - top, b - top, n)) {
+        for (int r = a; r <= b; ++r) known[r] = false;
+        return;
+    }
+    if (n > 0) {
+        for (int r = a; r <= b - m; ++r) {
+            std::memcpy(shadow[r], shadow[r + m], sizeof shadow[r]);
+            known[r] = known[r + m];
+        }
+    } else {
+        for (int r = b; r >= a + m; --r) {
+            std::memcpy(shadow[r], shadow[r - m], sizeof shadow[r]);
+            known[r] = known[r - m];
+        }
+    }
+    int first = n > 0 ? b - m + 1 : a, last = n > 0 ? b : a + m - 1;
+    for (int r = first; r <= last; ++r) {
+        for (cell& c : shadow[r]) c = cell{' ', 0x07};
+        known[r] = true;
+    }
+}
+
+// Writes the glyph of grid cell (r, c), the cursor being there, and notes it in the shadow.
+void drawcell(int r, int c, cell g) {
+    cell v = visual(g);
+    if (!(blank(v) && plainblankok())) setattr(v.attr);
+    emitglyph(v.ch);
+    shadow[r][c] = v;
+    atcol = c + 1 - left < termcols ? c + 1 : -1; // in the last column the cursor stays put
+    if (atcol < 0) atrow = -1;
+}
+
+// True when the cells from the cursor up to column c can simply be written again, which costs
+// less than moving over them: a few plain ASCII cells in the attribute the terminal has.
+bool rewritecheaper(int r, int c) {
+    if (atrow != r || atcol < 0 || c <= atcol || c - atcol > 4) return false;
+    for (int k = atcol; k < c; ++k) {
+        cell v = shadow[r][k];
+        if (v.ch >= 0x80 || v.ch < 0x20 || (v.attr != attr && !(blank(v) && plainblankok())))
+            return false;
+    }
+    return true;
+}
+
+// Draws the cells of grid row r that differ from the shadow.
+void syncrow(int r) {
+    const cell* g = pcrow(r);
+    cell* s = shadow[r];
+    int end = left + cols; // one past the last column shown
+    bool differs = !known[r];
+    for (int c = left; c < end && !differs; ++c) differs = !same(visual(g[c]), s[c]);
+    if (!differs) return;
+    if (!known[r])
+        for (int c = left; c < end; ++c) s[c] = cell{0, 0}; // unknown: nothing matches
+    // Past the last cell that is not a blank, the row can be erased instead of drawn.
+    int lastinked = end - 1;
+    while (lastinked >= left && blank(g[lastinked])) --lastinked;
+    for (int c = left; c < end; ++c) {
+        if (same(visual(g[c]), s[c])) continue;
+        if (tc.el && c > lastinked) {
+            moveto(r, c);
+            setattr(0x07);
+            emitcap(tc.el);
+            for (int k = c; k < end; ++k) s[k] = cell{' ', 0x07};
+            break;
+        }
+        if (rewritecheaper(r, c))
+            for (int k = atcol; k < c; ++k) drawcell(r, k, s[k]);
+        moveto(r, c);
+        drawcell(r, c, g[c]);
+    }
+    known[r] = true;
+}
+
+int clamp(int v, int lo, int hi) {
+    return v < lo ? lo : v > hi ? hi : v;
+}
+
 // Works out which part of the grid to show: all of it when the terminal is large enough, else
 // the rows and columns nearest the top left that still hold the cursor's cell. Returns true
 // when that part is not the one shown before.
 bool place(int crow, int ccol) {
-    int r = clamp(LINES, 1, gridrows), c = clamp(COLS, 1, gridcols);
+    int r = clamp(termrows, 1, gridrows), c = clamp(termcols, 1, gridcols);
     int t = crow < r ? 0 : crow - r + 1;
     int l = ccol < c ? 0 : ccol - c + 1;
     bool moved = !placed || t != top || l != left || r != rows || c != cols;
@@ -107,75 +359,73 @@ bool place(int crow, int ccol) {
     return moved;
 }
 
-// Passes a scroll of grid rows on to curses for the rows shown, and moves the shadow with them.
-void passscroll(const gridscroll& s) {
-    int a = s.top > top ? s.top : top;
-    int b = s.bottom < top + rows - 1 ? s.bottom : top + rows - 1;
-    if (a > b) return;
-    int n = s.lines, m = n < 0 ? -n : n;
-    if (m > b - a) {
-        for (int r = a; r <= b; ++r) known[r] = false;
-        return;
+void clearall() {
+    setregion(0, termrows - 1);
+    setattr(0x07);
+    emitcap(tc.clear);
+    atrow = atcol = -1;
+    for (int r = 0; r < gridrows; ++r) {
+        for (cell& c : shadow[r]) c = cell{' ', 0x07};
+        known[r] = true;
     }
-    scrollok(stdscr, TRUE);
-    wsetscrreg(stdscr, a - top, b - top);
-    wscrl(stdscr, n);
-    wsetscrreg(stdscr, 0, LINES - 1);
-    scrollok(stdscr, FALSE);
-    if (n > 0) {
-        for (int r = a; r <= b - m; ++r) {
-            std::memcpy(shadow[r], shadow[r + m], sizeof shadow[r]);
-            known[r] = known[r + m];
-        }
-        for (int r = b - m + 1; r <= b; ++r) known[r] = false;
+    if (tc.clear) {
+        atrow = top;
+        atcol = left;
     } else {
-        for (int r = b; r >= a + m; --r) {
-            std::memcpy(shadow[r], shadow[r - m], sizeof shadow[r]);
-            known[r] = known[r - m];
-        }
-        for (int r = a; r < a + m; ++r) known[r] = false;
+        forget();
     }
 }
 
-bool same(cell x, cell y) {
-    return x.ch == y.ch && x.attr == y.attr;
-}
-
-// Gives curses the cells of grid row r that differ from the shadow. Returns true if any did.
-bool syncrow(int r) {
-    const cell* g = pcrow(r) + left;
-    cell* s = shadow[r] + left;
-    int first = 0, last = cols - 1;
-    if (known[r]) {
-        if (std::memcmp(g, s, cols * sizeof(cell)) == 0) return false;
-        while (same(g[first], s[first])) ++first;
-        while (same(g[last], s[last])) --last;
-    }
-    cchar_t run[gridcols];
-    for (int i = first; i <= last; ++i) {
-        makecell(&run[i - first], g[i]);
-        s[i] = g[i];
-    }
-    mvwadd_wchnstr(stdscr, r - top, first, run, last - first + 1);
-    known[r] = true;
-    return true;
+void readcaps() {
+    tc = caps{cap("cup"),   cap("hpa"),   cap("vpa"),   cap("cuf"),   cap("cuf1"),
+              cap("cub1"),  cap("el"),    cap("clear"), cap("csr"),   cap("ind"),
+              cap("ri"),    cap("indn"),  cap("rin"),   cap("sgr0"),  cap("bold"),
+              cap("rev"),   cap("blink"), cap("setaf"), cap("setab"), cap("smcup"),
+              cap("rmcup"), cap("smkx"),  cap("rmkx"),  cap("cnorm"), tigetnum("colors")};
+    plainsgr = tc.sgr0;
+    if (plainsgr && std::strncmp(plainsgr, "\033(B", 3) == 0 && plainsgr[3] != 0) plainsgr += 3;
 }
 
 } // namespace
 
-void tvstart(bool utf8) {
+void tvstart(bool utf8, bool linuxconsole) {
     unicode = utf8;
-    colours = 0;
-    for (look& l : looks) l.made = false;
-    for (auto& row : pairs)
-        for (short& p : row) p = 0;
-    nextpair = 1;
-    idlok(stdscr, TRUE);
-    scrollok(stdscr, FALSE);
-    leaveok(stdscr, FALSE);
+    linuxcon = linuxconsole;
+    readcaps();
+    outlen = 0;
+    attr = -1;
+    regiontop = regionbottom = -1;
+    emitcap(tc.smcup);
+    emitcap(tc.smkx);
+    if (linuxcon) emit("\033=", 2);
     placed = false;
-    force = true;
-    cursorrow = cursorcol = -1;
+    forget();
+    flush();
+}
+
+void tvstop() {
+    char buf[256];
+    int n = tvrestore(buf, sizeof buf);
+    emit(buf, n);
+    flush();
+}
+
+int tvrestore(char* dest, int size) {
+    flush();
+    emitcap(param2(tc.csr, 0, termrows - 1));
+    emitcap(tc.sgr0);
+    emitcap(tc.cnorm);
+    emitcap(tc.rmkx);
+    if (linuxcon) emit("\033>", 2);
+    // The cursor to a blank bottom row, where the shell goes on when there is no alternate
+    // screen to leave.
+    emitcap(param2(tc.cup, termrows - 1, 0));
+    emitcap(tc.el);
+    emitcap(tc.rmcup);
+    int n = outlen < size ? outlen : size;
+    std::memcpy(dest, out, static_cast<std::size_t>(n));
+    outlen = 0;
+    return n;
 }
 
 void tvsync() {
@@ -183,30 +433,25 @@ void tvsync() {
     pcgetcursor(&crow, &ccol);
     crow = clamp(crow, 0, gridrows - 1);
     ccol = clamp(ccol, 0, gridcols - 1);
-    bool drawn = force;
     gridscroll scrolls[gridscrollmax];
     int n = pctakescrolls(scrolls);
     if (place(crow, ccol)) {
-        forget();
+        clearall();
     } else {
+        // Scrolls that could not all be recorded were never sent: the shadow still holds.
         for (int i = 0; i < n; ++i) passscroll(scrolls[i]);
-        drawn = drawn || n > 0;
     }
-    for (int r = top; r < top + rows; ++r) drawn = syncrow(r) || drawn;
-    int y = crow - top, x = ccol - left;
-    if (!drawn && y == cursorrow && x == cursorcol) return;
-    wmove(stdscr, y, x);
-    wrefresh(stdscr);
-    cursorrow = y;
-    cursorcol = x;
-    force = false;
+    for (int r = top; r < top + rows; ++r) syncrow(r);
+    moveto(crow, ccol);
+    flush();
 }
 
-void tvrepaint() {
+void tvrepaint(int nrows, int ncols) {
+    termrows = nrows > 0 ? nrows : gridrows;
+    termcols = ncols > 0 ? ncols : gridcols;
     placed = false;
-    force = true;
-    werase(stdscr);
-    clearok(curscr, TRUE);
+    atrow = atcol = -1;
+    regiontop = regionbottom = -1;
 }
 
 } // namespace vela

@@ -1,15 +1,26 @@
-// The terminal view: the grid mirrored on the curses screen. A shadow of what curses was last
-// given keeps each sync down to the cells that changed, and the grid's scrolls are passed on as
-// terminal scrolls. A terminal smaller than the grid shows the part around the cursor.
+// The terminal view: the grid drawn on the terminal by our own renderer on the terminal's
+// description (terminfo). A shadow of what the terminal shows keeps each sync down to the cells
+// that changed, the grid's scrolls become scrolls of the terminal's scroll region, and the whole
+// of a sync leaves in one write. A terminal smaller than the grid shows the part around the
+// cursor.
 #pragma once
 
 namespace vela {
 
-// Starts the view on a freshly started curses screen; utf8: glyphs in Unicode, else ASCII.
-void tvstart(bool utf8);
-// Brings the curses screen and the terminal up to date with the grid and its cursor.
+// Reads the description of the terminal on standard output (TERM); false when there is none.
+bool tvdescribe();
+// Frees it.
+void tvforget();
+// Takes the screen: alternate screen, keypad mode, blank. utf8: glyphs in Unicode, else ASCII.
+// linuxconsole: the Linux console, told to use application keypad mode.
+void tvstart(bool utf8, bool linuxconsole);
+// Gives the screen back as it was found.
+void tvstop();
+// Brings the terminal up to date with the grid and its cursor.
 void tvsync();
-// The terminal changed size or its contents are unknown: the next sync draws everything.
-void tvrepaint();
+// The terminal is rows by cols now, or its contents are unknown: the next sync draws everything.
+void tvrepaint(int rows, int cols);
+// The escapes tvstop writes, for a signal handler that cannot build them (at most size bytes).
+int tvrestore(char* out, int size);
 
 } // namespace vela
