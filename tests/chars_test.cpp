@@ -159,6 +159,21 @@ TEST_F(chars, acharacterthatdoesnotfitinsideatabofawidelineisdropped) {
     }
 }
 
+TEST_F(chars, akeydroppedinsideatabthatcannotbefilledleavesthecursorasitwas) {
+    // A tab wider than the screen: in column 79 the cursor stands on the index after it, whose
+    // character is off the screen.
+    settabs(326);
+    at("\tab", 79);
+    ASSERT_EQ(lncur, 1);
+    ASSERT_EQ(lncolumn(), scrcol());
+    lnover('\t'); // the tab cannot be filled, and overtyping it leaves the line too wide
+    EXPECT_EQ(edit(), "\tab");
+    EXPECT_EQ(lncur, 1) << "the cursor index as it was";
+    EXPECT_EQ(lncolumn(), scrcol());
+    lndelback(); // so a deletion takes the tab, not a cursor taken for one past the end
+    EXPECT_EQ(edit(), "ab");
+}
+
 TEST_F(chars, overtypinganontabwithanontabdrawsjustthatcharacter) {
     at("a\001c", 1);
     pcresetwrites();

@@ -391,5 +391,19 @@ TEST_F(dispatch, gotogoestothelinetypedorstayswherethecursorwas) {
     }
 }
 
+TEST_F(dispatch, gotothatcannotstorethelineputsthecursorback) {
+    start(numbered(30), 10, 10, 3);
+    leave(1);             // no room for the line to grow
+    lnbuf[lnlen++] = 'x'; // the edit line one byte longer, not yet stored
+    lndirty = 1;
+    type("9");
+    press(key::enter);
+    press(key::esc); // takes "main buffer is full"
+    dokey(key::gotol);
+    EXPECT_EQ(curline, 10);
+    EXPECT_EQ(cursor(), std::make_pair(10, 3)) << "back on its row, not in the status line";
+    EXPECT_EQ(lndirty, 1) << "the change is kept for the next store";
+}
+
 } // namespace
 } // namespace vela::test

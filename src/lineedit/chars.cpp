@@ -63,14 +63,16 @@ bool filltab(int c) {
     return true;
 }
 
-void overtype(int c) {
+// Overtypes the character at lncur; false when the key is dropped (the line would pass column
+// 79), with the line as it was.
+bool overtype(int c) {
     byte old = lnbuf[lncur];
     lnbuf[lncur] = static_cast<byte>(c);
     mapcols(lncur, lnlen);
     if (lncols[lnlen] > 79) {
         lnbuf[lncur] = old;
         mapcols(lncur, lnlen);
-        return;
+        return false;
     }
     lndirty = 1;
     ++lncur;
@@ -78,6 +80,7 @@ void overtype(int c) {
         lnredraw();
     else
         outch(c);
+    return true;
 }
 
 void insertat(int c) {
@@ -121,8 +124,10 @@ void lnover(int c) {
         lninsert(c);
         return;
     }
+    int before = lncur;
     if (aftertab() && filltab(c)) return;
-    overtype(c);
+    // A dropped key leaves the cursor as it was, inside the tab it could not fill.
+    if (!overtype(c)) lncur = static_cast<std::int16_t>(before);
 }
 
 void lninsert(int c) {

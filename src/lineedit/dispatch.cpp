@@ -141,10 +141,8 @@ void gotoprompt() {
     byte reply[13];
     msgprompt("Goto: ", reply);
     std::int16_t n;
-    if (getnum(reply, &n))
-        gotoline(n, 0);
-    else
-        scrgoto(c, r);
+    // When the line cannot be left (no room to store it), the cursor goes back all the same.
+    if (!getnum(reply, &n) || gotoline(n, 0) == -1) scrgoto(c, r);
 }
 
 } // namespace vela
