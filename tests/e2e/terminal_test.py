@@ -19,9 +19,9 @@ import tempfile
 import time
 import unittest
 
+from tmuxpane import HAVE_TMUX, TIMEOUT, Program, lookof, sgrcells, tmuxtest
+
 KEYSHOW = None  # the keyshow binary, from the command line
-TIMEOUT = float(os.environ.get("VELA_E2E_TIMEOUT", "30"))  # seconds to wait for the screen
-HAVE_TMUX = shutil.which("tmux") is not None
 
 # The code page 437 glyphs of 00h to 1Fh (00h shows blank) and of 7Fh; 80h to FFh come from
 # Python's cp437 codec.
@@ -56,106 +56,15 @@ KEYS = [
 TYPED = [("é", 0x82), ("ü", 0x81), ("░", 0xB0), ("ß", 0xE1), ("€", 255)]
 
 
-class Timeout(AssertionError):
-    """The screen did not show what was expected in time."""
-
-
-class Pane:
-    """A private tmux server with one window that runs a shell command."""
-
-    count = 0
-
-    def __init__(self, command, term="tmux-256color", width=80, height=25):
-        Pane.count += 1
-        self.socket = "vela-e2e-%d-%d" % (os.getpid(), Pane.count)
-        self.env = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8")
-        for name in ("TMUX", "ESCDELAY", "LINES", "COLUMNS"):
-            self.env.pop(name, None)
-        self.tmux("start-server", ";", "set", "-g", "default-terminal", term, ";",
-                  "set", "-g", "default-shell", "/bin/sh", ";", "set", "-g", "status", "off",
-                  ";", "new-session", "-d", "-x", str(width), "-y", str(height), command)
-
-    def tmux(self, *args):
-        done = subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args],
-                              env=self.env, capture_output=True, text=True, timeout=TIMEOUT)
-        if done.returncode != 0:
-            raise RuntimeError("tmux %s: %s" % (" ".join(args), done.stderr.strip()))
-        return done.stdout
-
-    def close(self):
-        try:
-            self.tmux("kill-server")
-        except (RuntimeError, subprocess.TimeoutExpired):
-            pass
-        socket = os.path.join(os.environ.get("TMUX_TMPDIR", "/tmp"), "tmux-%d" % os.getuid(),
-                              self.socket)
-        if os.path.exists(socket):
-            os.unlink(socket)
-
-    def send(self, *keys):
-        self.tmux("send-keys", *keys)
-
-    def sendtext(self, text):
-        self.tmux("send-keys", "-l", text)
-
-    def screen(self):
-        return self.tmux("capture-pane", "-p").split("\n")
-
-    def styled(self):
-        return self.tmux("capture-pane", "-p", "-e").split("\n")
-
-    def show(self, fmt):
-        return self.tmux("display", "-p", fmt).strip()
-
-    def cursor(self):
-        x, y = self.show("#{cursor_x} #{cursor_y}").split()
-        return int(y), int(x)
-
-    def resize(self, width, height):
-        self.tmux("resize-window", "-x", str(width), "-y", str(height))
-
-    def waitfor(self, test, what):
-        """Polls the screen until test(lines) gives something true, and returns that."""
-        end = time.monotonic() + TIMEOUT
-        while True:
-            lines = self.screen()
-            got = test(lines)
-            if got:
-                return got
-            if time.monotonic() > end:
-                raise Timeout("timed out waiting for %s; the screen:\n%s"
-                              % (what, "\n".join(lines)))
-            time.sleep(0.02)
-
-    def waittext(self, text):
-        return self.waitfor(lambda lines: any(text in l for l in lines), repr(text))
-
-    def waitrows(self, rows):
-        """Waits until each row given (number: text) shows that text, and returns the screen.
-        A frame reaches the terminal in pieces: only what is waited for is surely there."""
-        return self.waitfor(lambda lines: all(r < len(lines) and lines[r] == t
-                                              for r, t in rows.items()) and lines,
-                            "rows %s" % rows)
-
-    def waitcursor(self, row, col):
-        end = time.monotonic() + TIMEOUT
-        while self.cursor() != (row, col):
-            if time.monotonic() > end:
-                raise Timeout("the cursor is at %s, not at %s" % (self.cursor(), (row, col)))
-            time.sleep(0.02)
-
-
-class KeyShow(Pane):
+class KeyShow(Program):
     """keyshow in a pane, run by a shell that notes its exit status and the terminal modes."""
 
     def __init__(self, term="tmux-256color", width=80, height=25, env="", hangupfile=False):
-        self.dir = tempfile.mkdtemp(prefix="vela-e2e-")
-        self.hangup = os.path.join(self.dir, "hangup")
-        args = "--hangup " + self.hangup if hangupfile else ""
-        script = ('stty -g > %(d)s/before; %(env)s %(ks)s %(args)s; echo "keyshow status $?"; '
-                  'stty -g > %(d)s/after; exec sleep 3600'
-                  % {"d": self.dir, "env": env, "ks": KEYSHOW, "args": args})
-        super().__init__(script, term, width, height)
+        variables = dict(v.split("=", 1) for v in env.split())
+        dir = tempfile.mkdtemp(prefix="vela-e2e-")
+        self.hangup = os.path.join(dir, "hangup")
+        args = ["--hangup", self.hangup] if hangupfile else []
+        super().__init__([KEYSHOW, *args], term, width, height, cwd=dir, env=variables)
         self.n = 0
         self.waittext("key 0: ready")
         self.waittext("log:")  # the last of the first frame's rows
@@ -164,7 +73,7 @@ class KeyShow(Pane):
 
     def close(self):
         super().close()
-        shutil.rmtree(self.dir, ignore_errors=True)
+        shutil.rmtree(self.cwd, ignore_errors=True)
 
     def lastkey(self, lines):
         m = re.search(r"^key (\d+): code (\d+)", "\n".join(lines), re.M)
@@ -201,71 +110,6 @@ class KeyShow(Pane):
     def type(self, text):
         self.sendtext(text)
         return self.nextcode()
-
-    def waitstatus(self):
-        self.waittext("keyshow status")
-        return int(re.search(r"keyshow status (\d+)", "\n".join(self.screen())).group(1))
-
-    def modes(self):
-        """The terminal's modes after keyshow ended, as they were before it started."""
-        path = os.path.join(self.dir, "after")
-        end = time.monotonic() + TIMEOUT
-        while not (os.path.exists(path) and os.path.getsize(path) > 0):
-            if time.monotonic() > end:
-                raise AssertionError("the shell did not note the modes after keyshow")
-            time.sleep(0.02)
-        with open(os.path.join(self.dir, "before")) as b, open(path) as a:
-            return b.read(), a.read()
-
-
-def sgrcells(line):
-    """The cells of a captured line with its escapes: (character, set of looks) for each."""
-    cells, looks = [], set()
-    names = {1: "bold", 5: "blink", 7: "reverse"}
-    for m in re.finditer(r"\x1b\[([0-9;]*)m|\x1b[^\[]|(.)", line):
-        if m.group(2) is not None:
-            cells.append((m.group(2), frozenset(looks)))
-            continue
-        if m.group(1) is None:
-            continue
-        params = [int(p) if p else 0 for p in m.group(1).split(";")]
-        i = 0
-        while i < len(params):
-            p = params[i]
-            if p == 0:
-                looks = set()
-            elif p in names:
-                looks.add(names[p])
-            elif p in (22, 25, 27):
-                looks.discard({22: "bold", 25: "blink", 27: "reverse"}[p])
-            elif p in (38, 48):
-                kind = "fg" if p == 38 else "bg"
-                looks = {l for l in looks if not l.startswith(kind)}
-                if i + 2 < len(params) and params[i + 1] == 5:
-                    looks.add("%s%d" % (kind, params[i + 2]))
-                    i += 2
-            elif 30 <= p <= 37 or 40 <= p <= 47:
-                kind = "fg" if p < 40 else "bg"
-                looks = {l for l in looks if not l.startswith(kind)}
-                looks.add("%s%d" % (kind, p % 10))
-            elif p in (39, 49):
-                kind = "fg" if p == 39 else "bg"
-                looks = {l for l in looks if not l.startswith(kind)}
-            i += 1
-    return cells
-
-
-def lookof(cells, word):
-    """The looks of the cells that spell word; all of its cells must look the same."""
-    text = "".join(c for c, _ in cells)
-    at = re.search(r"(?<![a-z])%s(?![a-z])" % word, text).start()
-    looks = {cells[i][1] for i in range(at, at + len(word))}
-    assert len(looks) == 1, "%s is not drawn in one look: %s" % (word, looks)
-    return set(looks.pop())
-
-
-def tmuxtest(cls):
-    return unittest.skipUnless(HAVE_TMUX, "tmux is not installed")(cls)
 
 
 @tmuxtest
