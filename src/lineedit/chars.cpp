@@ -133,6 +133,7 @@ void lnover(int c) {
 void lninsert(int c) {
     if (lnlen == lnmax) return;
     if (lncur == lnlen && pastend()) padtocursor();
+    if (lnlen == lnmax) return; // the blanks filled the line: the character does not fit
     if (aftertab() && filltab(c)) return;
     insertat(c);
 }

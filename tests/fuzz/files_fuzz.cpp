@@ -1,0 +1,264 @@
+// Fuzzes the file reader: the input is a file, loaded as the start-up loads a file, then written
+// back with name and save. What each byte sequence must become is worked out here from the
+// line-end rules, apart from the reader:
+//
+// - the style is taken from the first line end: a CR first (or no line end at all) makes a DOS
+//   file, an LF first a Unix file;
+// - DOS: a line is the bytes up to a CR; every LF is dropped except an LF that directly follows
+//   a dropped LF, which stays in the line;
+// - Unix: each LF ends a line, a CR directly before it is dropped, a lone CR also ends a line;
+// - an unfinished last line is still a line, but a lone Ctrl-Z after the last line end is none;
+// - a line over 80 bytes keeps its first 80, and "line truncated" is said once for it;
+// - the buffer takes lines while a forced line still fits the reserve and fewer than 31,999
+//   lines are held; the line that passes the ceiling is still taken in, and reading stops.
+//
+// A file larger than the buffer is edited in portions, as the user would: after the load,
+// "write 32000" sends the buffer to the write file and empties it, and "rest" brings the next
+// portion in, until the read file is at its end; "save" writes the last portion. The written
+// file must hold exactly the lines of the file, each ended in the file's style. Everything runs
+// in printer mode, so that every message written on the command row lands in the printer file,
+// where the "line truncated" messages are counted.
+#include "fuzzcheck.h"
+
+#include "buffer/linebuf.h"
+#include "console/screen.h"
+#include "console/text.h"
+#include "files/filestate.h"
+#include "files/readcmds.h"
+#include "files/writecmds.h"
+#include "platform/headless.h"
+#include "platform/printer.h"
+#include "shell/boot.h"
+#include "shell/shell.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace vela;
+using namespace vela::fuzz;
+
+namespace {
+
+constexpr std::size_t maxfile = 65536;
+
+struct expectation {
+    bool unixstyle;
+    std::vector<std::string> lines; // as loaded: cut to 80 bytes
+    std::vector<bool> cut;          // the line was longer than 80 bytes
+};
+
+void endline(expectation* e, std::string* line) {
+    e->cut.push_back(line->size() > 80);
+    if (line->size() > 80) line->resize(80);
+    e->lines.push_back(*line);
+    line->clear();
+}
+
+void finish(expectation* e, std::string* line) {
+    if (line->empty() || (line->size() == 1 && (*line)[0] == 26)) return;
+    endline(e, line);
+}
+
+expectation expect(const std::uint8_t* data, std::size_t size) {
+    expectation e{false, {}, {}};
+    for (std::size_t i = 0; i < size; ++i) {
+        if (data[i] == CR) break;
+        if (data[i] == LF) {
+            e.unixstyle = true;
+            break;
+        }
+    }
+    std::string line;
+    if (e.unixstyle) {
+        for (std::size_t i = 0; i < size; ++i) {
+            std::uint8_t b = data[i];
+            if (b == CR && i + 1 < size && data[i + 1] == LF) ++i;
+            if (b == CR || b == LF)
+                endline(&e, &line);
+            else
+                line += static_cast<char>(b);
+        }
+    } else {
+        bool dropped = false; // the byte before was an LF that was dropped
+        for (std::size_t i = 0; i < size; ++i) {
+            std::uint8_t b = data[i];
+            if (b == LF && !dropped) {
+                dropped = true;
+                continue;
+            }
+            dropped = false;
+            if (b == CR)
+                endline(&e, &line);
+            else
+                line += static_cast<char>(b);
+        }
+    }
+    finish(&e, &line);
+    return e;
+}
+
+// How many of the lines the buffer takes in, and whether the read file stays open. Before each
+// line the buffer must still be able to take a forced line, else "main buffer is full" stops
+// the reading (at the end of the file too: the end is not seen then); the line that passes the
+// ceiling is taken in with "Caution: main buffer is full" and stops the reading as well.
+struct intake {
+    std::size_t lines;
+    bool open;
+};
+
+// Into an empty buffer, from line from (0-based) of the file on.
+intake taken(const expectation& e, std::size_t from) {
+    long buffree = 1; // the text area's offsets: the sentinel at 0, bufbase 1
+    const long bufceil = 1 + buftextsize;
+    std::size_t k = 0;
+    for (;;) {
+        if (k >= static_cast<std::size_t>(bufmaxlines) || buffree + bufmaxline > bufareasize)
+            return {k, true};
+        if (from + k == e.lines.size()) return {k, false};
+        long len = static_cast<long>(e.lines[from + k].size()) + 1;
+        bool fits = buffree + len < bufceil;
+        buffree += len;
+        ++k;
+        if (!fits) return {k, true};
+    }
+}
+
+std::string lineof(int n) {
+    bufseek(n);
+    bufview v = bufstate();
+    std::string s;
+    for (int p = v.bufp; v.area[p] != CR; ++p) s += static_cast<char>(v.area[p]);
+    return s;
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// A report that waits for a key (the buffer is full) gets one.
+void anykey() {
+    headlesspush({0x01, 27});
+}
+
+std::size_t inputsize;
+void report() {
+    std::fprintf(stderr, "file of %zu bytes; lastline %d\n", inputsize, lastline);
+}
+
+long totalruns, totallines;
+void printtotals() {
+    std::fprintf(stderr, "files fuzz: %ld runs, %ld lines loaded and saved\n", totalruns,
+                 totallines);
+    addstats("files %ld %ld", totalruns, totallines);
+}
+
+// The buffer holds the portion of the file from line from (0-based) on, and the read file is
+// open or closed as it must be.
+void compareportion(const expectation& e, std::size_t from, const char* what) {
+    intake in = taken(e, from);
+    checkbuffer();
+    if (static_cast<std::size_t>(lastline) != in.lines)
+        fail("%s: %d lines in the buffer, %zu expected from line %zu on (of %zu in the file)", what,
+             lastline, in.lines, from + 1, e.lines.size());
+    for (std::size_t i = 0; i < in.lines; ++i) {
+        std::string got = lineof(static_cast<int>(i + 1));
+        if (got != e.lines[from + i])
+            fail("%s: buffer line %zu (line %zu of the file) is %s, expected %s", what, i + 1,
+                 from + i + 1, quoted(got).c_str(), quoted(e.lines[from + i]).c_str());
+    }
+    if (in.open != (rdhandle != -1))
+        fail("%s: %zu lines from line %zu on, of %zu, yet the read file is %s", what, in.lines,
+             from + 1, e.lines.size(), rdhandle == -1 ? "closed" : "open");
+}
+
+// Loads the file, writes each portion out and reads the next until the end; returns the lines
+// read.
+std::size_t edit(const expectation& e) {
+    scrinit();
+    scrclear();
+    scrgoto(0, 24);
+    cmdopen(bytes("in"), 0);
+    cmdrest(bytes("in"));
+    compareportion(e, 0, "load");
+    scrgoto(0, 24);
+    cmdname(bytes("name ot"));
+    if (wrthandle == -1) fail("name: no write file");
+    std::size_t done = static_cast<std::size_t>(lastline);
+    for (int portion = 2; rdhandle != -1; ++portion) {
+        if (portion > 8) fail("rest: still reading after %d portions", portion - 1);
+        scrgoto(0, 24);
+        cmdwrite(bytes("write 32000"));
+        if (lastline != 0 || bufchanged() != 0)
+            fail("write: %d lines left in the buffer (changed flag %d)", lastline, bufchanged());
+        scrgoto(0, 24);
+        cmdrest(bytes("rest"));
+        compareportion(e, done, "rest");
+        done += static_cast<std::size_t>(lastline);
+    }
+    scrgoto(0, 24);
+    cmdsave(bytes("save"));
+    if (bufchanged() != 0) fail("save: every line written, yet the buffer is marked changed");
+    cmdclosewrite();
+    return done;
+}
+
+void comparemessages(const expectation& e) {
+    setprint(0);
+    sysprtdone();
+    std::string printed;
+    readfile("pr", &printed);
+    std::size_t cut = 0;
+    for (bool c : e.cut) cut += c;
+    std::size_t said = count(printed, "line truncated\r\n");
+    if (said != cut) fail("\"line truncated\" said %zu times for %zu long lines", said, cut);
+}
+
+void comparesaved(const expectation& e, std::size_t k) {
+    std::string want;
+    for (std::size_t i = 0; i < k; ++i) want += e.lines[i] + (e.unixstyle ? "\n" : "\r\n");
+    std::string got;
+    if (!readfile("ot", &got)) fail("save: no file ot");
+    if (got == want) return;
+    std::size_t at = 0;
+    while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+    fail("save: the file (%zu bytes) differs from the %zu bytes expected at byte %zu:\n"
+         "  file     %s\n  expected %s",
+         got.size(), want.size(), at, quoted(got.substr(at, 40)).c_str(),
+         quoted(want.substr(at, 40)).c_str());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (totalruns == 0) {
+        std::atexit(printtotals);
+        setcontext(report);
+    }
+    if (size > maxfile) size = maxfile;
+    inputsize = size;
+    freshdir();
+    writefile("in", data, size);
+    expectation e = expect(data, size);
+
+    bootall();
+    pcprintdest((dirpath() + "/pr").c_str());
+    headlessclear();
+    headlessonwait(nullptr);
+    headlessonempty(anykey);
+    setprint(1);
+
+    std::size_t done = edit(e);
+    if (done != e.lines.size()) fail("%zu lines read of the %zu in the file", done, e.lines.size());
+    comparemessages(e);
+    comparesaved(e, done);
+
+    headlessonempty(nullptr);
+    ++totalruns;
+    totallines += static_cast<long>(done);
+    return 0;
+}
