@@ -61,22 +61,26 @@ int writelines(int last) {
 
 } // namespace
 
-void cmdname(const byte* line) {
+namespace {
+
+// name and delname: a new write file made by make, when none is open.
+void choose(const byte* line, int (*make)(const byte*)) {
     if (wrthandle > 0) {
         cmdsay("write file open");
         return;
     }
-    if (wrtcreate(line) == -1) return;
+    if (make(line) == -1) return;
     showwrtname(wrtname);
 }
 
+} // namespace
+
+void cmdname(const byte* line) {
+    choose(line, wrtcreate);
+}
+
 void cmddelname(const byte* line) {
-    if (wrthandle > 0) {
-        cmdsay("write file open");
-        return;
-    }
-    if (wrtreplace(line) == -1) return;
-    showwrtname(wrtname);
+    choose(line, wrtreplace);
 }
 
 void cmdrename(const byte* line) {
