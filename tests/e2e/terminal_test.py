@@ -14,12 +14,11 @@ import re
 import shutil
 import signal
 import subprocess
-import sys
 import tempfile
 import time
 import unittest
 
-from tmuxpane import HAVE_TMUX, TIMEOUT, Program, lookof, sgrcells, tmuxtest
+from tmuxpane import TIMEOUT, Program, lookof, sgrcells, tmuxtest, runmain
 
 KEYSHOW = None  # the keyshow binary, from the command line
 
@@ -410,16 +409,10 @@ class EndOfInputTest(unittest.TestCase):
         self.assertEqual(done.stdout, b"")  # nothing written to the terminal side
 
 
-def main():
+def setprogram(path):
     global KEYSHOW
-    if len(sys.argv) < 2:
-        sys.exit(__doc__)
-    KEYSHOW = os.path.abspath(sys.argv[1])
-    result = unittest.main(argv=[sys.argv[0]] + sys.argv[2:], exit=False).result
-    if not result.wasSuccessful():
-        sys.exit(1)
-    sys.exit(0 if HAVE_TMUX else 77)
+    KEYSHOW = path
 
 
 if __name__ == "__main__":
-    main()
+    runmain(__doc__, setprogram)

@@ -16,6 +16,7 @@ import shlex
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -288,3 +289,15 @@ def lookof(cells, word):
     looks = {cells[i][1] for i in range(at, at + len(word))}
     assert len(looks) == 1, "%s is not drawn in one look: %s" % (word, looks)
     return set(looks.pop())
+
+
+def runmain(doc, setprogram):
+    """Runs the tests of the calling script on the program named by its first argument: exit
+    status 0 when they pass, 1 when one fails, 77 (skipped) when there is no tmux."""
+    if len(sys.argv) < 2:
+        sys.exit(doc)
+    setprogram(os.path.abspath(sys.argv[1]))
+    result = unittest.main(argv=[sys.argv[0]] + sys.argv[2:], exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    sys.exit(0 if HAVE_TMUX else 77)

@@ -14,12 +14,11 @@ import os
 import shutil
 import signal
 import subprocess
-import sys
 import tempfile
 import time
 import unittest
 
-from tmuxpane import HAVE_TMUX, TIMEOUT, Program, lookof, poll, sgrcells, tmuxtest, waitfile
+from tmuxpane import TIMEOUT, Program, lookof, poll, sgrcells, tmuxtest, waitfile, runmain
 
 VELA = None  # the vela binary, from the command line
 
@@ -809,16 +808,10 @@ class PrinterTest(VelaCase):
                     self.assertEqual(sorted(os.listdir(v.work)), ["p.txt"])
 
 
-def main():
+def setprogram(path):
     global VELA
-    if len(sys.argv) < 2:
-        sys.exit(__doc__)
-    VELA = os.path.abspath(sys.argv[1])
-    result = unittest.main(argv=[sys.argv[0]] + sys.argv[2:], exit=False).result
-    if not result.wasSuccessful():
-        sys.exit(1)
-    sys.exit(0 if HAVE_TMUX else 77)
+    VELA = path
 
 
 if __name__ == "__main__":
-    main()
+    runmain(__doc__, setprogram)
