@@ -1,6 +1,8 @@
 // The grid, cursor and mode of the PC screen and the BIOS video operations on them.
 #include "platform/screen.h"
 
+#include <cstring>
+
 namespace vela {
 
 namespace {
@@ -18,6 +20,15 @@ gridscroll scrolls[gridscrollmax];
 int nscrolls;   // scrolls recorded since the view last looked
 bool overflown; // more scrolls than could be recorded
 
+// Rows that may differ from what the view last took, one bit a row, moved along with the rows
+// by the scrolls the view is told of.
+std::uint32_t dirty = (1u << gridrows) - 1;
+constexpr std::uint32_t alldirty = (1u << gridrows) - 1;
+
+std::uint32_t rowbits(int top, int bottom) {
+    return ((1u << (bottom + 1)) - 1) & ~((1u << top) - 1);
+}
+
 int clamp(int v, int lo, int hi) {
     return v < lo ? lo : v > hi ? hi : v;
 }
@@ -25,21 +36,42 @@ int clamp(int v, int lo, int hi) {
 void blankrow(int row, int left, int right, std::uint8_t attr) {
     for (int c = left; c <= right; ++c) grid[row][c] = cell{' ', attr};
     rowwrites[row] += right - left + 1;
+    dirty |= 1u << row;
 }
 
-void copyrow(int to, int from, int left, int right) {
-    for (int c = left; c <= right; ++c) grid[to][c] = grid[from][c];
+// Moves rows from..from+count-1 of the window's columns to start at row to.
+void moverows(int to, int from, int count, int left, int right) {
+    if (count <= 0) return;
+    if (left == 0 && right == gridcols - 1) {
+        std::memmove(grid[to], grid[from], sizeof grid[0] * static_cast<std::size_t>(count));
+        return;
+    }
+    std::size_t width = sizeof(cell) * static_cast<std::size_t>(right - left + 1);
+    if (to < from)
+        for (int i = 0; i < count; ++i)
+            std::memmove(&grid[to + i][left], &grid[from + i][left], width);
+    else
+        for (int i = count - 1; i >= 0; --i)
+            std::memmove(&grid[to + i][left], &grid[from + i][left], width);
 }
 
+// A scroll of the window by lines (up when positive): the view is told of a full-width one, and
+// the rows' dirty bits move with them; any other leaves every row of the window dirty.
 void notescroll(int top, int bottom, int lines, int left, int right) {
-    if (left != 0 || right != gridcols - 1) return; // a narrow window is found by comparing rows
-    if (nscrolls == gridscrollmax) {
-        overflown = true;
+    std::uint32_t window = rowbits(top, bottom);
+    if (left != 0 || right != gridcols - 1 || nscrolls == gridscrollmax) {
+        if (left == 0 && right == gridcols - 1) overflown = true;
+        dirty |= overflown ? alldirty : window;
         return;
     }
     scrolls[nscrolls++] =
         gridscroll{static_cast<std::int8_t>(top), static_cast<std::int8_t>(bottom),
                    static_cast<std::int8_t>(lines)};
+    std::uint32_t moved = lines > 0 ? (dirty & window) >> lines : (dirty & window) << -lines;
+    dirty = (dirty & ~window) | (moved & window);
+    // The rows that came in blank.
+    int m = lines > 0 ? lines : -lines;
+    dirty |= lines > 0 ? rowbits(bottom - m + 1, bottom) : rowbits(top, top + m - 1);
 }
 
 struct window {
@@ -82,7 +114,7 @@ void pcscrollup(int lines, int top, int left, int bottom, int right, std::uint8_
     int height = w.bottom - w.top + 1;
     lines &= 0xff;
     if (lines == 0 || lines >= height) lines = height;
-    for (int r = w.top; r + lines <= w.bottom; ++r) copyrow(r, r + lines, w.left, w.right);
+    moverows(w.top, w.top + lines, height - lines, w.left, w.right);
     for (int r = w.bottom - lines + 1; r <= w.bottom; ++r) blankrow(r, w.left, w.right, attr);
     if (lines < height) notescroll(w.top, w.bottom, lines, w.left, w.right);
 }
@@ -93,17 +125,20 @@ void pcscrolldn(int lines, int top, int left, int bottom, int right, std::uint8_
     int height = w.bottom - w.top + 1;
     lines &= 0xff;
     if (lines == 0 || lines >= height) lines = height;
-    for (int r = w.bottom; r - lines >= w.top; --r) copyrow(r, r - lines, w.left, w.right);
+    moverows(w.top + lines, w.top, height - lines, w.left, w.right);
     for (int r = w.top; r < w.top + lines; ++r) blankrow(r, w.left, w.right, attr);
     if (lines < height) notescroll(w.top, w.bottom, -lines, w.left, w.right);
 }
 
 void pcwritechar(std::uint8_t ch, std::uint8_t attr, int count) {
     if (currow >= gridrows || curcol >= gridcols) return;
-    int at = currow * gridcols + curcol;
-    for (; count > 0 && at < gridrows * gridcols; --count, ++at) {
-        grid[at / gridcols][at % gridcols] = cell{ch, attr};
-        ++rowwrites[at / gridcols];
+    int row = currow, col = curcol;
+    for (; count > 0 && row < gridrows; ++row, col = 0) {
+        int n = count < gridcols - col ? count : gridcols - col;
+        for (int c = col; c < col + n; ++c) grid[row][c] = cell{ch, attr};
+        rowwrites[row] += n;
+        dirty |= 1u << row;
+        count -= n;
     }
 }
 
@@ -123,6 +158,12 @@ int pctakescrolls(gridscroll* out) {
     return n;
 }
 
+std::uint32_t pctakedirty() {
+    std::uint32_t d = dirty;
+    dirty = 0;
+    return d;
+}
+
 long pcrowwrites(int row) {
     return rowwrites[row];
 }
@@ -135,6 +176,7 @@ void pcscreenboot() {
     pcsetmode(3);
     nscrolls = 0;
     overflown = false;
+    dirty = alldirty;
     pcresetwrites();
 }
 

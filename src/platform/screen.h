@@ -46,6 +46,11 @@ inline constexpr int gridscrollmax = 16;
 // when more happened than could be recorded (the view then compares every row).
 int pctakescrolls(gridscroll* out);
 
+// The rows that may have changed since the last call, one bit a row (bit r for row r), counted
+// after the scrolls that pctakescrolls gives: a row that only moved with a scroll is not among
+// them. Take both at the same moment.
+std::uint32_t pctakedirty();
+
 // Cells written to each row (by writes and blanking fills, not by scrolls) since the last
 // reset, so that tests and benchmarks can see how much was drawn.
 long pcrowwrites(int row);

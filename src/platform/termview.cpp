@@ -41,6 +41,7 @@ bool placed;
 cell shadow[gridrows][gridcols];
 bool known[gridrows];
 
+std::uint32_t scrolledin;              // rows a scroll left blank on the terminal during this sync
 int atrow = -1, atcol = -1;            // the terminal's cursor in grid coordinates, -1: unknown
 int attr = -1;                         // the attribute the terminal draws with, -1: unknown
 int regiontop = -1, regionbottom = -1; // the terminal's scroll region, in terminal rows
@@ -171,9 +172,12 @@ void setattr(int a) {
 void moveto(int r, int c) {
     if (r == atrow && c == atcol) return;
     int tr = r - top, tcl = c - left;
-    const char* best = param2(tc.cup, tr, tcl);
+    // tiparm builds every string in one static buffer: each candidate is copied out of it.
+    char cupbuf[32], buf[32];
+    const char* best = nullptr;
+    if (const char* s = param2(tc.cup, tr, tcl); s && std::strlen(s) < sizeof cupbuf)
+        best = std::strcpy(cupbuf, s);
     int bestlen = caplen(best);
-    char buf[16];
     if (r == atrow) {
         if (c == 0 && caplen("\r") < bestlen) best = "\r", bestlen = 1;
         if (c == atcol + 1 && tc.cuf1 && caplen(tc.cuf1) < bestlen)
@@ -182,20 +186,20 @@ void moveto(int r, int c) {
             best = tc.cub1, bestlen = caplen(tc.cub1);
         if (c > atcol && tc.cuf) {
             const char* s = param(tc.cuf, c - atcol);
-            if (caplen(s) < bestlen) {
+            if (caplen(s) < bestlen && caplen(s) < static_cast<int>(sizeof buf)) {
                 std::strcpy(buf, s);
                 best = buf, bestlen = caplen(buf);
             }
         }
         if (tc.hpa) {
             const char* s = param(tc.hpa, tcl);
-            if (caplen(s) < bestlen) {
+            if (caplen(s) < bestlen && caplen(s) < static_cast<int>(sizeof buf)) {
                 std::strcpy(buf, s);
                 best = buf, bestlen = caplen(buf);
             }
         }
-    } else if (c == 0 && r == atrow + 1 && atrow >= 0 && tr != regionbottom && tr < termrows - 1 &&
-               bestlen > 2) {
+    } else if (c == 0 && r == atrow + 1 && atrow >= 0 && tr - 1 != regionbottom &&
+               tr < termrows - 1 && bestlen > 2) {
         best = "\r\n"; // a line feed inside the region never scrolls it
     }
     emitcap(best);
@@ -284,6 +288,7 @@ void passscroll(const gridscroll& s) {
     for (int r = first; r <= last; ++r) {
         for (cell& c : shadow[r]) c = cell{' ', 0x07};
         known[r] = true;
+        scrolledin |= 1u << r; // blank on the terminal, but the grid's row may not be
     }
 }
 
@@ -435,13 +440,19 @@ void tvsync() {
     ccol = clamp(ccol, 0, gridcols - 1);
     gridscroll scrolls[gridscrollmax];
     int n = pctakescrolls(scrolls);
+    std::uint32_t changed = pctakedirty();
+    scrolledin = 0;
     if (place(crow, ccol)) {
         clearall();
+        changed = ~0u;
     } else {
-        // Scrolls that could not all be recorded were never sent: the shadow still holds.
+        // Scrolls that could not all be recorded were never sent: the shadow still holds, and
+        // every row counts as changed.
         for (int i = 0; i < n; ++i) passscroll(scrolls[i]);
+        changed |= scrolledin;
     }
-    for (int r = top; r < top + rows; ++r) syncrow(r);
+    for (int r = top; r < top + rows; ++r)
+        if (!known[r] || (changed >> r & 1u)) syncrow(r);
     moveto(crow, ccol);
     flush();
 }
