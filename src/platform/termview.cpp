@@ -263,13 +263,15 @@ bool scrollregion(int a, int b, int n) {
     return true;
 }
 
-// Passes a scroll of grid rows on to the terminal for the rows shown, and the shadow with it.
+// Passes a scroll of grid rows on to the terminal for the rows shown, and the shadow with it. A
+// grid scroll is always full width, so it is a scroll of whole terminal rows whatever part of the
+// grid's width the terminal shows (the columns past the grid stay blank).
 void passscroll(const gridscroll& s) {
     int a = s.top > top ? s.top : top;
     int b = s.bottom < top + rows - 1 ? s.bottom : top + rows - 1;
     if (a > b) return;
     int n = s.lines, m = n < 0 ? -n : n;
-    if (m > b - a || left != 0 || cols != termcols || !scrollregion(a - top, b - top, n)) {
+    if (m > b - a || !scrollregion(a - top, b - top, n)) {
         for (int r = a; r <= b; ++r) known[r] = false;
         return;
     }
