@@ -48,7 +48,7 @@ TEST_F(badfiles, loadandsaveagain) {
          std::string("a\0b\r\n\0\0\r\n", 9),
          {std::string("a\0b", 3), std::string(2, '\0')},
          std::string("a\0b\r\n\0\0\r\n", 9)},
-        {"a 1 MB line", big, {big.substr(0, 80)}, big.substr(0, 80) + "\r\n"},
+        {"a 1 MB line", big, {big.substr(0, 80)}, big.substr(0, 80) + "\n"},
         {"CR only", "a\rb\rc\r", {"a", "b", "c"}, "a\r\nb\r\nc\r\n"},
         {"LF only", "a\nb\nc\n", {"a", "b", "c"}, "a\nb\nc\n"},
         {"mixed, CR LF first", "a\r\nb\nc\rd\r\n", {"a", "bc", "d"}, "a\r\nbc\r\nd\r\n"},

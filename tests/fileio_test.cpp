@@ -131,7 +131,11 @@ TEST_F(fileio, sysgetchdropsthelfsofadosfile) {
     sysclose(h);
 }
 
-TEST_F(fileio, writeseachlinewithcrlfandnothingattheend) {
+TEST_F(fileio, writeseachlinewithitslineendandnothingattheend) {
+    putlines("out", {"abc", "", "de"});
+    EXPECT_EQ(readfile("out"), "abc\n\nde\n") << "LF before any file is read";
+    writefile("d", "d\r\n");
+    readasreadfile("d");
     putlines("out", {"abc", "", "de"});
     EXPECT_EQ(readfile("out"), "abc\r\n\r\nde\r\n");
 
@@ -160,7 +164,7 @@ TEST_F(fileio, dosandunixfilesgobackbyteforbyte) {
 }
 
 TEST_F(fileio, thelastreadfiledecidesthewritestyle) {
-    EXPECT_EQ(syswritestyle(), linestyle::dos) << "CR LF before any file is read";
+    EXPECT_EQ(syswritestyle(), linestyle::unix) << "LF before any file is read";
     writefile("u", "u\n");
     writefile("d", "d\r\n");
     writefile("bare", "no line end");
@@ -170,9 +174,18 @@ TEST_F(fileio, thelastreadfiledecidesthewritestyle) {
     EXPECT_EQ(readfile("out"), "x\n") << "the style outlives the read file";
     readasreadfile("d");
     EXPECT_EQ(syswritestyle(), linestyle::dos);
-    readasreadfile("u");
     readasreadfile("bare");
-    EXPECT_EQ(syswritestyle(), linestyle::dos) << "a file without line ends is a DOS file";
+    EXPECT_EQ(syswritestyle(), linestyle::unix) << "a file without line ends gives LF";
+    readasreadfile("d");
+    writefile("late", std::string(5000, 'x') + "\r\nmore\r\n");
+    int h = sysopen(of("late"), "r");
+    ASSERT_GT(h, 0);
+    sysstylefrom(h);
+    EXPECT_EQ(syswritestyle(), linestyle::unix) << "no line end in the look-ahead: undecided";
+    byte dest[80];
+    EXPECT_EQ(sysgetln(h, dest, 80), 5000);
+    EXPECT_EQ(syswritestyle(), linestyle::dos) << "the first line end read decides";
+    sysclose(h);
 
     readasreadfile("u");
     EXPECT_EQ(linesof("d"), std::vector<std::string>{"d"});
@@ -288,7 +301,7 @@ TEST_F(fileio, afailedwriteisreportedonceandnotremembered) {
     std::string line(79, 'x');
     press(key::esc);
     int failed = 0;
-    for (int i = 0; i < 200 && failed == 0; ++i)
+    for (int i = 0; i < 2000 && failed == 0; ++i)
         if (sysputln(h, bytes(line.c_str()), 79) == -1) failed = i + 1;
     EXPECT_GT(failed, 1) << "the failure shows when a buffer is written out";
     EXPECT_EQ(headlesspending(), 0);
@@ -299,7 +312,7 @@ TEST_F(fileio, afailedwriteisreportedonceandnotremembered) {
     EXPECT_EQ(sysclose(h), 1);
     std::string disk = readfile("out");
     ASSERT_GE(disk.size(), 7u);
-    EXPECT_EQ(disk.substr(disk.size() - 7), "later\r\n");
+    EXPECT_EQ(disk.substr(disk.size() - 6), "later\n");
 }
 
 TEST_F(fileio, checkfnrefusesanemptyname) {
@@ -310,19 +323,22 @@ TEST_F(fileio, checkfnrefusesanemptyname) {
     EXPECT_EQ(text(23), "no file name");
 }
 
-TEST_F(fileio, copyfnkeepsatmostfourteencharacters) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"abcdefghijklmnopqrst", "abcdefghijklmn"},
-        {"abcdefghijklmn", "abcdefghijklmn"},
+TEST_F(fileio, copyfnkeepsawholepath) {
+    const std::string longest(fnmax, 'p');
+    const std::pair<std::string, std::string> cases[] = {
+        {"abcdefghijklmnopqrst", "abcdefghijklmnopqrst"},
+        {"projects/notes/2026/december.txt", "projects/notes/2026/december.txt"},
         {"a b", "a b"},
         {"", ""},
+        {longest, longest},
+        {longest + "xyz", longest},
     };
     for (const auto& [src, want] : cases) {
-        byte dest[16];
+        static byte dest[fnsize + 1];
         std::fill(std::begin(dest), std::end(dest), '#');
-        copyfn(of(src), dest);
-        EXPECT_STREQ(reinterpret_cast<char*>(dest), want);
-        EXPECT_EQ(dest[15], '#') << "nothing past the 15-byte area";
+        copyfn(of(src.c_str()), dest);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(dest)), want);
+        EXPECT_EQ(dest[fnsize], '#') << "nothing past the name's area";
     }
 }
 

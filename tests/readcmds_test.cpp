@@ -392,30 +392,30 @@ TEST_F(readcmds, closereadclosesonlyanopenfile) {
     EXPECT_GT(rdhandle, 0);
 }
 
-TEST_F(readcmds, filenamesarecuttofourteencharactersandkeeptheirblanks) {
-    writefile("abcdefghijklmn", dos({"cut"}));
+TEST_F(readcmds, filenamesaretakenwholeandkeeptheirinnerblanks) {
+    writefile("abcdefghijklmnopqrst", dos({"whole"}));
     opencmd("open abcdefghijklmnopqrst");
-    EXPECT_EQ(str(rdname), "abcdefghijklmn");
-    EXPECT_EQ(rdfield(), "abcdefghijklmn");
+    EXPECT_EQ(str(rdname), "abcdefghijklmnopqrst");
+    EXPECT_EQ(rdfield(), "<hijklmnopqrst");
     restcmd();
-    EXPECT_EQ(lines(), strings{"cut"});
+    EXPECT_EQ(lines(), strings{"whole"});
 
     writefile("my file", dos({"blank"}));
     bufsaved();
     loadcmd("load    my file");
     EXPECT_EQ(lines(), strings{"blank"});
     bufsaved();
-    loadcmd("load my file ");
-    EXPECT_EQ(text(22), "file not found") << "a trailing blank is part of the name";
+    loadcmd("load my file  ");
+    EXPECT_EQ(lines(), strings{"blank"}) << "blanks at the end of a typed name are dropped";
 }
 
 TEST_F(readcmds, startuptakesthebarename) {
-    writefile("abcdefghijklmn", dos({"cut"}));
+    writefile("abcdefghijklmnopqrst", dos({"whole"}));
     writefile("my file", dos({"blank"}));
     cmdopen(bytes("abcdefghijklmnopqrst"), 0);
-    EXPECT_EQ(str(rdname), "abcdefghijklmn");
+    EXPECT_EQ(str(rdname), "abcdefghijklmnopqrst");
     cmdrest(bytes(""));
-    EXPECT_EQ(lines(), strings{"cut"});
+    EXPECT_EQ(lines(), strings{"whole"});
 
     bufsaved();
     cmdopen(bytes("my file"), 0);

@@ -151,9 +151,14 @@ TEST_F(status, messageiscutafter19columns) {
     EXPECT_EQ(attr(0, 61), 0x78);
 }
 
-TEST_F(status, tabinanamecountsfromthename) {
-    showrdname(bytes("a\tb"));
-    EXPECT_EQ(row(0).substr(25, 9), "a       b"); // b at 33, not at the screen's stop 32
+TEST_F(status, controlcharactersinanameshowasquestionmarks) {
+    // A tab or an escape in a name would widen the field or reach the terminal: each shows as
+    // one "?", and the field keeps its width.
+    showrdname(bytes("a\tb\x1b[2Jc"));
+    EXPECT_EQ(row(0).substr(25, 15), "a?b?[2Jc       ");
+    showwrtname(bytes("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f"));
+    EXPECT_EQ(row(0).substr(40, 15), "<????????????? ");
+    for (int c = 25; c < 60; ++c) EXPECT_GE(pccell(0, c).ch, 32) << "column " << c;
 }
 
 TEST_F(status, editmessage) {

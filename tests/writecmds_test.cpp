@@ -98,7 +98,7 @@ TEST_F(writecmds, delnameemptiesanexistingfileandmakesitthewritefile) {
     EXPECT_EQ(wrtfield(), "old");
     setlines({"new"});
     savecmd();
-    EXPECT_EQ(readfile("old"), "new\r\n");
+    EXPECT_EQ(readfile("old"), "new\n");
 
     boot();
     delnamecmd("delname fresh");
@@ -163,13 +163,13 @@ TEST_F(writecmds, renameclosesthewritefileandnamesanewone) {
     namecmd("name a");
     savecmd();
     renamecmd("rename b");
-    EXPECT_EQ(readfile("a"), "one\r\ntwo\r\n") << "closed as written so far";
+    EXPECT_EQ(readfile("a"), "one\ntwo\n") << "closed as written so far";
     EXPECT_GT(wrthandle, 0);
     EXPECT_EQ(str(wrtname), "b");
     EXPECT_EQ(wrtfield(), "b");
     writecmd("write 1");
-    EXPECT_EQ(readfile("b"), "one\r\n");
-    EXPECT_EQ(readfile("a"), "one\r\ntwo\r\n");
+    EXPECT_EQ(readfile("b"), "one\n");
+    EXPECT_EQ(readfile("a"), "one\ntwo\n");
 
     writefile("c", "kept");
     renamecmd("rename c");
@@ -177,14 +177,14 @@ TEST_F(writecmds, renameclosesthewritefileandnamesanewone) {
     EXPECT_EQ(wrthandle, -1);
     EXPECT_EQ(str(wrtshown()), "") << "no wrtfile";
     EXPECT_EQ(readfile("c"), "kept");
-    EXPECT_EQ(readfile("b"), "one\r\n");
+    EXPECT_EQ(readfile("b"), "one\n");
 }
 
-TEST_F(writecmds, namesarecuttofourteencharactersandkeeptheirblanks) {
+TEST_F(writecmds, namesaretakenwholeandkeeptheirinnerblanks) {
     namecmd("name abcdefghijklmnopqrst");
-    EXPECT_TRUE(exists("abcdefghijklmn"));
-    EXPECT_FALSE(exists("abcdefghijklmnopqrst"));
-    EXPECT_EQ(wrtfield(), "abcdefghijklmn");
+    EXPECT_TRUE(exists("abcdefghijklmnopqrst"));
+    EXPECT_FALSE(exists("abcdefghijklmn"));
+    EXPECT_EQ(wrtfield(), "<hijklmnopqrst");
     closewritecmd();
     EXPECT_EQ(wrtfield(), "no wrtfile");
 
@@ -192,8 +192,8 @@ TEST_F(writecmds, namesarecuttofourteencharactersandkeeptheirblanks) {
     EXPECT_TRUE(exists("my out"));
     closewritecmd();
     namecmd("name last ");
-    EXPECT_TRUE(exists("last "));
-    EXPECT_FALSE(exists("last"));
+    EXPECT_TRUE(exists("last")) << "a blank at the end of a typed name is dropped";
+    EXPECT_FALSE(exists("last "));
 }
 
 TEST_F(writecmds, withoutawritefilenothingiswritten) {
@@ -221,9 +221,9 @@ TEST_F(writecmds, writesendsthefirstlinesoutandremovesthem) {
         int changed;
     };
     const writecase cases[] = {
-        {"write 3", "1\r\n2\r\n3\r\n", {"4", "5"}, 1},
-        {"write 10", "1\r\n2\r\n3\r\n4\r\n5\r\n", {}, 0},
-        {"write 5", "1\r\n2\r\n3\r\n4\r\n5\r\n", {}, 0},
+        {"write 3", "1\n2\n3\n", {"4", "5"}, 1},
+        {"write 10", "1\n2\n3\n4\n5\n", {}, 0},
+        {"write 5", "1\n2\n3\n4\n5\n", {}, 0},
     };
     for (const writecase& c : cases) {
         SCOPED_TRACE(c.line);
@@ -263,11 +263,11 @@ TEST_F(writecmds, savewritesthewholetexteachtimeandkeepsit) {
     bufseek(3);
     namecmd("name out");
     savecmd();
-    EXPECT_EQ(readfile("out"), "a\r\n\r\nc\r\nd\r\n") << "on disk before the file is closed";
+    EXPECT_EQ(readfile("out"), "a\n\nc\nd\n") << "on disk before the file is closed";
     EXPECT_EQ(bufchanged(), 0);
     EXPECT_EQ(curline, 3);
     savecmd();
-    EXPECT_EQ(readfile("out"), "a\r\n\r\nc\r\nd\r\na\r\n\r\nc\r\nd\r\n");
+    EXPECT_EQ(readfile("out"), "a\n\nc\nd\na\n\nc\nd\n");
     EXPECT_EQ(lines(), (strings{"a", "", "c", "d"}));
     EXPECT_EQ(bufchanged(), 0);
     EXPECT_EQ(curline, 3);
@@ -284,7 +284,7 @@ TEST_F(writecmds, alinelongerthaneightybytesgoesoutasitsfirsteighty) {
     setlines({wide, "x"});
     namecmd("name out");
     savecmd();
-    EXPECT_EQ(readfile("out"), wide.substr(0, 80) + "\r\nx\r\n");
+    EXPECT_EQ(readfile("out"), wide.substr(0, 80) + "\nx\n");
 }
 
 TEST_F(writecmds, extractwritesarangeandtouchesnothingelse) {
@@ -295,11 +295,11 @@ TEST_F(writecmds, extractwritesarangeandtouchesnothingelse) {
         std::string file;
     };
     const extractcase cases[] = {
-        {"numbers", "extract 2 4", -1, -1, "L2\r\nL3\r\nL4\r\n"},
-        {"numbers win over marks", "extract 2 3", 6, 8, "L2\r\nL3\r\n"},
-        {"marks", "extract", 6, 8, "L6\r\nL7\r\nL8\r\n"},
-        {"one marked line", "extract", 5, 5, "L5\r\n"},
-        {"a range past the end", "extract 9 20", -1, -1, "L9\r\nL10\r\n"},
+        {"numbers", "extract 2 4", -1, -1, "L2\nL3\nL4\n"},
+        {"numbers win over marks", "extract 2 3", 6, 8, "L2\nL3\n"},
+        {"marks", "extract", 6, 8, "L6\nL7\nL8\n"},
+        {"one marked line", "extract", 5, 5, "L5\n"},
+        {"a range past the end", "extract 9 20", -1, -1, "L9\nL10\n"},
         {"no marks", "extract", -1, -1, ""},
         {"one mark unset", "extract", 3, -1, ""},
         {"marks reversed", "extract", 8, 6, ""},
@@ -346,7 +346,7 @@ TEST_F(writecmds, closewriteclosesonlyanopenfile) {
     EXPECT_EQ(wrthandle, -1);
     EXPECT_EQ(str(wrtname), "");
     EXPECT_EQ(wrtfield(), "no wrtfile");
-    EXPECT_EQ(readfile("out"), "a\r\n");
+    EXPECT_EQ(readfile("out"), "a\n");
     savecmd();
     EXPECT_EQ(text(23), "file not opened");
     namecmd("name other");
@@ -360,9 +360,9 @@ TEST_F(writecmds, thewritefilefollowsthelineendsofthelastreadfile) {
         std::string written;
     };
     const stylecase cases[] = {
-        {"none read", "", "a\r\nb\r\n"}, {"dos", "a\r\nb\r\n", "a\r\nb\r\n"},
-        {"unix", "a\nb\n", "a\nb\n"},    {"unix with a CR LF later", "a\nb\r\n", "a\nb\n"},
-        {"no line end", "a", "a\r\n"},
+        {"none read", "", "a\nb\n"},  {"dos", "a\r\nb\r\n", "a\r\nb\r\n"},
+        {"unix", "a\nb\n", "a\nb\n"}, {"unix with a CR LF later", "a\nb\r\n", "a\nb\n"},
+        {"no line end", "a", "a\n"},
     };
     for (const stylecase& c : cases) {
         SCOPED_TRACE(c.what);

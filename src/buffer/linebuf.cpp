@@ -20,6 +20,7 @@ std::uint16_t bufceil = 1 + buftextsize;
 std::int16_t theline = 1; // curline
 std::int16_t lines = 0;   // lastline
 std::int16_t bufdirty;
+std::int16_t edited; // changed since the text was last read in or saved
 
 bool fits(int n) {
     return static_cast<unsigned long>(buffree) + static_cast<unsigned>(n) < bufceil;
@@ -47,7 +48,7 @@ void putline(const byte* text, int len) {
 
 void added(int len) {
     ++lines;
-    if (!(len == 0 && theline >= lines)) bufdirty = 1;
+    if (!(len == 0 && theline >= lines)) bufdirty = edited = 1;
 }
 
 int systemfault(const char* msg, std::uint16_t saved) {
@@ -69,7 +70,7 @@ void bufinit() {
     theline = 1;
     lines = 0;
     area[bufbase - 1] = CR;
-    bufdirty = 0;
+    bufdirty = edited = 0;
 }
 
 int bufln() {
@@ -79,7 +80,13 @@ int bufchanged() {
     return bufdirty;
 }
 void bufsaved() {
-    bufdirty = 0;
+    bufdirty = edited = 0;
+}
+int bufedited() {
+    return edited;
+}
+void bufkeepedited(int flag) {
+    edited = static_cast<std::int16_t>(flag ? 1 : 0);
 }
 int bufbeyond() {
     return theline > lines ? 1 : 0;
@@ -186,7 +193,7 @@ int bufreplace(const byte* text, int len) {
         buffree = static_cast<std::uint16_t>(buffree - (old - now));
     }
     putline(text, len);
-    bufdirty = 1;
+    bufdirty = edited = 1;
     return 1;
 }
 
@@ -209,7 +216,7 @@ int bufremove(int n) {
     bufp = savedp;
     theline = savedline;
     lines = static_cast<std::int16_t>(lines - k);
-    bufdirty = 1;
+    bufdirty = edited = 1;
     return 1;
 }
 
@@ -257,7 +264,7 @@ bufview bufstate() {
 void bufopen(int n, int added_lines) {
     opengap(n);
     lines = static_cast<std::int16_t>(lines + added_lines);
-    bufdirty = 1;
+    bufdirty = edited = 1;
 }
 
 } // namespace vela

@@ -27,6 +27,11 @@ void bufinit();
 int bufln();
 int bufchanged();
 void bufsaved();
+// 1 when the text has changed since it was read in or saved: every change of the text counts, as
+// for bufchanged, except what the reading and writing commands do, which put it back with
+// bufkeepedited. The emergency copy is written only then.
+int bufedited();
+void bufkeepedited(int flag);
 int bufbeyond();
 int bufatlast();
 int bufatfirst();

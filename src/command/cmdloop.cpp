@@ -11,6 +11,8 @@
 #include "console/screen.h"
 #include "console/text.h"
 #include "console/video.h"
+#include "files/fileio.h"
+#include "files/filestate.h"
 #include "files/readcmds.h"
 #include "files/writecmds.h"
 #include "lineedit/editline.h"
@@ -119,9 +121,14 @@ int copy(const byte* line) {
     return stay;
 }
 
+// Leaves once nothing is lost without the user's word: the text saved or given up, the read
+// file's unread lines given up when a write file takes the output, the write file closed.
 int dos(const byte*) {
     if (confirmloss() == 0) return stay;
-    cmdclosewrite();
+    if (wrthandle != -1 && rdhandle != -1 && sysmoreleft(rdhandle) &&
+        confirm("Read file not finished.  Proceed  ? ") == 0)
+        return stay;
+    if (wrtclose(0) == -1) return stay;
     return toexit;
 }
 
@@ -229,8 +236,12 @@ int cmdmatch(const byte* line, const char* word) {
 
 int confirmloss() {
     if (bufchanged() == 0) return 1;
+    return confirm("Buffer not saved.  Proceed  ? ");
+}
+
+int confirm(const char* question) {
     vidattr(2);
-    puttext("Buffer not saved.  Proceed  ? ", 0);
+    puttext(question, 0);
     vidattr(3);
     showstatus();
     int k = getkey();

@@ -14,5 +14,8 @@ int cmdmode();
 int cmdmatch(const byte* line, const char* word);
 // 1 when the user may go on: the buffer is unchanged, or the answer to the question is y.
 int confirmloss();
+// The question in bold on the command row; 1 when the answer is y or Y, else 0 after
+// "cancelled".
+int confirm(const char* question);
 
 } // namespace vela

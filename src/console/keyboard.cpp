@@ -43,4 +43,8 @@ int kbdpace(int ms) {
     return pckeyidle(ms);
 }
 
+int kbdwaitfd(int fd, int ms, int keys) {
+    return pcwaitfd(fd, ms, keys);
+}
+
 } // namespace vela

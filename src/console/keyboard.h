@@ -61,5 +61,8 @@ int keypoll();
 // Lets about ms milliseconds pass, showing the screen, unless a key arrives first; 1 when a key
 // is waiting (it is not taken).
 int kbdpace(int ms);
+// Waits until fd can be read (1), a key is waiting when keys is 1 (0, the key not taken) or ms
+// milliseconds have passed (-1; ms -1 waits as long as it takes).
+int kbdwaitfd(int fd, int ms, int keys);
 
 } // namespace vela

@@ -1,11 +1,18 @@
-// The file access layer over the C library's buffered streams.
+// The file access layer over the system's file descriptors, each open file with a fixed buffer of
+// its own. Reads fill the buffer and hand it out byte by byte; writes collect in it and go out
+// when it is full, at a flush and at the close. No call is ever given up because a signal
+// interrupted it.
 #include "files/fileio.h"
 
+#include "console/keyboard.h"
 #include "console/text.h"
 #include "status/status.h"
 
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,29 +22,76 @@ namespace {
 
 enum class style { unknown, dos, unix };
 
+constexpr int maxfiles = 8;
+constexpr int iosize = 16384;   // bytes of a file's buffer
+constexpr int lookahead = 4096; // bytes looked at for the first line end of a read file
+constexpr long keydelay = 200;  // ms into a read command before a key stops it
+constexpr long keyevery = 10;   // ms between two looks at the keyboard during a long read
+
 struct openfile {
-    std::FILE* f;
+    int fd;
     bool writing;
-    style ends; // line ends of a file being read, from its first line end
+    bool regular;  // a regular file, whose reads never wait
+    style ends;    // line ends of a file being read, from its first line end
+    bool ended;    // a read met the end of the file
+    bool failed;   // a read failed; every later read fails too
+    bool stop;     // a key stopped the read; the next line read says so
+    bool inflight; // a write command has marked the file and not yet finished
+    int head;      // reading: the next byte to hand out
+    int tail;      // reading: the end of the bytes read; writing: the bytes waiting
+    long long pos; // reading: bytes read from the file; writing: bytes written to it
+    long long lines;
+    long long marked; // the length and lines at the mark
+    long long marklines;
+    byte buf[iosize];
 };
 
-constexpr int maxfiles = 8;
-openfile files[maxfiles]; // handle h is files[h - 1]
-linestyle writestyle = linestyle::dos;
+openfile files[maxfiles]; // handle h is files[h - 1]; fd -1 when free
+bool booted;
+linestyle writestyle = linestyle::unix;
 int stylesource = -1; // the read file whose line ends decide writestyle
 
+const sysio systemio = {::read, ::write, ::fsync};
+const sysio* io = &systemio;
+
+long readstart = -1; // when the read command began (ms), -1 outside one
+long lastlook;       // when the keyboard was last looked at
+
+long now() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
+}
+
+void boot() {
+    if (booted) return;
+    for (openfile& of : files) of.fd = -1;
+    booted = true;
+}
+
 openfile* lookup(int handle) {
-    if (handle < 1 || handle > maxfiles || !files[handle - 1].f) return nullptr;
+    boot();
+    if (handle < 1 || handle > maxfiles || files[handle - 1].fd < 0) return nullptr;
     return &files[handle - 1];
 }
 
-int take(std::FILE* f, bool writing) {
+int take(int fd, bool writing) {
+    boot();
+    struct stat st;
+    bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     for (int i = 0; i < maxfiles; ++i) {
-        if (files[i].f) continue;
-        files[i] = openfile{f, writing, style::unknown};
+        openfile& of = files[i];
+        if (of.fd >= 0) continue;
+        of.fd = fd;
+        of.writing = writing;
+        of.regular = regular;
+        of.ends = style::unknown;
+        of.ended = of.failed = of.stop = of.inflight = false;
+        of.head = of.tail = 0;
+        of.pos = of.lines = of.marked = of.marklines = 0;
         return i + 1;
     }
-    std::fclose(f);
+    close(fd);
     return -1;
 }
 
@@ -50,35 +104,114 @@ void decide(int handle, openfile* of, style s) {
     if (handle == stylesource) writestyle = s == style::unix ? linestyle::unix : linestyle::dos;
 }
 
-int failed() {
+int writefailed() {
     usererr("disk write failed");
     return -1;
 }
 
-// A failed write of the stream is reported once: its error flag is not left to report it again.
-int writefailed(std::FILE* f) {
-    std::clearerr(f);
-    return failed();
+int readfailed() {
+    usererr("disk read failed");
+    return sysfailed;
+}
+
+// 1 when a key pressed now stops the read (the key is taken): only once the read command has
+// run a moment, so that keys typed ahead of a short read wait for their turn, and at most every
+// few ms.
+bool keystopped() {
+    if (readstart < 0) return false;
+    long t = now();
+    if (t - readstart < keydelay || t - lastlook < keyevery) return false;
+    lastlook = t;
+    return keypoll() > 0;
+}
+
+// A source that has nothing to give now (a pipe, a device): waits for it and, once the read
+// command has run a moment, for a key. Returns 1 to read again, -1 when a key stops the read.
+int stall(openfile* of) {
+    for (;;) {
+        long waited = readstart < 0 ? -1 : now() - readstart;
+        bool keys = waited >= keydelay;
+        int ms = keys || waited < 0 ? -1 : static_cast<int>(keydelay - waited);
+        int r = kbdwaitfd(of->fd, ms, keys ? 1 : 0);
+        if (r == 1) return 1;
+        if (r == 0) {
+            keypoll(); // the key that stops the read is taken
+            return -1;
+        }
+    }
+}
+
+// Reads more of the file into its buffer: 1, or sysend, sysfailed, sysstopped. A pipe or a
+// device is read without waiting, and waited on (with the keyboard) only when it has nothing.
+int fill(openfile* of) {
+    if (of->stop) return sysstopped;
+    if (of->failed) return sysfailed;
+    if (of->ended) return sysend;
+    for (;;) {
+        if (keystopped()) {
+            of->stop = true;
+            return sysstopped;
+        }
+        ssize_t n = io->read(of->fd, of->buf, iosize);
+        if (n > 0) {
+            of->head = 0;
+            of->tail = static_cast<int>(n);
+            of->pos += n;
+            return 1;
+        }
+        if (n == 0) {
+            of->ended = true;
+            return sysend;
+        }
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN && !of->regular) {
+            if (stall(of) == 1) continue;
+            of->stop = true;
+            return sysstopped;
+        }
+        of->failed = true;
+        return sysfailed;
+    }
+}
+
+int rawbyte(openfile* of) {
+    if (of->head == of->tail) {
+        int r = fill(of);
+        if (r < 0) return r;
+    }
+    return of->buf[of->head++];
+}
+
+int peekbyte(openfile* of) {
+    if (of->head == of->tail) {
+        int r = fill(of);
+        if (r < 0) return r;
+    }
+    return of->buf[of->head];
+}
+
+// Next byte of a DOS file: an LF is dropped and the byte after it taken, whatever it is.
+int dosbyte(openfile* of) {
+    int c = rawbyte(of);
+    return c == LF ? rawbyte(of) : c;
 }
 
 // Next byte of a Unix file, with CR LF and a lone CR read as LF.
-int unixbyte(std::FILE* f) {
-    int c = getc_unlocked(f);
+int unixbyte(openfile* of) {
+    int c = rawbyte(of);
     if (c != CR) return c;
-    int next = getc_unlocked(f);
-    if (next != LF && next != EOF) ungetc(next, f);
+    if (peekbyte(of) == LF) ++of->head;
     return LF;
 }
 
-// Next byte of the file: the line end as CR, -2 at the end of the file.
+// Next byte of the file: the line end as CR, or a negative result.
 int nextbyte(int handle, openfile* of) {
-    if (of->ends == style::dos) return sysgetch(handle);
+    if (of->ends == style::dos) return dosbyte(of);
     if (of->ends == style::unix) {
-        int c = unixbyte(of->f);
-        return c == EOF ? -2 : c == LF ? CR : c;
+        int c = unixbyte(of);
+        return c == LF ? CR : c;
     }
-    int c = getc_unlocked(of->f);
-    if (c == EOF) return -2;
+    int c = rawbyte(of);
     if (c == CR) decide(handle, of, style::dos);
     if (c == LF) {
         decide(handle, of, style::unix);
@@ -87,84 +220,164 @@ int nextbyte(int handle, openfile* of) {
     return c;
 }
 
+// Passes over the bytes in the buffer that cannot end the line (all of them but CR, and LF
+// outside a DOS file), adding them to the count, which stops at INT_MAX.
+void skiprest(openfile* of, int* count) {
+    const byte* p = of->buf + of->head;
+    std::size_t n = static_cast<std::size_t>(of->tail - of->head);
+    std::size_t upto = n;
+    if (const void* cr = std::memchr(p, CR, n)) upto = static_cast<const byte*>(cr) - p;
+    if (of->ends != style::dos)
+        if (const void* lf = std::memchr(p, LF, upto)) upto = static_cast<const byte*>(lf) - p;
+    of->head += static_cast<int>(upto);
+    long long sum = static_cast<long long>(*count) + static_cast<long long>(upto);
+    *count = sum > INT_MAX ? INT_MAX : static_cast<int>(sum);
+}
+
+// Writes out the bytes waiting in the buffer; -1 (without a message) when the file takes them
+// not, and they are dropped.
+int writeout(openfile* of) {
+    int done = 0;
+    while (done < of->tail) {
+        ssize_t n = io->write(of->fd, of->buf + done, static_cast<std::size_t>(of->tail - done));
+        if (n > 0) {
+            done += static_cast<int>(n);
+            of->pos += n;
+        } else if (n < 0 && errno == EAGAIN) {
+            pollfd p{of->fd, POLLOUT, 0};
+            poll(&p, 1, 100);
+        } else if (!(n < 0 && errno == EINTR)) {
+            of->tail = 0;
+            return -1;
+        }
+    }
+    of->tail = 0;
+    return 1;
+}
+
+// Syncs a write file to the disk; a file that cannot be synced (a pipe, a terminal, a device
+// such as /dev/null) counts as synced.
+int syncout(openfile* of) {
+    for (;;) {
+        if (io->fsync(of->fd) == 0) return 1;
+        if (errno == EINTR) continue;
+        return errno == EINVAL || errno == EROFS || errno == ENOTSUP ? 1 : -1;
+    }
+}
+
+int openfd(const char* name, int flags, int perms) {
+    for (;;) {
+        int fd = open(name, flags | O_CLOEXEC, perms);
+        if (fd >= 0 || errno != EINTR) return fd;
+    }
+}
+
 } // namespace
 
-// Opens without waiting (a FIFO with no writer or reader must not hang the editor), then lets
-// reads and writes block as usual.
+// Opens without waiting (a FIFO with no writer or reader must not hang the editor). A regular
+// file and anything written then block as usual; a pipe or a device being read stays
+// non-blocking, so that a read finds out at once that it has nothing to give.
 int sysopen(const byte* name, const char* mode) {
     bool reading = mode[0] == 'r';
     int flags = reading ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC;
-    int fd = open(path(name), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    int fd = openfd(path(name), flags | O_NONBLOCK, 0666);
     if (fd < 0) return -1;
     struct stat st;
+    bool wait = !reading || (fstat(fd, &st) == 0 && S_ISREG(st.st_mode));
     if (fstat(fd, &st) != 0 || (reading && S_ISDIR(st.st_mode)) ||
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        (wait && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)) {
         close(fd);
         return -1;
     }
-    std::FILE* f = fdopen(fd, reading ? "rb" : "wb");
-    if (!f) {
-        close(fd);
-        return -1;
-    }
-    return take(f, !reading);
+    return take(fd, !reading);
 }
 
 int syscreat(const byte* name) {
     return sysopen(name, "w");
 }
 
+int syscreatnew(const byte* name, int perms) {
+    int fd = openfd(path(name), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, perms);
+    if (fd < 0) return -1;
+    return take(fd, true);
+}
+
 int sysflush(int handle) {
     openfile* of = lookup(handle);
     if (!of) return -1;
-    if (std::fflush(of->f) == 0 && !std::ferror(of->f)) return 1;
-    return writefailed(of->f);
+    if (!of->writing) return 1;
+    if (writeout(of) == -1 || syncout(of) == -1) return writefailed();
+    of->inflight = false;
+    return 1;
 }
 
 int sysclose(int handle) {
     openfile* of = lookup(handle);
     if (!of) return 1;
-    bool bad = of->writing && std::ferror(of->f) != 0;
-    if (std::fclose(of->f) != 0 && of->writing) bad = true;
-    of->f = nullptr;
+    bool bad = of->writing && (writeout(of) == -1 || syncout(of) == -1);
+    if (close(of->fd) != 0 && of->writing && errno != EINTR) bad = true;
+    of->fd = -1;
     if (handle == stylesource) stylesource = -1;
-    return bad ? failed() : 1;
+    return bad ? writefailed() : 1;
 }
 
 int sysgetch(int handle) {
     openfile* of = lookup(handle);
-    if (!of) return -2;
-    int c = getc_unlocked(of->f);
-    if (c == EOF) return -2;
-    if (c != LF) return c;
-    c = getc_unlocked(of->f);
-    return c == EOF ? -2 : c;
+    if (!of || of->writing) return sysend;
+    if (of->stop) {
+        of->stop = false;
+        return sysstopped;
+    }
+    int c = dosbyte(of);
+    if (c == sysstopped) of->stop = false;
+    return c == sysfailed ? readfailed() : c;
 }
 
 int sysgetln(int handle, byte* dest, int limit) {
     openfile* of = lookup(handle);
-    if (!of) return -2;
-    int count = 0;
+    if (!of || of->writing) return sysend;
+    if (of->stop) {
+        of->stop = false;
+        return sysstopped;
+    }
+    int count = 0; // the line's length so far, at most INT_MAX
+    int c;
     for (;;) {
-        int c = nextbyte(handle, of);
-        if (c == -2) break;
+        if (count >= limit && of->head < of->tail) {
+            skiprest(of, &count);
+            if (of->head == of->tail) continue;
+        }
+        c = nextbyte(handle, of);
+        if (c < 0) break;
         if (c == CR) return count;
         if (count < limit) dest[count] = static_cast<byte>(c);
-        ++count;
+        if (count < INT_MAX) ++count;
+    }
+    if (c != sysend) {
+        // Cut short: what was read goes in, and the next call tells why the line ended.
+        if (count > 0) return count;
+        of->stop = false;
+        return c == sysfailed ? readfailed() : c;
     }
     // The end of the file: an unfinished last line is still a line, but a lone Ctrl-Z after
     // the last line end is the old end-of-file mark and no line.
-    if (count == 0 || (count == 1 && limit > 0 && dest[0] == 26)) return -2;
+    if (count == 0 || (count == 1 && limit > 0 && dest[0] == 26)) return sysend;
     return count;
 }
 
 int sysputch(int b, int handle) {
     openfile* of = lookup(handle);
-    if (!of) return failed();
+    if (!of || !of->writing) return writefailed();
     byte c = static_cast<byte>(b);
-    bool unixend = c == CR && writestyle == linestyle::unix;
-    if (putc_unlocked(unixend ? LF : c, of->f) == EOF) return writefailed(of->f);
-    if (c == CR && !unixend && putc_unlocked(LF, of->f) == EOF) return writefailed(of->f);
+    bool dosend = c == CR && writestyle == linestyle::dos;
+    if (of->tail + 2 > iosize && writeout(of) == -1) return writefailed();
+    if (c == CR) {
+        if (dosend) of->buf[of->tail++] = CR;
+        of->buf[of->tail++] = LF;
+        ++of->lines;
+    } else {
+        of->buf[of->tail++] = c;
+    }
     return c;
 }
 
@@ -191,21 +404,107 @@ int sysexists(const byte* name) {
     return lstat(path(name), &st) == 0 ? 1 : 0;
 }
 
+void sysmark(int handle) {
+    openfile* of = lookup(handle);
+    if (!of || !of->writing) return;
+    of->marked = of->pos + of->tail;
+    of->marklines = of->lines;
+    of->inflight = true;
+}
+
+void sysrollback(int handle) {
+    openfile* of = lookup(handle);
+    if (!of || !of->writing) return;
+    of->tail = 0;
+    of->inflight = false;
+    if (!of->regular) return;
+    while (ftruncate(of->fd, of->marked) != 0 && errno == EINTR) {
+    }
+    lseek(of->fd, of->marked, SEEK_SET);
+    of->pos = of->marked;
+    of->lines = of->marklines;
+}
+
+int syssame(int handle, const byte* name) {
+    openfile* of = lookup(handle);
+    struct stat a, b;
+    if (!of || fstat(of->fd, &a) != 0 || stat(path(name), &b) != 0) return 0;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino ? 1 : 0;
+}
+
+int syssamename(const byte* a, const byte* b) {
+    struct stat sa, sb;
+    if (stat(path(a), &sa) != 0 || stat(path(b), &sb) != 0) return 0;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino ? 1 : 0;
+}
+
+int sysmoreleft(int handle) {
+    openfile* of = lookup(handle);
+    if (!of || of->writing) return 0;
+    if (of->head < of->tail || of->stop) return 1;
+    if (of->ended) return 0;
+    if (!of->regular) return 1;
+    struct stat st;
+    return fstat(of->fd, &st) != 0 || st.st_size > of->pos ? 1 : 0;
+}
+
+long long systell(int handle) {
+    openfile* of = lookup(handle);
+    if (!of) return -1;
+    return of->writing ? of->pos + of->tail : of->pos - (of->tail - of->head);
+}
+
+long long syssize(int handle) {
+    openfile* of = lookup(handle);
+    struct stat st;
+    if (!of || !of->regular || fstat(of->fd, &st) != 0) return -1;
+    return st.st_size;
+}
+
+long long syslines(int handle) {
+    openfile* of = lookup(handle);
+    return of ? of->lines : 0;
+}
+
+int sysfd(int handle) {
+    openfile* of = lookup(handle);
+    return of ? of->fd : -1;
+}
+
+void syssettle() {
+    for (openfile& of : files) {
+        if (of.fd < 0 || !of.writing) continue;
+        if (of.inflight && of.regular && ftruncate(of.fd, of.marked) == 0) {
+            of.pos = of.marked;
+            of.lines = of.marklines;
+        }
+        of.tail = 0;
+        of.inflight = false;
+        fsync(of.fd);
+    }
+}
+
+void sysreadstart() {
+    readstart = now();
+    lastlook = 0;
+}
+
+void sysreadend() {
+    readstart = -1;
+}
+
 void sysstylefrom(int handle) {
     stylesource = handle;
-    writestyle = linestyle::dos;
-    // The file's first line end decides at once, before anything is read, where the file can be
-    // looked ahead in; otherwise it decides when the reading reaches it.
+    writestyle = linestyle::unix; // until a line end says otherwise
+    // The first line end of a regular file decides at once, before anything is read, when it
+    // comes within the first few KB; otherwise it decides when the reading reaches it.
     openfile* of = lookup(handle);
-    if (!of || of->writing) return;
-    long at = std::ftell(of->f);
-    if (at < 0) return;
-    int c;
-    do c = getc_unlocked(of->f);
-    while (c != EOF && c != CR && c != LF);
-    if (std::fseek(of->f, at, SEEK_SET) != 0) return;
-    if (c == CR) decide(handle, of, style::dos);
-    if (c == LF) decide(handle, of, style::unix);
+    if (!of || of->writing || !of->regular || peekbyte(of) < 0) return;
+    int end = of->tail - of->head < lookahead ? of->tail : of->head + lookahead;
+    for (int i = of->head; i < end; ++i) {
+        if (of->buf[i] == CR) return decide(handle, of, style::dos);
+        if (of->buf[i] == LF) return decide(handle, of, style::unix);
+    }
 }
 
 linestyle syswritestyle() {
@@ -213,12 +512,18 @@ linestyle syswritestyle() {
 }
 
 void fileboot() {
+    boot();
     for (openfile& of : files) {
-        if (of.f) std::fclose(of.f);
-        of = openfile{nullptr, false, style::unknown};
+        if (of.fd >= 0) close(of.fd);
+        of.fd = -1;
     }
-    writestyle = linestyle::dos;
+    writestyle = linestyle::unix;
     stylesource = -1;
+    readstart = -1;
+}
+
+void syssetio(const sysio* faults) {
+    io = faults ? faults : &systemio;
 }
 
 } // namespace vela

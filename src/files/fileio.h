@@ -1,26 +1,49 @@
 // The only place that touches files: open, create and close behind small positive handles (-1 is
-// no file), read and write a byte or a line, and check and copy file names. In memory a line
-// ends in CR; on disk it ends in CR LF in a DOS file and in LF in a Unix file. Each file read
-// takes its style from its first line end; the write file is written in the style of the most
-// recent read file (CR LF when none has been read).
+// no file), read and write a byte or a line, and check and copy file names. Each file has a fixed
+// buffer of its own over the system's calls, which are retried when a signal interrupts them. In
+// memory a line ends in CR; on disk it ends in CR LF in a DOS file and in LF in a Unix file. Each
+// file read takes its style from its first line end; the write file is written in the style of
+// the most recent read file (LF when none has been read).
+//
+// What a write command reports as written is on the disk: it marks the write file's length when
+// it starts, and ends by writing out and syncing (sysflush); a failure takes the file back to the
+// mark (sysrollback), so it holds only whole lines that were reported written. A long read can be
+// stopped: from a moment after sysreadstart on, a key pressed stops it, and a pipe or device that
+// gives nothing is waited on together with the keyboard.
 #pragma once
 
 #include "common/common.h"
 
+#include <climits>
+#include <cstddef>
+#include <sys/types.h>
+
 namespace vela {
 
-inline constexpr int fnmax = 14; // characters of a file name
+inline constexpr int fnsize = PATH_MAX;  // a file name and its NUL
+inline constexpr int fnmax = fnsize - 1; // bytes of a file name
+
+// What sysgetln and sysgetch return besides a line or a byte.
+inline constexpr int sysend = -2;     // the end of the file
+inline constexpr int sysfailed = -3;  // the file cannot be read ("disk read failed" shown)
+inline constexpr int sysstopped = -4; // a key stopped the read; the file stays where it was
 
 // Mode "r" opens an existing file (not a directory) for reading; "w" creates or empties one.
 int sysopen(const byte* name, const char* mode);
 int syscreat(const byte* name);
-// Writes out what is buffered and closes; -1 after "disk write failed" when that fails.
+// Creates a new file for writing with the permission bits given, in one step with the test that
+// nothing of that name exists (a symlink included); -1 (errno EEXIST when something does).
+int syscreatnew(const byte* name, int perms);
+// Writes out what is buffered, syncs a write file and closes; -1 after "disk write failed".
 int sysclose(int handle);
-// Writes out what is buffered; -1 after "disk write failed" when that fails.
+// Writes out what is buffered and syncs it to the disk; -1 after "disk write failed", the file
+// then taken back to its mark.
 int sysflush(int handle);
-// Next byte of a DOS file with its LFs dropped, or -2 at the end.
+// Next byte of a DOS file with its LFs dropped, or one of the results above.
 int sysgetch(int handle);
-// Reads one line into dest (at most limit bytes); returns its full length, or -2 at the end.
+// Reads one line into dest (at most limit bytes); returns its full length (at most INT_MAX), or
+// one of the results above. A line that a stop or a failure cuts short is handed over as far as
+// it was read, and the next call says why it ended.
 int sysgetln(int handle, byte* dest, int limit);
 // Writes the byte (a CR as the line end of the write style); -1 after "disk write failed".
 int sysputch(int b, int handle);
@@ -28,16 +51,53 @@ int sysputch(int b, int handle);
 int sysputln(int handle, const byte* text, int len);
 // -1 with "no file name" when the name is empty.
 int checkfn(const byte* name);
-// At most 14 characters of src, then a NUL.
+// At most fnmax bytes of src, then a NUL.
 void copyfn(const byte* src, byte* dest);
 // 1 when something of that name exists on disk (a file of any kind, readable or not).
 int sysexists(const byte* name);
+
+// The write file's length and lines now, kept for sysrollback; marks the start of a command.
+void sysmark(int handle);
+// Drops what is buffered and cuts the file back to the mark (only a regular file can be cut).
+void sysrollback(int handle);
+// 1 when the name still reaches the open file (the same device and inode), else 0.
+int syssame(int handle, const byte* name);
+// 1 when the two names reach the same file, else 0.
+int syssamename(const byte* a, const byte* b);
+// 1 when the name reaches the open file of the handle, else 0.
+int sysreaches(const byte* name, int handle);
+// 1 when a read file may still hold bytes not yet read (always for a pipe or a device), else 0.
+int sysmoreleft(int handle);
+// Bytes of a read file taken so far, or written to a write file; the size of a regular file
+// (-1 for anything else); lines written to a write file.
+long long systell(int handle);
+long long syssize(int handle);
+long long syslines(int handle);
+// The descriptor behind a handle, or -1.
+int sysfd(int handle);
+
+// For the emergency exit, with async-signal-safe calls only: a write file whose command did not
+// finish goes back to its mark, and every write file is synced.
+void syssettle();
+
+// From a moment after this call on, until sysreadend, a key pressed stops a read.
+void sysreadstart();
+void sysreadend();
 
 enum class linestyle { dos, unix };
 // The line ends of the file just opened as the read file decide the write style from now on.
 void sysstylefrom(int handle);
 linestyle syswritestyle();
-// No file open, CR LF written.
+// No file open, LF written.
 void fileboot();
+
+// The system calls the layer makes; the tests put faults in their place.
+struct sysio {
+    ssize_t (*read)(int fd, void* buf, std::size_t n);
+    ssize_t (*write)(int fd, const void* buf, std::size_t n);
+    int (*fsync)(int fd);
+};
+// nullptr: the system's own calls.
+void syssetio(const sysio* io);
 
 } // namespace vela

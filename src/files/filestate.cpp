@@ -2,7 +2,10 @@
 #include "files/filestate.h"
 
 #include "command/args.h"
-#include "files/fileio.h"
+#include "console/text.h"
+#include "platform/fsname.h"
+
+#include <cstring>
 
 namespace vela {
 
@@ -11,12 +14,33 @@ std::int16_t wrthandle = -1;
 byte rdname[fnsize];
 byte wrtname[fnsize];
 
+namespace {
+
+int toolong() {
+    cmdsay("file name too long");
+    return -1;
+}
+
+} // namespace
+
 int argfn(const byte* line, byte* dest) {
-    return takefn(skipblanks(skipword(line)), dest);
+    const byte* name = skipblanks(skipword(line));
+    byte typed[fnsize];
+    int n = 0;
+    for (; name[n] != NUL; ++n)
+        if (n == fnmax) return toolong();
+    while (n > 0 && name[n - 1] == ' ') --n;
+    std::memcpy(typed, name, static_cast<std::size_t>(n));
+    typed[n] = NUL;
+    if (checkfn(typed) == -1) return -1;
+    if (pcfsname(typed, reinterpret_cast<char*>(dest), fnsize) < 0) return toolong();
+    return 1;
 }
 
 int takefn(const byte* name, byte* dest) {
     if (checkfn(name) == -1) return -1;
+    if (std::strlen(reinterpret_cast<const char*>(name)) > static_cast<std::size_t>(fnmax))
+        return toolong();
     copyfn(name, dest);
     return 1;
 }

@@ -24,10 +24,13 @@ void showfromtop() {
     bufseek(1);
 }
 
-// The next line of the file into linebuf, cut to 80 bytes; -1 at the end of the file.
+// The next line of the file into linebuf, cut to 80 bytes; sysend at the end of the file,
+// sysfailed when it cannot be read ("disk read failed" shown), sysstopped when a key stopped the
+// read ("read stopped" shown).
 int takeline(int handle) {
     int len = sysgetln(handle, linebuf, 80);
-    if (len < 0) return -1;
+    if (len == sysstopped) cmdsay("read stopped");
+    if (len < 0) return len;
     if (len > 80) {
         cmdsay("line truncated");
         len = 80;
@@ -43,20 +46,33 @@ void closeread() {
 }
 
 // Reads up to n lines of the read file in front of the current line. Returns 1 when the file
-// ended (and was closed), 0 when n lines were read, -1 when the buffer became full (the read
-// file stays open at the next line).
+// ended (and was closed), 0 when n lines were read, -1 when the buffer became full, the file
+// could not be read or a key stopped the read (the read file stays open at the next line). What
+// comes in from the read file is not a change the emergency copy must keep.
 int readlines(long n) {
+    int edited = bufedited();
+    sysreadstart();
+    int result = 0;
     for (long i = 0; i < n; ++i) {
-        if (bufcanforce() == -1) return -1;
-        int len = takeline(rdhandle);
-        if (len < 0) {
-            closeread();
-            return 1;
+        if (bufcanforce() == -1) {
+            result = -1;
+            break;
         }
-        if (bufinsertforced(linebuf, len) == -1) return -1;
-        if (bufdn() == -1) return 0;
+        int len = takeline(rdhandle);
+        if (len == sysend) {
+            closeread();
+            result = 1;
+            break;
+        }
+        if (len < 0 || bufinsertforced(linebuf, len) == -1) {
+            result = -1;
+            break;
+        }
+        if (bufdn() == -1) break;
     }
-    return 0;
+    sysreadend();
+    bufkeepedited(edited);
+    return result;
 }
 
 // The question of rest when the buffer has changed: y clears it, any other key keeps the text
@@ -135,10 +151,12 @@ void cmdappend(const byte* line) {
         cmdsay("file not found");
         return;
     }
+    sysreadstart();
     for (;;) {
         int len = takeline(h);
         if (len < 0 || bufinsert(linebuf, len) == -1 || bufdn() == -1) break;
     }
+    sysreadend();
     sysclose(h);
     int top = curline - 23 > 1 ? curline - 23 : 1;
     drawlines(top, 2, 23);

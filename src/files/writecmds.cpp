@@ -3,43 +3,159 @@
 
 #include "buffer/linebuf.h"
 #include "command/args.h"
+#include "command/cmdloop.h"
+#include "console/recorder.h"
 #include "console/text.h"
 #include "files/fileio.h"
 #include "files/filestate.h"
 #include "lineedit/movement.h"
+#include "platform/fsname.h"
 #include "status/status.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vela {
 
 namespace {
 
-// A new file of the name on the command line becomes the write file; an existing one is refused.
+constexpr int maxparts = 100; // NAME.vela-part, NAME.vela-part.1 ... tried
+
+byte writing[fnsize];  // where the write file was opened: wrtname, or the temporary file
+byte replaces[fnsize]; // the file the temporary file replaces at the close; empty when none
+
+const char* path(const byte* name) {
+    return reinterpret_cast<const char*>(name);
+}
+
+void forget() {
+    writing[0] = replaces[0] = NUL;
+}
+
+// A new file of the name on the command line becomes the write file; anything that exists of
+// that name (a symlink too) is refused, in one step with the creation.
 int wrtcreate(const byte* line) {
     if (argfn(line, wrtname) == -1) return -1;
-    if (sysexists(wrtname)) {
-        cmdsay("disk file exists");
+    int h = syscreatnew(wrtname, 0666);
+    if (h == -1) {
+        if (errno == EEXIST) cmdsay("disk file exists");
         return -1;
     }
-    int h = syscreat(wrtname);
-    if (h == -1) return -1;
     wrthandle = static_cast<std::int16_t>(h);
+    copyfn(wrtname, writing);
     return 1;
 }
 
-// The file of the name on the command line, created or emptied, becomes the write file.
+// The file a name stands for: the target of a symlink, else the name itself.
+int resolve(const byte* name, byte* out) {
+    struct stat st;
+    if (lstat(path(name), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char real[PATH_MAX];
+        if (!realpath(path(name), real)) return -1;
+        copyfn(reinterpret_cast<const byte*>(real), out);
+        return 1;
+    }
+    copyfn(name, out);
+    return 1;
+}
+
+// Makes target.vela-part (or target.vela-part.1 ...) exclusively, with the owner and
+// permissions of the target. Returns the handle, its name in part, or -1.
+int makepart(const byte* target, byte* part) {
+    struct stat st;
+    if (stat(path(target), &st) != 0) return -1;
+    for (int i = 0; i < maxparts; ++i) {
+        char name[fnsize];
+        int n = i == 0 ? std::snprintf(name, sizeof name, "%s.vela-part", path(target))
+                       : std::snprintf(name, sizeof name, "%s.vela-part.%d", path(target), i);
+        if (n < 0 || n >= static_cast<int>(sizeof name)) return -1;
+        int h = syscreatnew(reinterpret_cast<const byte*>(name), 0600);
+        if (h == -1 && errno == EEXIST) continue;
+        if (h == -1) return -1;
+        int fd = sysfd(h);
+        if (fchown(fd, st.st_uid, st.st_gid) != 0) {
+        } // only the owner or root can give a file away
+        fchmod(fd, st.st_mode & 07777);
+        copyfn(reinterpret_cast<const byte*>(name), part);
+        return h;
+    }
+    return -1;
+}
+
+// The file of the name on the command line, created or emptied, becomes the write file. When
+// it is the file being read, the read file's unread lines must survive: the text goes to a new
+// file beside it that replaces it at the close.
 int wrtreplace(const byte* line) {
     if (argfn(line, wrtname) == -1) return -1;
+    if (rdhandle != -1 && syssame(rdhandle, wrtname)) {
+        byte target[fnsize];
+        if (resolve(wrtname, target) == -1) return -1;
+        int h = makepart(target, writing);
+        if (h == -1) return -1;
+        wrthandle = static_cast<std::int16_t>(h);
+        copyfn(target, replaces);
+        return 1;
+    }
     int h = sysopen(wrtname, "w");
     if (h == -1) return -1;
     wrthandle = static_cast<std::int16_t>(h);
+    copyfn(wrtname, writing);
     return 1;
 }
 
-void closewrite() {
-    sysclose(wrthandle);
+// The directory of a file, synced so that a rename in it lasts.
+void syncdir(const byte* name) {
+    char dir[fnsize];
+    std::snprintf(dir, sizeof dir, "%s", path(name));
+    char* slash = std::strrchr(dir, '/');
+    if (!slash)
+        std::snprintf(dir, sizeof dir, ".");
+    else if (slash == dir)
+        dir[1] = 0;
+    else
+        *slash = 0;
+    int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+// Says on the command row where the text that could not take its file's place is.
+void saykept() {
+    byte shown[fnsize + 16];
+    std::memcpy(shown, "text kept in ", 13);
+    pcshowname(path(writing), shown + 13, fnsize);
+    cmdsay(shown);
+}
+
+// The temporary file takes the place of the file it stands for.
+int replace() {
+    if (std::rename(path(writing), path(replaces)) != 0) {
+        usererr("disk write failed");
+        saykept();
+        return -1;
+    }
+    syncdir(replaces);
+    return 1;
+}
+
+void closed() {
     wrthandle = -1;
     wrtname[0] = NUL;
+    forget();
     showwrtname(wrtname);
+}
+
+// Closing would replace the read file while it still has lines unread.
+bool replacesunread() {
+    return replaces[0] != NUL && rdhandle != -1 && syssame(rdhandle, replaces) &&
+           sysmoreleft(rdhandle);
 }
 
 bool nowritefile() {
@@ -48,20 +164,30 @@ bool nowritefile() {
     return true;
 }
 
-// Writes the lines from the current one while curline <= last and lines remain, then writes
-// them out to the file. Returns 1 when every line reached the file, else -1.
-int writelines(int last) {
-    while (curline <= last && curline <= lastline) {
-        int len = bufcopyline(linebuf, 80);
-        if (sysputln(wrthandle, linebuf, len < 80 ? len : 80) == -1) return -1;
-        if (bufdn() == -1) return -1;
-    }
-    return sysflush(wrthandle);
+// The write file's name still reaches the file the editor writes; else nothing is written.
+bool moved() {
+    if (syssame(wrthandle, writing)) return false;
+    cmdsay("write file moved or deleted");
+    stopmacro();
+    return true;
 }
 
-} // namespace
-
-namespace {
+// Writes the lines from the current one while curline <= last and lines remain, then writes
+// them out and syncs the file. Returns 1 when every line reached the disk; otherwise the file
+// is taken back to what it held before and -1 returned.
+int writelines(int last) {
+    sysmark(wrthandle);
+    while (curline <= last && curline <= lastline) {
+        int len = bufcopyline(linebuf, 80);
+        if (sysputln(wrthandle, linebuf, len < 80 ? len : 80) == -1 || bufdn() == -1) {
+            sysrollback(wrthandle);
+            return -1;
+        }
+    }
+    if (sysflush(wrthandle) == 1) return 1;
+    sysrollback(wrthandle);
+    return -1;
+}
 
 // name and delname: a new write file made by make, when none is open.
 void choose(const byte* line, int (*make)(const byte*)) {
@@ -88,7 +214,7 @@ void cmdrename(const byte* line) {
         cmdsay("no write file - call name");
         return;
     }
-    closewrite();
+    if (wrtclose(1) == -1) return;
     if (wrtcreate(line) == -1) return;
     showwrtname(wrtname);
 }
@@ -97,23 +223,26 @@ void cmdwrite(const byte* line) {
     if (nowritefile()) return;
     std::int16_t n;
     if (argn(line, &n) == -1) return;
+    if (moved()) return;
     if (bufseek(1) == -1) {
-        closewrite();
+        wrtclose(0);
         return;
     }
     // Lines leave the buffer only once they are safely in the file.
     if (writelines(n) == -1) return;
+    int edited = bufedited();
     if (bufseek(1) == -1 || bufremove(n) == -1) return;
+    bufkeepedited(edited);
     drawlines(curline, 1, 24);
     if (bufbeyond()) bufsaved();
     bufseek(1);
 }
 
 void cmdsave(const byte*) {
-    if (nowritefile()) return;
+    if (nowritefile() || moved()) return;
     int saved = curline;
     if (bufseek(1) == -1) {
-        closewrite();
+        wrtclose(0);
         return;
     }
     if (writelines(lastline) == 1 && bufbeyond()) bufsaved();
@@ -125,13 +254,40 @@ void cmdextract(const byte* line, int top, int end) {
     int saved = curline;
     std::int16_t f, t;
     if (argrange(line, top, end, &f, &t) == -1) return;
+    if (moved()) return;
     if (bufseek(f) == -1) return;
     writelines(t);
     bufseek(saved);
 }
 
 void cmdclosewrite() {
-    if (wrthandle != -1) closewrite();
+    wrtclose(1);
+}
+
+int wrtclose(int ask) {
+    if (wrthandle == -1) return 1;
+    if (ask == 1 && replacesunread() && confirm("Read file not finished.  Proceed  ? ") == 0)
+        return -1;
+    bool pending = replaces[0] != NUL;
+    int ok = sysclose(wrthandle);
+    if (ok == 1 && pending)
+        ok = replace();
+    else if (pending)
+        saykept();
+    closed();
+    return ok;
+}
+
+const byte* wrtpending() {
+    return replaces;
+}
+
+const byte* wrtpartname() {
+    return replaces[0] != NUL ? writing : replaces;
+}
+
+void writeboot() {
+    forget();
 }
 
 } // namespace vela

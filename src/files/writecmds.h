@@ -1,6 +1,11 @@
 // The commands that write: name, delname and rename choose the write file; write sends the first
 // lines out and removes them, save writes the whole text, extract a range; closewrite ends the
-// output. What a command reports as written has been written out to the file.
+// output. What a command reports as written has been written out and synced to the disk; a
+// command that fails leaves the write file as it was before the command.
+//
+// The write file may be the file being read (delname of the read file's name, whatever name
+// reaches it): its text then goes to a new file beside it, NAME.vela-part, which takes the
+// file's place only when the write file is closed, so the lines not yet read stay readable.
 #pragma once
 
 #include "common/common.h"
@@ -14,5 +19,17 @@ void cmdwrite(const byte* line);
 void cmdsave(const byte* line);
 void cmdextract(const byte* line, int top, int end);
 void cmdclosewrite();
+
+// Closes the write file; one written under a temporary name then takes the place of the file it
+// stands for. With ask 1 it first asks whether to go on when that would replace a read file that
+// still has lines unread. Returns 1 (also when no write file was open), or -1 when the write file
+// stays open (cancelled) or the close failed (shown).
+int wrtclose(int ask);
+// While the write file is written under a temporary name: the file it will replace, and the
+// temporary file. Empty texts otherwise.
+const byte* wrtpending();
+const byte* wrtpartname();
+// The state at start-up: no temporary file.
+void writeboot();
 
 } // namespace vela

@@ -2,7 +2,8 @@
 // by a wait at once; by a poll only when it was pushed as typed ahead (after `delay` polls that
 // see nothing); an idle sees a key only when a poll would, and does not count as a poll. A wait
 // on an empty queue calls the empty handler, which may push more keys; when the queue is still
-// empty after it, the wait reports the fault and throws.
+// empty after it, the wait reports the fault and throws. A wait on a file sees a key as a poll
+// does, and throws when neither the file nor a key could ever end it.
 #pragma once
 
 #include "platform/keyboard.h"

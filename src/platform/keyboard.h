@@ -19,5 +19,11 @@ int pckeyready();
 // Lets up to ms milliseconds pass, showing the screen, unless a key arrives first. Returns 1
 // when a key is waiting. The paced loops use it so that a person can follow and stop them.
 int pckeyidle(int ms);
+// Waits until fd can be read, a key is waiting (only when keys is 1) or ms milliseconds have
+// passed (-1: no limit), showing the screen and acting on signals as the waits for a key do.
+// Returns 1 when fd can be read (or has ended or failed: a read tells), 0 when a key is waiting
+// (it stays waiting), -1 when the time ran out. The file commands wait on pipes and devices
+// with it, so that a source that stalls can be stopped.
+int pcwaitfd(int fd, int ms, int keys);
 
 } // namespace vela

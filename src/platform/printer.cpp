@@ -1,7 +1,10 @@
 // The print destination behind DOS printer output. A job opens its destination at its first
 // byte: a file is opened for appending, a command or the spooler is started with its output and
 // errors sent to /dev/null, so nothing of it reaches the screen. SIGPIPE is ignored while a job
-// runs, so a command that dies early fails the job instead of the editor.
+// runs, so a command that dies early fails the job instead of the editor; the command itself
+// runs with SIGPIPE as usual. While the job waits for a command that does not take its input or
+// does not end, the idle function runs every few milliseconds, so that the editor still hears a
+// hang-up.
 #include "platform/printer.h"
 
 #include <cerrno>
@@ -9,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,44 +25,82 @@ namespace {
 
 enum class job { none, open, failed };
 
+constexpr int idlems = 20; // between two looks at a command that keeps the job waiting
+
 char destination[4096]; // a path, "|command", or empty for the spooler
 job state = job::none;
-std::FILE* out;
+int out = -1;       // the destination's descriptor
+char pending[4096]; // bytes not yet written to it
+int npending;
 pid_t child = -1;
 struct sigaction oldpipe;
+void (*idle)() = nullptr;
 
-// Starts argv[0] (looked up on PATH) with its standard input reading from a new pipe and its
-// output and errors going to /dev/null. Returns the pipe's write end as a stream, or nullptr.
-std::FILE* spawnreader(const char* const* argv) {
+void waitabit() {
+    if (idle) idle();
+    poll(nullptr, 0, idlems);
+}
+
+// Writes all pending bytes; false when the destination fails.
+bool drain() {
+    for (int done = 0; done < npending;) {
+        ssize_t n = write(out, pending + done, static_cast<std::size_t>(npending - done));
+        if (n > 0) {
+            done += static_cast<int>(n);
+        } else if (n < 0 && errno == EAGAIN) {
+            pollfd p{out, POLLOUT, 0};
+            if (poll(&p, 1, idlems) <= 0) waitabit();
+        } else if (n < 0 && errno != EINTR) {
+            npending = 0;
+            return false;
+        }
+    }
+    npending = 0;
+    return true;
+}
+
+// Starts argv[0] (looked up on PATH) with its standard input reading from a new pipe, its
+// output and errors going to /dev/null and SIGPIPE at its default. Returns the pipe's write end
+// (which does not block), or -1.
+int spawnreader(const char* const* argv) {
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return nullptr;
+    if (pipe2(fds, O_CLOEXEC) != 0) return -1;
     posix_spawn_file_actions_t acts;
     posix_spawn_file_actions_init(&acts);
     posix_spawn_file_actions_adddup2(&acts, fds[0], 0);
     posix_spawn_file_actions_addopen(&acts, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&acts, 1, 2);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t dfl;
+    sigemptyset(&dfl);
+    sigaddset(&dfl, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attr, &dfl);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
     pid_t pid;
-    int rc = posix_spawnp(&pid, argv[0], &acts, nullptr, const_cast<char* const*>(argv), environ);
+    int rc = posix_spawnp(&pid, argv[0], &acts, &attr, const_cast<char* const*>(argv), environ);
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&acts);
     close(fds[0]);
     if (rc != 0) {
         close(fds[1]);
-        return nullptr;
+        return -1;
     }
     child = pid;
-    std::FILE* f = fdopen(fds[1], "w");
-    if (!f) close(fds[1]);
-    return f;
+    fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) | O_NONBLOCK);
+    return fds[1];
 }
 
-std::FILE* opendestination() {
+int opendestination() {
     if (destination[0] == '|') {
         const char* argv[] = {"/bin/sh", "-c", destination + 1, nullptr};
         return spawnreader(argv);
     }
-    if (destination[0] != 0) return std::fopen(destination, "ab");
+    if (destination[0] != 0)
+        return open(destination, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0666);
     const char* lp[] = {"lp", "-s", nullptr};
-    if (std::FILE* f = spawnreader(lp)) return f;
+    int fd = spawnreader(lp);
+    if (fd >= 0) return fd;
     const char* lpr[] = {"lpr", nullptr};
     return spawnreader(lpr);
 }
@@ -67,8 +109,9 @@ void openjob() {
     struct sigaction ign {};
     ign.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ign, &oldpipe);
+    npending = 0;
     out = opendestination();
-    state = out ? job::open : job::failed;
+    state = out >= 0 ? job::open : job::failed;
 }
 
 // Waits for the command of the job, if one runs; 1 when it ended with status 0.
@@ -76,8 +119,8 @@ int reapchild() {
     if (child < 0) return 1;
     int status = 0;
     pid_t r;
-    do r = waitpid(child, &status, 0);
-    while (r < 0 && errno == EINTR);
+    while ((r = waitpid(child, &status, WNOHANG)) == 0 || (r < 0 && errno == EINTR))
+        if (r == 0) waitabit();
     child = -1;
     return r > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : -1;
 }
@@ -91,19 +134,26 @@ void pcprintdest(const char* dest) {
 int pcprint(std::uint8_t b) {
     if (state == job::none) openjob();
     if (state == job::failed) return -1;
-    if (std::fputc(b, out) == EOF) state = job::failed;
+    pending[npending++] = static_cast<char>(b);
+    if (npending == static_cast<int>(sizeof pending) && !drain()) state = job::failed;
     return state == job::failed ? -1 : 1;
 }
 
 int pcprintend() {
     bool started = state != job::none;
+    if (state == job::open && !drain()) state = job::failed;
     int ok = state == job::failed ? -1 : 1;
-    if (out && std::fclose(out) != 0) ok = -1;
-    out = nullptr;
+    npending = 0;
+    if (out >= 0 && close(out) != 0 && errno != EINTR) ok = -1;
+    out = -1;
     if (reapchild() < 0) ok = -1;
     if (started) sigaction(SIGPIPE, &oldpipe, nullptr);
     state = job::none;
     return ok;
+}
+
+void pcprintidle(void (*fn)()) {
+    idle = fn;
 }
 
 void pcprintboot() {

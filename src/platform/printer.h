@@ -16,6 +16,8 @@ int pcprint(std::uint8_t b);
 // Ends the job. Returns 1 when every byte of it reached the destination (or nothing was sent),
 // -1 when the job failed.
 int pcprintend();
+// Called every few milliseconds while a job waits for its command (nullptr: nothing).
+void pcprintidle(void (*fn)());
 // No job open, the spooler chosen.
 void pcprintboot();
 

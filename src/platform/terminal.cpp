@@ -6,6 +6,7 @@
 #include "platform/terminal.h"
 
 #include "platform/keyboard.h"
+#include "platform/printer.h"
 #include "platform/termkeys.h"
 #include "platform/termview.h"
 
@@ -41,20 +42,39 @@ bool havesaved;
 char restore[256];
 int restorelen;
 
-volatile std::sig_atomic_t hangsig; // SIGHUP or SIGTERM received, 0 if none
-volatile std::sig_atomic_t winched; // the terminal changed size
-int wake[2] = {-1, -1};             // the handlers write a byte here to end a wait at once
+volatile std::sig_atomic_t hangsig;  // a signal that ends the program was received, 0 if none
+volatile std::sig_atomic_t winched;  // the terminal changed size
+volatile std::sig_atomic_t stopping; // SIGTSTP: give the terminal back and stop
+volatile std::sig_atomic_t resumed;  // SIGCONT: take the terminal again and repaint
+int wake[2] = {-1, -1};              // the handlers write a byte here to end a wait at once
 void (*onhangup)(int);
+int (*oncrash)(int, char*, int);
 bool hanging; // the hang-up function runs
+bool unicode; // the locale is UTF-8
+
+enum class act { end, resize, stop, resume, fatal, ignore };
 
 struct handler {
     int signo;
+    act what;
     struct sigaction old;
     bool set;
 };
-handler handlers[] = {{SIGHUP, {}, false},  {SIGTERM, {}, false}, {SIGWINCH, {}, false},
-                      {SIGSEGV, {}, false}, {SIGBUS, {}, false},  {SIGFPE, {}, false},
-                      {SIGABRT, {}, false}, {SIGILL, {}, false}};
+// Every signal that would end the program ends it through the emergency exit; a crash writes
+// what it can before the signal takes its course.
+handler handlers[] = {
+    {SIGHUP, act::end, {}, false},      {SIGTERM, act::end, {}, false},
+    {SIGINT, act::end, {}, false},      {SIGQUIT, act::end, {}, false},
+    {SIGUSR1, act::end, {}, false},     {SIGUSR2, act::end, {}, false},
+    {SIGALRM, act::end, {}, false},     {SIGVTALRM, act::end, {}, false},
+    {SIGPROF, act::end, {}, false},     {SIGXCPU, act::end, {}, false},
+    {SIGXFSZ, act::end, {}, false},     {SIGPWR, act::end, {}, false},
+    {SIGWINCH, act::resize, {}, false}, {SIGTSTP, act::stop, {}, false},
+    {SIGCONT, act::resume, {}, false},  {SIGPIPE, act::ignore, {}, false},
+    {SIGSEGV, act::fatal, {}, false},   {SIGBUS, act::fatal, {}, false},
+    {SIGFPE, act::fatal, {}, false},    {SIGABRT, act::fatal, {}, false},
+    {SIGILL, act::fatal, {}, false},
+};
 
 // Keys read from the terminal and not yet taken.
 constexpr int queuesize = 32;
@@ -83,17 +103,32 @@ extern "C" void caughtresize(int) {
     wakeup();
 }
 
+extern "C" void caughtstop(int) {
+    stopping = 1;
+    wakeup();
+}
+
+extern "C" void caughtresume(int) {
+    resumed = 1;
+    wakeup();
+}
+
 handler* handlerfor(int signo) {
     for (handler& h : handlers)
         if (h.signo == signo) return &h;
     return nullptr;
 }
 
-// Gives the terminal back as well as a signal handler can, then lets the signal do what it
-// would have done without us.
+// Writes what the emergency copy has to say (async-signal-safe calls only), gives the terminal
+// back as well as a signal handler can, then lets the signal do what it would have done without
+// us.
 extern "C" void caughtfatal(int signo) {
+    static char said[2048];
+    int n = oncrash && !hanging ? oncrash(signo, said, sizeof said) : 0;
     if (havesaved) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     if (restorelen > 0 && write(STDOUT_FILENO, restore, restorelen) < 0) {
+    }
+    if (n > 0 && write(STDERR_FILENO, said, static_cast<std::size_t>(n)) < 0) {
     }
     handler* h = handlerfor(signo);
     if (h && h->old.sa_handler != SIG_IGN) {
@@ -104,30 +139,45 @@ extern "C" void caughtfatal(int signo) {
     raise(signo);
 }
 
-void catchsignal(handler& h, void (*fn)(int), int flags) {
+void install(int signo, void (*fn)(int), int flags) {
     struct sigaction sa {};
     sa.sa_handler = fn;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = flags;
+    sigaction(signo, &sa, nullptr);
+}
+
+void catchsignal(handler& h) {
+    struct sigaction sa {};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    switch (h.what) {
+    case act::end: sa.sa_handler = caughthangup; break;
+    case act::resize: sa.sa_handler = caughtresize; break;
+    case act::stop: sa.sa_handler = caughtstop; break;
+    case act::resume: sa.sa_handler = caughtresume; break;
+    case act::ignore: sa.sa_handler = SIG_IGN; break;
+    case act::fatal:
+        sa.sa_handler = caughtfatal;
+        sa.sa_flags = SA_RESETHAND | SA_NODEFER;
+        break;
+    }
     h.set = sigaction(h.signo, &sa, &h.old) == 0;
 }
 
-// Before curses starts, so that curses leaves SIGTERM and SIGWINCH to us. A hang-up that was
-// ignored when the program started (nohup) stays ignored.
+// Before the view starts. A signal that ends the program and was ignored when it started
+// (nohup, a background job of a shell without job control) stays ignored, and so does a stop
+// signal ignored from the start. SIGPIPE is ignored: a write to a pipe that has no reader fails
+// as a write, it never ends the editor.
 void catchsignals() {
     for (handler& h : handlers) {
         h.set = false;
-        if (h.signo == SIGHUP) {
+        if (h.what == act::end || h.what == act::stop) {
             struct sigaction cur {};
-            sigaction(SIGHUP, nullptr, &cur);
+            sigaction(h.signo, nullptr, &cur);
             if (cur.sa_handler == SIG_IGN) continue;
         }
-        if (h.signo == SIGHUP || h.signo == SIGTERM)
-            catchsignal(h, caughthangup, 0);
-        else if (h.signo == SIGWINCH)
-            catchsignal(h, caughtresize, 0);
-        else
-            catchsignal(h, caughtfatal, SA_RESETHAND | SA_NODEFER);
+        catchsignal(h);
     }
 }
 
@@ -197,6 +247,28 @@ void resized() {
     tvsync();
 }
 
+// Takes the terminal again after the program was stopped: its modes as they are now (the shell
+// may have changed them), raw input, the view set up and the whole screen drawn anew.
+void retake() {
+    havesaved = tcgetattr(STDIN_FILENO, &saved) == 0;
+    rawmodes();
+    tvstart(unicode, linuxconsole);
+    sizeview();
+    makerestore();
+}
+
+// Job control: the terminal is given back as at the end, the program stops, and when it is
+// continued it takes the terminal again.
+void suspend() {
+    tvstop();
+    if (havesaved) tcsetattr(STDIN_FILENO, TCSADRAIN, &saved);
+    install(SIGTSTP, SIG_DFL, 0);
+    raise(SIGTSTP); // stops here until SIGCONT
+    install(SIGTSTP, caughtstop, SA_RESTART);
+    resumed = 0;
+    retake();
+}
+
 [[noreturn]] void hangup(int signo) {
     if (onhangup && !hanging) {
         hanging = true;
@@ -206,15 +278,24 @@ void resized() {
     _exit(128 + signo);
 }
 
-// What the handlers noted: a resize is shown at once, a hang-up ends the program.
+// What the handlers noted: a resize is shown at once, a stop stops, a hang-up or a signal that
+// ends the program ends it through the emergency exit.
 void events() {
-    if (winched) {
-        winched = 0;
-        resized();
-    }
     if (int signo = hangsig) {
         hangsig = 0;
         hangup(signo);
+    }
+    if (stopping) {
+        stopping = 0;
+        suspend();
+    }
+    if (resumed) {
+        resumed = 0;
+        retake();
+    }
+    if (winched) {
+        winched = 0;
+        resized();
     }
 }
 
@@ -306,17 +387,24 @@ void closeatexit() {
     pcclose();
 }
 
+// While a print job waits for its command, signals are acted on as in any wait.
+void printidle() {
+    events();
+}
+
 } // namespace
 
 int pcopen() {
     if (opened) return 1;
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return -1;
     std::setlocale(LC_ALL, "");
-    bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     havesaved = tcgetattr(STDIN_FILENO, &saved) == 0;
     if (pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) return -1;
     hangsig = 0;
     winched = 0;
+    stopping = 0;
+    resumed = 0;
     catchsignals();
     if (!tvdescribe()) { // only the description: no curses screen, no curses signal handlers
         releasesignals();
@@ -328,11 +416,12 @@ int pcopen() {
     sizeview();
     escdelay = delayfromenv();
     tkstart(linuxconsole); // the keys' sequences as the terminal's description gives them
-    tvstart(utf8, linuxconsole);
+    tvstart(unicode, linuxconsole);
     makerestore();
     queuehead = queuecount = 0;
     deferred = false;
     empties = 0;
+    pcprintidle(printidle);
     static bool registered = false;
     if (!registered) registered = std::atexit(closeatexit) == 0;
     opened = true;
@@ -342,6 +431,7 @@ int pcopen() {
 void pcclose() {
     if (!opened) return;
     opened = false;
+    pcprintidle(nullptr);
     tkstop();
     tvstop();
     if (havesaved) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
@@ -353,6 +443,34 @@ void pcclose() {
 
 void pconhangup(void (*fn)(int signo)) {
     onhangup = fn;
+}
+
+void pconcrash(int (*fn)(int signo, char* said, int size)) {
+    oncrash = fn;
+}
+
+int pcwaitfd(int fd, int ms, int keys) {
+    show();
+    long end = ms < 0 ? 0 : now() + ms;
+    for (;;) {
+        events();
+        if (keys) {
+            decode();
+            if (queuecount > 0) return 0;
+        }
+        int left = -1;
+        if (ms >= 0) {
+            long rest = end - now();
+            left = rest > 0 ? static_cast<int>(rest) : 0;
+        }
+        catchup();
+        pollfd p[3] = {{fd, POLLIN, 0}, {wake[0], POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+        int n = poll(p, keys ? 3 : 2, left);
+        if (n > 0 && (p[1].revents & POLLIN)) emptywake();
+        if (n > 0 && keys && p[2].revents) feed();
+        if (n > 0 && p[0].revents) return 1;
+        if (n == 0 && ms >= 0 && left == 0) return -1;
+    }
 }
 
 keypair pckeywait() {

@@ -10,6 +10,7 @@
 #include "console/video.h"
 #include "files/fileio.h"
 #include "files/filestate.h"
+#include "files/writecmds.h"
 #include "lineedit/editline.h"
 #include "platform/printer.h"
 #include "platform/screen.h"
@@ -33,6 +34,7 @@ void bootall() {
     lnboot();
     fileboot();
     filestateboot();
+    writeboot();
 }
 
 } // namespace vela

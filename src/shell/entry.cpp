@@ -45,18 +45,28 @@ const char usage[] =
     "Exit status: 0 after leaving with dos; 2 when vela cannot start (for example when\n"
     "standard input or output is not a terminal).\n";
 
-// The terminal has gone away or the process was told to stop: unsaved text is written to an
+char said[16384]; // what the emergency exit tells standard error
+
+void tell(int n) {
+    for (int done = 0; done < n;) {
+        ssize_t w = write(STDERR_FILENO, said + done, static_cast<std::size_t>(n - done));
+        if (w <= 0) return;
+        done += static_cast<int>(w);
+    }
+}
+
+// The terminal has gone away or the process was told to end: unsaved text is written to an
 // emergency file before the terminal is given back.
 [[noreturn]] void hangup(int signo) {
-    char where[4096];
-    int needed = vela::rescueneeded();
-    int saved = needed ? vela::rescuetext(where, sizeof where) : -1;
+    int n = vela::rescue(said, sizeof said);
     vela::pcclose();
-    if (needed && saved == 1)
-        std::fprintf(stderr, "vela: unsaved text written to %s\n", where);
-    else if (needed)
-        std::fputs("vela: the unsaved text could not be written anywhere\n", stderr);
+    tell(n);
     std::exit(128 + signo);
+}
+
+// A crash: the same, inside the signal handler, which gives the terminal back and tells.
+int crash(int, char* out, int size) {
+    return vela::rescue(out, size);
 }
 
 } // namespace
@@ -95,7 +105,9 @@ int main(int argc, char** argv) {
         std::fputs("vela: cannot use this terminal\n", stderr);
         return 2;
     }
+    vela::rescueprepare();
     vela::pconhangup(hangup);
+    vela::pconcrash(crash);
     vela::edmain(count, words);
     vela::pcclose();
     return 0;

@@ -7,17 +7,35 @@
 #include "console/screen.h"
 #include "console/text.h"
 #include "console/video.h"
+#include "platform/fsname.h"
 
 namespace vela {
 
 namespace {
 
 constexpr int msgsize = 80;
-constexpr int namesize = 15;
+constexpr int namesize = 15;   // a name as its field shows it: at most 14 characters
+constexpr int pathsize = 4096; // a name as the file system has it
 
 byte message[msgsize];       // the current message
 byte rdremembered[namesize]; // the read-file name as last drawn
 byte wrtremembered[namesize];
+
+// The name as its field shows it: its glyphs (control characters as "?"), and a name of more
+// than 14 of them as "<" and its last 13, so that the file's own name stays in view.
+void fieldname(const byte* name, byte* out) {
+    byte glyphs[pathsize];
+    int n = pcshowname(reinterpret_cast<const char*>(name), glyphs, pathsize);
+    for (int i = 0; i < n; ++i)
+        if (glyphs[i] < 32) glyphs[i] = '?';
+    int from = 0, at = 0;
+    if (n > namesize - 1) {
+        out[at++] = '<';
+        from = n - (namesize - 2);
+    }
+    for (int i = from; i < n; ++i) out[at++] = glyphs[i];
+    out[at] = NUL;
+}
 
 void remember(byte* dst, const byte* src, int size) {
     if (dst == src) return;
@@ -57,10 +75,12 @@ void showmsg(const char* msg) {
     showmsg(bytes(msg));
 }
 void showrdname(const byte* name) {
-    redraw(name, wrtremembered, message);
+    fieldname(name, rdremembered);
+    redraw(rdremembered, wrtremembered, message);
 }
 void showwrtname(const byte* name) {
-    redraw(rdremembered, name, message);
+    fieldname(name, wrtremembered);
+    redraw(rdremembered, wrtremembered, message);
 }
 void showedit() {
     showmsg("edit:\t ");

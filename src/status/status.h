@@ -10,6 +10,8 @@ namespace vela {
 void showstatus();
 void showmsg(const char* msg);
 void showmsg(const byte* msg);
+// The file names as the file system has them; the fields show at most 14 characters, a longer
+// name as "<" and its last 13.
 void showrdname(const byte* name);
 void showwrtname(const byte* name);
 // The message of edit mode, "edit:\t ".
@@ -18,6 +20,7 @@ void showcol();
 
 void putlnfield();
 void putcolfield(int col);
+// The fields with names as they are shown (at most 14 characters).
 void putrdname(const byte* name);
 void putwrtname(const byte* name);
 void putmsg(const byte* msg);

@@ -299,7 +299,7 @@ class SessionTest(VelaCase):
         v.ready()
         v.saveas("out.txt")
         self.assertLeaves(v)
-        self.assertEqual(v.read("out.txt"), crlf(["hello, world!", "SEcond", "Third", "ouXrt"]))
+        self.assertEqual(v.read("out.txt"), lf(["hello, world!", "SEcond", "Third", "ouXrt"]))
 
     def test_typing_faster_than_the_screen(self):
         text = ["row %02d " % i + "x" * 30 for i in range(40)]
@@ -311,7 +311,7 @@ class SessionTest(VelaCase):
         v.ready()
         v.saveas("out.txt")
         self.assertLeaves(v)
-        self.assertEqual(v.read("out.txt"), crlf(text))
+        self.assertEqual(v.read("out.txt"), lf(text))
 
     def test_line_structure_keys_on_a_unix_file(self):
         v = self.start("in.txt", files={"in.txt": lf(["one two", "three", "four", "five"])})
@@ -369,10 +369,11 @@ class SessionTest(VelaCase):
 class FileTest(VelaCase):
     """A file given on the command line is edited and written in its own line-end style."""
 
-    # name, bytes on disk, bytes saved after overtyping the first character with X
+    # name, bytes on disk, bytes saved after overtyping the first character with X (a file
+    # without line ends, like a new one, is written with LF)
     CASES = [("CR LF", b"one\r\ntwo\r\n", b"Xne\r\ntwo\r\n"),
              ("LF", b"one\ntwo\n", b"Xne\ntwo\n"),
-             ("no line end", b"one", b"Xne\r\n")]
+             ("no line end", b"one", b"Xne\n")]
 
     def test_line_ends_are_kept(self):
         for name, data, saved in self.CASES:
@@ -577,7 +578,7 @@ class HangupTest(VelaCase):
             v.send("F4")
             v.sendtext("abc")
             v.expect({1: "abc"}, cursor=(1, 3))
-            return crlf(["abc"])
+            return lf(["abc"])
 
         def edited(v):
             v.send("F2")
@@ -601,7 +602,7 @@ class HangupTest(VelaCase):
             v.ready()
             v.typeline("find")
             v.waitrows({24: "search mask ?  >"})
-            return crlf(["abc"])
+            return lf(["abc"])
 
         for sig in (signal.SIGHUP, signal.SIGTERM):
             for name, session, args in [("typed", typed, ()), ("edited", edited, ("in.txt",)),
@@ -640,13 +641,14 @@ class HangupTest(VelaCase):
                 v.expect({1: "abc"}, cursor=(1, 3))
                 v.kill(signal.SIGHUP)
                 self.assertRescued(v, signal.SIGHUP, name)
-                self.assertEqual(v.read(name), crlf(["abc"]))
+                self.assertEqual(v.read(name), lf(["abc"]))
                 for n in existing:
                     self.assertEqual(v.read(n), b"keep %s\n" % n.encode())
 
     def test_unwritable_directory(self):
         # No file can be made in /proc, not even by root: the copy goes to the home directory,
-        # and when that fails too, vela says so and ends all the same.
+        # and when that fails too (and $TMPDIR fails as well), vela says so and ends all the
+        # same.
         home = tempfile.mkdtemp(prefix="vela-home-")
         self.addCleanup(shutil.rmtree, home, ignore_errors=True)
         saved = os.path.join(home, "vela.save")
@@ -654,7 +656,7 @@ class HangupTest(VelaCase):
                 ("home", home, "vela: unsaved text written to %s\n" % saved),
                 ("nowhere", "/proc", "vela: the unsaved text could not be written anywhere\n")]:
             with self.subTest(to=name):
-                v = self.start(cwd="/proc", env={"HOME": homedir})
+                v = self.start(cwd="/proc", env={"HOME": homedir, "TMPDIR": "/proc"})
                 v.send("F4")
                 v.sendtext("abc")
                 v.expect({1: "abc"}, cursor=(1, 3))
@@ -664,7 +666,7 @@ class HangupTest(VelaCase):
                 self.assertEqual(v.errtext(), message)
                 if homedir == home:
                     with open(saved, "rb") as f:
-                        self.assertEqual(f.read(), crlf(["abc"]))
+                        self.assertEqual(f.read(), lf(["abc"]))
 
     def typeunsaved(self, v):
         v.send("F2")

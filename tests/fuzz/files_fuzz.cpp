@@ -1,9 +1,10 @@
 // Fuzzes the file reader: the input is a file, loaded as the start-up loads a file, then written
-// back with name and save. What each byte sequence must become is worked out here from the
-// line-end rules, apart from the reader:
+// out twice: to a new file with name and save, and back onto itself with delname of its own name,
+// which writes beside it and takes its place only when the write file is closed. What each byte
+// sequence must become is worked out here from the line-end rules, apart from the reader:
 //
-// - the style is taken from the first line end: a CR first (or no line end at all) makes a DOS
-//   file, an LF first a Unix file;
+// - the style is taken from the first line end: a CR first makes a DOS file, an LF first (or no
+//   line end at all) a Unix file;
 // - DOS: a line is the bytes up to a CR; every LF is dropped except an LF that directly follows
 //   a dropped LF, which stays in the line;
 // - Unix: each LF ends a line, a CR directly before it is dropped, a lone CR also ends a line;
@@ -15,7 +16,8 @@
 // A file larger than the buffer is edited in portions, as the user would: after the load,
 // "write 32000" sends the buffer to the write file and empties it, and "rest" brings the next
 // portion in, until the read file is at its end; "save" writes the last portion. The written
-// file must hold exactly the lines of the file, each ended in the file's style. Everything runs
+// file must hold exactly the lines of the file, each ended in the file's style; written back
+// onto itself, the file keeps its old bytes until the close. Everything runs
 // in printer mode, so that every message written on the command row lands in the printer file,
 // where the "line truncated" messages are counted.
 #include "fuzzcheck.h"
@@ -41,7 +43,7 @@ using namespace vela::fuzz;
 
 namespace {
 
-constexpr std::size_t maxfile = 65536;
+constexpr std::size_t maxfile = 262144;
 
 struct expectation {
     bool unixstyle;
@@ -62,13 +64,13 @@ void finish(expectation* e, std::string* line) {
 }
 
 expectation expect(const std::uint8_t* data, std::size_t size) {
-    expectation e{false, {}, {}};
+    expectation e{true, {}, {}};
     for (std::size_t i = 0; i < size; ++i) {
-        if (data[i] == CR) break;
-        if (data[i] == LF) {
-            e.unixstyle = true;
+        if (data[i] == CR) {
+            e.unixstyle = false;
             break;
         }
+        if (data[i] == LF) break;
     }
     std::string line;
     if (e.unixstyle) {
@@ -176,9 +178,18 @@ void compareportion(const expectation& e, std::size_t from, const char* what) {
              from + 1, e.lines.size(), rdhandle == -1 ? "closed" : "open");
 }
 
+const std::string* original; // the input file's bytes
+
+// The input file still holds what it held.
+void compareoriginal(const char* what) {
+    std::string now;
+    if (!readfile("in", &now) || now != *original)
+        fail("%s: the file being read changed before the write file was closed", what);
+}
+
 // Loads the file, writes each portion out and reads the next until the end; returns the lines
-// read.
-std::size_t edit(const expectation& e) {
+// read. The write file is ot, or with back the file itself.
+std::size_t edit(const expectation& e, bool back) {
     scrinit();
     scrclear();
     scrgoto(0, 24);
@@ -187,6 +198,14 @@ std::size_t edit(const expectation& e) {
     compareportion(e, 0, "load");
     scrgoto(0, 24);
     cmdname(bytes("name ot"));
+    // Written back while the file is still being read, the file must keep its bytes until the
+    // close; read to its end already, it is emptied at once.
+    bool pending = back && rdhandle != -1;
+    if (back) {
+        cmdclosewrite();
+        std::remove("ot");
+        cmddelname(bytes("delname ./in"));
+    }
     if (wrthandle == -1) fail("name: no write file");
     std::size_t done = static_cast<std::size_t>(lastline);
     for (int portion = 2; rdhandle != -1; ++portion) {
@@ -198,12 +217,16 @@ std::size_t edit(const expectation& e) {
         scrgoto(0, 24);
         cmdrest(bytes("rest"));
         compareportion(e, done, "rest");
+        if (pending) compareoriginal("rest");
         done += static_cast<std::size_t>(lastline);
     }
     scrgoto(0, 24);
     cmdsave(bytes("save"));
     if (bufchanged() != 0) fail("save: every line written, yet the buffer is marked changed");
+    if (pending) compareoriginal("save");
     cmdclosewrite();
+    if (wrthandle != -1) fail("closewrite: the write file is still open");
+    if (back) std::rename("in", "ot");
     return done;
 }
 
@@ -244,21 +267,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     freshdir();
     writefile("in", data, size);
     expectation e = expect(data, size);
+    std::string bytesin(reinterpret_cast<const char*>(data), size);
+    original = &bytesin;
 
-    bootall();
-    pcprintdest((dirpath() + "/pr").c_str());
-    headlessclear();
-    headlessonwait(nullptr);
-    headlessonempty(anykey);
-    setprint(1);
+    for (bool back : {false, true}) {
+        bootall();
+        std::remove("pr");
+        pcprintdest((dirpath() + "/pr").c_str());
+        headlessclear();
+        headlessonwait(nullptr);
+        headlessonempty(anykey);
+        setprint(1);
 
-    std::size_t done = edit(e);
-    if (done != e.lines.size()) fail("%zu lines read of the %zu in the file", done, e.lines.size());
-    comparemessages(e);
-    comparesaved(e, done);
+        std::size_t done = edit(e, back);
+        if (done != e.lines.size())
+            fail("%zu lines read of the %zu in the file", done, e.lines.size());
+        comparemessages(e);
+        comparesaved(e, done);
+        totallines += static_cast<long>(done);
+        std::remove("ot");
+        if (back) writefile("in", data, size);
+    }
 
     headlessonempty(nullptr);
     ++totalruns;
-    totallines += static_cast<long>(done);
     return 0;
 }

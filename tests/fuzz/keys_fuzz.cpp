@@ -250,13 +250,14 @@ void decode() {
 
 // Leaves from any state: Enter ends a prompt, answers a question or a report; F6 empties a
 // prompt or gives up a line that cannot be stored (twice, as a failing store's report takes a
-// key); Esc reaches command mode; dos and y leave. Typed ahead at once, so a poll sees them and
+// key); Esc reaches command mode; dos and y leave (a second y for the question about a read file
+// not read to its end). Typed ahead at once, so a poll sees them and
 // a replay or a long command stops.
 void startdrain() {
     draining = true;
-    const keypair round[] = {enterkey,     ext(key::undo), ext(key::undo),
-                             esckey,       charkey('d'),   charkey('o'),
-                             charkey('s'), enterkey,       charkey('y')};
+    const keypair round[] = {enterkey,     ext(key::undo), ext(key::undo), esckey,
+                             charkey('d'), charkey('o'),   charkey('s'),   enterkey,
+                             charkey('y'), charkey('y')};
     for (int i = 0; i < drainrounds; ++i)
         for (keypair k : round) headlesspush(k, 0);
 }
@@ -416,7 +417,7 @@ void onwait() {
 }
 
 void onempty() {
-    fail("hang: the editor still waits for keys after %d drain keys", drainrounds * 9);
+    fail("hang: the editor still waits for keys after %d drain keys", drainrounds * 10);
 }
 
 // After the editor has left: a blank screen in the plain attribute, the cursor at the top left,
