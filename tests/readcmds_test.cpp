@@ -344,7 +344,7 @@ TEST_F(readcmds, appendstopsatafullbuffer) {
 }
 
 TEST_F(readcmds, longlinesarecuttoeightybytes) {
-    // The reports scroll up past the rows that are drawn again; the first of 23 ends on row 1.
+    // Said once for all the lines cut, after the lines are drawn, so that it stays in view.
     strings file;
     for (int i = 0; i < 23; ++i) file.push_back(std::string(100, static_cast<char>('a' + i)));
     writefile("long", dos(file));
@@ -364,14 +364,16 @@ TEST_F(readcmds, longlinesarecuttoeightybytes) {
         boot();
         run();
         EXPECT_EQ(lines(), cut);
-        EXPECT_EQ(text(1), "line truncated");
+        EXPECT_EQ(text(23), "line truncated: 23 lines cut to 80 bytes");
+        EXPECT_EQ(text(24), "");
     }
 
-    file.pop_back();
-    writefile("long", dos(file));
+    writefile("long", dos({"first", std::string(81, 'x'), "third"}));
     boot();
     loadcmd("load long");
-    EXPECT_EQ(text(1), "buffer cleared") << "said before the 22 reports";
+    EXPECT_EQ(text(22), "buffer cleared") << "said again along with the warning, in its order";
+    EXPECT_EQ(text(23), "line truncated");
+    EXPECT_EQ(text(1), "third") << "the lines drawn moved up";
 }
 
 TEST_F(readcmds, closereadclosesonlyanopenfile) {
@@ -450,7 +452,11 @@ TEST_F(readcmds, afullbuffertakesnolinethatitcannotkeep) {
     EXPECT_EQ(str(rdshown()), "big");
     EXPECT_GE(bufstate().buffree, bufstate().bufceil);
     EXPECT_EQ(curline, 1);
-    EXPECT_EQ(text(2), file[0].substr(0, 79)) << "cut at the last column";
+    // The warning said while reading is said again below the lines drawn, with the routine
+    // message of the load before it.
+    EXPECT_EQ(text(2), file[3].substr(0, 79)) << "cut at the last column";
+    EXPECT_EQ(text(22), "buffer cleared");
+    EXPECT_EQ(text(23), "Caution: main buffer is full");
 
     readcmd("read 5");
     EXPECT_EQ(lastline, 740) << "one more forced line, then reading stops";

@@ -33,6 +33,13 @@ std::int16_t entryrow;  // the cursor's row then
 std::int16_t entrytop;  // the line then shown on row 1
 
 byte cmdline[80];
+bool keepmsg; // the last command left a message in the status line's field
+
+bool blank(const byte* text) {
+    for (; *text != NUL; ++text)
+        if (*text != ' ') return false;
+    return true;
+}
 
 // Each command returns stay or the next mode.
 int append(const byte* line) {
@@ -191,13 +198,22 @@ int gotocommand(const byte* line) {
     return stay;
 }
 
+// A command word runs with its messages kept, so that what its own drawing covers is said again
+// at its end; a message it put in the status line's field stays there until the next command.
+int runword(const command& c, const byte* line) {
+    if (c.stopsrecorder) stopmacro();
+    int shown = msgcount();
+    saystart();
+    int mode = c.run(line);
+    sayend();
+    keepmsg = msgcount() != shown && !blank(msgtext());
+    return mode;
+}
+
 int runcommand(const byte* line) {
     if (lowcase(line[0]) == 'g') return gotocommand(line);
-    for (const command& c : commands) {
-        if (cmdmatch(line, c.word) == 0) continue;
-        if (c.stopsrecorder) stopmacro();
-        return c.run(line);
-    }
+    for (const command& c : commands)
+        if (cmdmatch(line, c.word) == 1) return runword(c, line);
     stopmacro();
     cmdsay("command not found");
     return stay;
@@ -219,7 +235,8 @@ int leave(int code) {
 void readcommand() {
     scrgoto(0, 24);
     putnl();
-    showmsg("command:");
+    if (!keepmsg) showmsg("command:");
+    keepmsg = false;
     promptline(cmdline, 0);
     putnl();
     showstatus();

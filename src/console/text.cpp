@@ -16,6 +16,32 @@ std::int16_t tabsshown;       // 1: the blanks of a tab in reverse on the screen
 std::int16_t printing;        // 1: output goes to the printer
 std::int16_t lastcolumn = 79; // drawing fills columns below this one
 
+// The messages of the command that runs, kept so that they can be said again when the command's
+// own drawing covered them.
+constexpr int keptmax = 8;
+constexpr int keptsize = 81;
+byte kept[keptmax][keptsize];
+bool minor[keptmax]; // said again only along with another message
+int nkept;
+bool keeping;
+bool covered; // a message that is not minor was drawn over
+
+void keep(const byte* msg, bool isminor) {
+    if (!keeping || printing || nkept == keptmax) return;
+    int i = 0;
+    for (; i < keptsize - 1 && msg[i] != NUL && msg[i] != CR; ++i) kept[nkept][i] = msg[i];
+    kept[nkept][i] = NUL;
+    minor[nkept] = isminor;
+    ++nkept;
+}
+
+void say(const byte* msg) {
+    vidattr(2);
+    puttext(msg, 0);
+    putnl();
+    vidattr(3);
+}
+
 } // namespace
 
 int chwidth(int ch, int col) {
@@ -78,10 +104,33 @@ void putnl() {
 }
 
 void cmdsay(const byte* msg) {
-    vidattr(2);
-    puttext(msg, 0);
+    keep(msg, false);
+    say(msg);
+}
+
+void cmdnote(const char* msg) {
+    keep(bytes(msg), true);
+    say(bytes(msg));
+}
+
+void saystart() {
+    keeping = true;
+    covered = false;
+    nkept = 0;
+}
+
+void saycovered() {
+    for (int i = 0; i < nkept && keeping; ++i)
+        if (!minor[i]) covered = true;
+}
+
+void sayend() {
+    bool again = keeping && covered;
+    keeping = false;
+    if (!again) return;
+    scrgoto(0, 24);
     putnl();
-    vidattr(3);
+    for (int i = 0; i < nkept; ++i) say(kept[i]);
 }
 
 void cmdsay(const char* msg) {

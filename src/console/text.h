@@ -23,6 +23,17 @@ void putnl();
 // The message in bold on the bottom row, then a new line.
 void cmdsay(const char* msg);
 void cmdsay(const byte* msg);
+// As cmdsay, for a routine message (the "buffer cleared" of every load) that is said again only
+// along with others.
+void cmdnote(const char* msg);
+// A command begins: the messages it says on the command row are kept from now on.
+void saystart();
+// The text rows were drawn over, covering what the command said so far.
+void saycovered();
+// The command ends: when its drawing covered what it said, the bottom row moves up once more and
+// every message of the command is said again, in its order, so that the last thing on the screen
+// is what the user must know.
+void sayend();
 
 void setprint(int flag);
 void settabs(int width);

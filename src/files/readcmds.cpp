@@ -24,18 +24,50 @@ void showfromtop() {
     bufseek(1);
 }
 
+long cut;     // lines cut to 80 bytes by the reading command that runs
+bool stopped; // a key stopped it
+
 // The next line of the file into linebuf, cut to 80 bytes; sysend at the end of the file,
 // sysfailed when it cannot be read ("disk read failed" shown), sysstopped when a key stopped the
 // read ("read stopped" shown).
 int takeline(int handle) {
     int len = sysgetln(handle, linebuf, 80);
-    if (len == sysstopped) cmdsay("read stopped");
+    if (len == sysstopped) stopped = true;
     if (len < 0) return len;
     if (len > 80) {
-        cmdsay("line truncated");
+        ++cut;
         len = 80;
     }
     return len;
+}
+
+// A reading command begins.
+void readstart() {
+    cut = 0;
+    stopped = false;
+    sysreadstart();
+}
+
+// The lines cut, told once, with their number when there were several.
+void saycut() {
+    if (cut == 1) cmdsay("line truncated");
+    if (cut < 2) return;
+    byte msg[80], number[12];
+    numstr(static_cast<int>(cut < 32767 ? cut : 32767), number, sizeof number);
+    int n = 0;
+    for (const char* s = "line truncated: "; *s; ++s) msg[n++] = static_cast<byte>(*s);
+    for (int i = 0; number[i] != NUL; ++i) msg[n++] = number[i];
+    if (cut > 32767) msg[n++] = '+';
+    for (const char* s = " lines cut to 80 bytes"; *s; ++s) msg[n++] = static_cast<byte>(*s);
+    msg[n] = NUL;
+    cmdsay(msg);
+}
+
+// A reading command ends: what it cut, and whether a key stopped it.
+void readend() {
+    sysreadend();
+    saycut();
+    if (stopped) cmdsay("read stopped");
 }
 
 void closeread() {
@@ -51,7 +83,7 @@ void closeread() {
 // comes in from the read file is not a change the emergency copy must keep.
 int readlines(long n) {
     int edited = bufedited();
-    sysreadstart();
+    readstart();
     int result = 0;
     for (long i = 0; i < n; ++i) {
         if (bufcanforce() == -1) {
@@ -70,7 +102,7 @@ int readlines(long n) {
         }
         if (bufdn() == -1) break;
     }
-    sysreadend();
+    readend();
     bufkeepedited(edited);
     return result;
 }
@@ -92,9 +124,10 @@ bool keepchanged() {
 
 void clearall() {
     scrclear();
+    saycovered();
     scrgoto(0, 24);
     bufinit();
-    cmdsay("buffer cleared");
+    cmdnote("buffer cleared");
 }
 
 } // namespace
@@ -151,12 +184,12 @@ void cmdappend(const byte* line) {
         cmdsay("file not found");
         return;
     }
-    sysreadstart();
+    readstart();
     for (;;) {
         int len = takeline(h);
         if (len < 0 || bufinsert(linebuf, len) == -1 || bufdn() == -1) break;
     }
-    sysreadend();
+    readend();
     sysclose(h);
     int top = curline - 23 > 1 ? curline - 23 : 1;
     drawlines(top, 2, 23);

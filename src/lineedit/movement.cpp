@@ -25,6 +25,7 @@ void scrollloop(const char* msg, int (*atedge)(), int (*step)()) {
 } // namespace
 
 void drawlines(int first, int row, int count) {
+    saycovered();
     bufpos saved = bufwhere();
     for (int i = 0; i < count; ++i) {
         scrgoto(0, row + i);

@@ -71,8 +71,10 @@ int edmain(int count, const char* const* words) {
     picked = 0;
     if (count > 1) {
         scrgoto(0, 24); // where the messages of the load belong
+        saystart();
         cmdopen(bytes(words[1]), 0);
         cmdrest(bytes(words[1]));
+        sayend();
         scrgoto(0, 1);
     }
     lnload();

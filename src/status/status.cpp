@@ -18,6 +18,7 @@ constexpr int namesize = 15;   // a name as its field shows it: at most 14 chara
 constexpr int pathsize = 4096; // a name as the file system has it
 
 byte message[msgsize];       // the current message
+long shown;                  // messages shown with showmsg
 byte rdremembered[namesize]; // the read-file name as last drawn
 byte wrtremembered[namesize];
 
@@ -69,6 +70,7 @@ void showstatus() {
     redraw(rdremembered, wrtremembered, message);
 }
 void showmsg(const byte* msg) {
+    ++shown;
     redraw(rdremembered, wrtremembered, msg);
 }
 void showmsg(const char* msg) {
@@ -197,6 +199,10 @@ void usererr(const char* msg) {
 }
 void diskerr(const char* msg) {
     report("disk error: ", msg);
+}
+
+long msgcount() {
+    return shown;
 }
 
 const byte* msgtext() {

@@ -39,6 +39,8 @@ void usererr(const char* msg);
 void diskerr(const char* msg);
 void showerr(const char* prefix, const char* msg);
 
+// How many messages showmsg has shown: a command that changes it left a message of its own.
+long msgcount();
 // The remembered texts, for tests.
 const byte* msgtext();
 const byte* rdshown();

@@ -9,7 +9,8 @@
 //   a dropped LF, which stays in the line;
 // - Unix: each LF ends a line, a CR directly before it is dropped, a lone CR also ends a line;
 // - an unfinished last line is still a line, but a lone Ctrl-Z after the last line end is none;
-// - a line over 80 bytes keeps its first 80, and "line truncated" is said once for it;
+// - a line over 80 bytes keeps its first 80, and "line truncated" tells of it once (each reading
+//   command says it once, with the number of lines it cut when there were several);
 // - the buffer takes lines while a forced line still fits the reserve and fewer than 31,999
 //   lines are held; the line that passes the ceiling is still taken in, and reading stops.
 //
@@ -237,8 +238,13 @@ void comparemessages(const expectation& e) {
     readfile("pr", &printed);
     std::size_t cut = 0;
     for (bool c : e.cut) cut += c;
+    // Each reading command says it once: alone for one line, with the number for several.
     std::size_t said = count(printed, "line truncated\r\n");
-    if (said != cut) fail("\"line truncated\" said %zu times for %zu long lines", said, cut);
+    const std::string many = "line truncated: ";
+    for (std::size_t at = printed.find(many); at != std::string::npos;
+         at = printed.find(many, at + 1))
+        said += std::strtoul(printed.c_str() + at + many.size(), nullptr, 10);
+    if (said != cut) fail("\"line truncated\" told of %zu lines for %zu long lines", said, cut);
 }
 
 void comparesaved(const expectation& e, std::size_t k) {

@@ -31,13 +31,17 @@ void prompt() {
 
 void docmd(void (*cmd)(const byte*), const char* line) {
     prompt();
+    saystart();
     cmd(bytes(line));
+    sayend();
 }
 
 void loadcmd(const char* line) {
     prompt();
+    saystart();
     cmdopen(bytes(line), 1);
     cmdrest(bytes(line));
+    sayend();
 }
 
 void namecmd(const char* line) {

@@ -13,7 +13,8 @@ namespace vela::test {
 // The command loop echoes the command and starts a new line: the cursor stands at the start of
 // the blank bottom row when a command runs.
 void prompt();
-// A command that takes its whole line, run on it as the command loop runs it.
+// A command that takes its whole line, run on it as the command loop runs it (what it says and
+// its own drawing covers is said again at its end).
 void docmd(void (*cmd)(const byte*), const char* line);
 // "load" is an open followed by a rest; name and write as typed at the command prompt.
 void loadcmd(const char* line);
