@@ -3,6 +3,8 @@
 // character and by screen column with the three relations of cursor and index.
 #include "support/harness.h"
 
+#include "support/screenrule.h"
+
 #include "buffer/linebuf.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
@@ -139,6 +141,52 @@ TEST_F(chars, fillingatabfollowsthetabwidth) {
     EXPECT_EQ(text(therow), "a x b");
     EXPECT_EQ(lncur, 3);
     EXPECT_EQ(scrcol(), 3);
+}
+
+// Typing inside a tab with the tabs shown in reverse: every cell of the row has the look the line
+// gives it, the blanks that took the tab's left part plain again.
+struct tablookcase {
+    const char* name;
+    int tabs;
+    std::string line;
+    int col;
+    bool insert; // lninsert, else lnover
+    int ch;
+    std::string row;
+    std::string looks; // of the first columns; plain after them
+};
+
+TEST_F(chars, typinginsideashowntableavesonlythetabsblanksinreverse) {
+    const std::string w74(74, 'w');
+    const tablookcase cases[] = {
+        {"overtype", 8, "a\tb", 4, false, 'x', "a   x   b", ".....rrr."},
+        {"insert", 8, "a\tb", 4, true, 'x', "a   x   b", ".....rrr."},
+        {"just inside", 8, "a\tb", 2, true, 'x', "a x     b", "...rrrrr."},
+        {"in the last column", 8, "a\tb", 7, false, 'x', "a      xb", "........."},
+        {"on the tab's first column", 8, "a\tb", 1, true, 'x', "ax      b", "..rrrrrr."},
+        {"a tab typed", 8, "a\tb", 4, true, '\t', "a               b", "....rrrrrrrrrrrr."},
+        {"the second of two", 8, "\t\tb", 11, false, 'x', "           x    b", "rrrrrrrr....rrrr."},
+        {"tab width 4", 4, "ab\tc\td", 6, true, 'x', "ab  c x d", "..rr...r."},
+        {"a control character before", 8, "\001\tb", 5, false, 'x', "A    x  b", "r.....rr."},
+        {"no room: the key is dropped", 8, "\t\t" + w74, 3, true, 'x',
+         blanks(16) + w74.substr(0, 63), std::string(16, 'r') + "."},
+    };
+    for (const tablookcase& c : cases) {
+        boot();
+        tabshow();
+        settabs(c.tabs);
+        at(c.line, c.col);
+        ASSERT_EQ(looks(therow), looksof(c.line)) << c.name << ": the row before";
+        if (c.insert)
+            lninsert(c.ch);
+        else
+            lnover(c.ch);
+        EXPECT_EQ(text(therow), c.row) << c.name;
+        std::string want = c.looks;
+        want.resize(80, '.');
+        EXPECT_EQ(looks(therow), want) << c.name;
+        EXPECT_EQ(looks(therow), looksof(edit())) << c.name << ": the line's own look";
+    }
 }
 
 TEST_F(chars, acharacterthatdoesnotfitinsideatabofawidelineisdropped) {

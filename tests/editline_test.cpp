@@ -4,6 +4,7 @@
 #include "support/harness.h"
 
 #include "support/bufarea.h"
+#include "support/screenrule.h"
 #include "support/waits.h"
 
 #include "buffer/linebuf.h"
@@ -24,13 +25,6 @@ struct editline : fixture {};
 
 std::vector<int> map() {
     return std::vector<int>(lncols, lncols + lnlen + 1);
-}
-
-// The attribute of each cell of the row up to `width` columns: '.' plain, 'r' reverse.
-std::string looks(int r, int width) {
-    std::string s;
-    for (int c = 0; c < width; ++c) s += attr(r, c) == 0x07 ? '.' : attr(r, c) == 0x70 ? 'r' : '?';
-    return s;
 }
 
 // Every cell of the row set to '#', so that a test sees which cells were written.

@@ -8,6 +8,7 @@
 #include "support/waits.h"
 
 #include "buffer/linebuf.h"
+#include "command/cmdloop.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "lineedit/chars.h"
@@ -15,6 +16,7 @@
 #include "lineedit/movement.h"
 #include "lineedit/structure.h"
 #include "platform/screen.h"
+#include "shell/modes.h"
 
 #include <algorithm>
 #include <string>
@@ -190,8 +192,9 @@ TEST_F(structure, newlinewhoseemptylinedoesnotfitgoesbacktoitsline) {
     int k = leaveabove(4); // room for "ab" and its CR, not for the empty line after it
     show(4 + k, 4);
     typed("ab");
-    press(key::esc);
-    lnnewline();
+    strings reports = answering(lnnewline, {});
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(lineshown(reports[0]), 4 + k) << "the line the cursor stays on";
     EXPECT_EQ(lines().back(), "ab");
     EXPECT_EQ(curline, 4 + k);
     EXPECT_EQ(lndirty, 0);
@@ -299,22 +302,24 @@ TEST_F(structure, splitwhoserightpartdoesnotfitputsthewholelineback) {
     expectrule("no room for the right part");
 }
 
-TEST_F(structure, splitwhoselinecannotbeputbackkeepsitintheeditline) {
-    // The left part is stored, the right part does not fit, and the whole line no longer fits
-    // in the left part's place either: two reports, and the whole line stays in the edit line,
-    // marked changed, until there is room.
+TEST_F(structure, asplitthatdoesnotfitchangesnothingandkeepsthechangedline) {
+    // The left part would fit in the line's place, the right part not after it: nothing is
+    // stored, one report, and the whole line stays in the edit line, marked changed.
     start(numbered(30), 10, 10, 7);
     typed("abc");
     lnleft();
     lnleft();
-    leave(3); // "line 10a" grows the line by 1, "bc" needs 3, the whole line 2 more
-    press({key::esc, key::esc});
-    lnsplit();
+    leave(3); // "line 10a" grows the line by 1, "bc" needs 3 more
+    strings reports = answering(lnsplit, {});
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].substr(23), "error: main buffer is full");
+    EXPECT_EQ(lineshown(reports[0]), 10);
+    EXPECT_EQ(lines()[9], "line 10");
     EXPECT_EQ(edit(), "line 10abc");
     EXPECT_EQ(lndirty, 1);
     EXPECT_EQ(curline, 10);
     EXPECT_EQ(cursor(), std::make_pair(10, 8));
-    expectrule("no room to put the line back");
+    expectrule("no room for the split");
     makeroom();
     EXPECT_EQ(lnstore(), 1);
     EXPECT_EQ(lines()[9], "line 10abc");
@@ -486,6 +491,109 @@ TEST_F(structure, deleteattheendpositionremovesnothingandmovesup) {
     EXPECT_EQ(cursor(), std::make_pair(3, 0));
     EXPECT_EQ(bufchanged(), 1);
     expectrule("delete at the end position");
+}
+
+// A text that fills the text area to its last byte, 59,818 bytes with the CRs: 746 lines of 79
+// bytes, one of 70, the short line 748 and a last line of 57 bytes. No line can grow and no
+// line can be added.
+const std::string lastfile = "the last line, as the file had it: 57 bytes, 17 of them..";
+
+strings fulltext() {
+    strings v;
+    for (int i = 1; i <= 747; ++i) {
+        std::string l = "line " + std::to_string(i) + " ";
+        v.push_back(l + std::string((i < 747 ? 79 : 70) - l.size(), '.'));
+    }
+    v.push_back("line 748");
+    v.push_back(lastfile);
+    return v;
+}
+
+// The keys typed on the last line of the full text in insert mode, after 40 Rights: a change to
+// the line and a structure key, and what they leave.
+struct fullcase {
+    const char* name;
+    std::vector<int> keys;
+    std::size_t reports; // each "main buffer is full" on line 749
+    strings tail;        // the lines from 748 on
+    std::string edit;
+    int dirty;
+    int line, row, col;
+    bool longer; // the edit line is longer than the stored line: no store can take it
+};
+
+TEST_F(structure, afullbufferleavesthelinethatakeycannotsplitopenorjoin) {
+    const std::string& f = lastfile;
+    ASSERT_EQ(f.size(), 57u);
+    const std::string grown = f.substr(0, 40) + "x" + f.substr(40);
+    const std::string same = f.substr(0, 40) + "x" + f.substr(41);
+    const std::string shorter = f.substr(0, 39) + f.substr(40);
+    const std::string f748 = "line 748";
+    const int x = 'x', bksp = key::bksp, delback = key::delback;
+    const fullcase cases[] = {
+        // A longer line cannot be stored, so nothing is: the line stays as the file had it.
+        {"split", {x, key::split}, 1, {f748, f}, grown, 1, 749, 12, 41, true},
+        {"split after Up", {x, key::up, key::split}, 2, {f748, f}, grown, 1, 749, 12, 41, true},
+        {"newline", {x, key::enter}, 1, {f748, f}, grown, 1, 749, 12, 41, true},
+        {"join", {x, key::join}, 1, {f748, f}, grown, 1, 749, 12, 41, true},
+        {"insline", {x, key::ins}, 1, {f748, f}, grown, 1, 749, 12, 41, true},
+        {"delete", {x, key::del}, 0, {f748}, f748, 0, 748, 11, 0, false},
+        // A line of the same length can be stored; a split stores nothing, and what newline and
+        // join would add after the store has no room.
+        {"split same", {x, bksp, key::split}, 1, {f748, f}, same, 1, 749, 12, 41, false},
+        {"newline same", {x, bksp, key::enter}, 1, {f748, same}, same, 0, 749, 12, 41, false},
+        {"join same", {x, bksp, key::join}, 1, {f748, same}, same, 0, 749, 12, 41, false},
+        // A shorter line leaves room for a split, not for the join.
+        {"split shorter",
+         {delback, key::split},
+         0,
+         {f748, f.substr(0, 39), f.substr(40)},
+         f.substr(40),
+         0,
+         750,
+         13,
+         0,
+         false},
+        {"join shorter", {delback, key::join}, 1, {f748, shorter}, shorter, 0, 749, 12, 39, false},
+    };
+    for (const fullcase& c : cases) {
+        boot();
+        setlines(fulltext());
+        ASSERT_EQ(bufstate().buffree - bufstate().bufbase, 59818);
+        showat(749, 12);
+        std::vector<int> keys(40, key::right);
+        keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+        keys.push_back(key::esc);
+        strings reports = answering([] { insertmode(); }, keys);
+        EXPECT_EQ(reports.size(), c.reports) << c.name;
+        for (const std::string& r : reports) {
+            EXPECT_EQ(r.substr(23), "error: main buffer is full") << c.name;
+            EXPECT_EQ(lineshown(r), 749) << c.name << ": the cursor's line";
+        }
+        strings all = lines();
+        EXPECT_EQ(strings(all.begin() + 747, all.end()), c.tail) << c.name;
+        EXPECT_EQ(edit(), c.edit) << c.name;
+        EXPECT_EQ(lndirty, c.dirty) << c.name;
+        EXPECT_EQ(curline, c.line) << c.name;
+        EXPECT_EQ(cursor(), std::make_pair(c.row, c.col)) << c.name;
+        expectrule(c.name);
+
+        // Command mode stores a changed line first; one that is longer it cannot store either,
+        // and sends the editor back to edit mode after one report. Else F2 leaves it.
+        int mode = 0;
+        strings trip = answering([&mode] { mode = cmdmode(); },
+                                 c.longer ? std::vector<int>{} : std::vector<int>{key::edit});
+        EXPECT_EQ(mode, 3) << c.name;
+        EXPECT_EQ(trip.size(), c.longer ? 1u : 0u) << c.name;
+        if (c.dirty && !c.longer) all[static_cast<std::size_t>(curline - 1)] = c.edit;
+        EXPECT_EQ(lines(), all) << c.name << ": after command mode";
+        // F6 shows the line as the line buffer holds it: for a longer line, the file's.
+        answering([] { editmode(); }, {key::undo, key::esc});
+        EXPECT_EQ(edit(), all[static_cast<std::size_t>(curline - 1)]) << c.name;
+        EXPECT_EQ(lndirty, 0) << c.name;
+        EXPECT_EQ(lines(), all) << c.name << ": after F6";
+        expectrule(std::string(c.name) + ", F6");
+    }
 }
 
 } // namespace

@@ -59,7 +59,9 @@ bool filltab(int c) {
     lncur = static_cast<std::int16_t>(j + g + 1);
     lndirty = 1;
     mapcols(j, lnlen);
-    lnredraw();
+    // The blanks start at j, left of the character before the cursor: their cells showed the
+    // old tab (in reverse when tabs are shown) and are drawn again.
+    lnredrawfrom(j);
     return true;
 }
 

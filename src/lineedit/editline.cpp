@@ -59,8 +59,12 @@ void lndraw(int from, int to) {
 }
 
 void lnredraw() {
+    lnredrawfrom(lncur - 1 > 0 ? lncur - 1 : 0);
+}
+
+void lnredrawfrom(int from) {
     mapcols(0, lnlen);
-    lndraw(lncur - 1 > 0 ? lncur - 1 : 0, lnlen);
+    lndraw(from, lnlen);
     scrgoto(lncolumn(), scrrow());
 }
 

@@ -33,6 +33,9 @@ int lnseekcol(int col);
 void lndraw(int from, int to);
 // Redraws from the character before the cursor and puts the cursor on lncur.
 void lnredraw();
+// Redraws from index `from`, the first one that changed, and puts the cursor on lncur: for a
+// change that starts left of the character before the cursor.
+void lnredrawfrom(int from);
 // Empty edit line, as at start-up.
 void lnboot();
 

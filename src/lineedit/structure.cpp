@@ -1,12 +1,16 @@
-// Opening, inserting, splitting, joining and deleting lines at the cursor. Where the line buffer
-// refuses a step half-way, the operation goes back to the line it started on, so the cursor's
-// row always shows the current line and no typed text is lost.
+// Opening, inserting, splitting, joining and deleting lines at the cursor. Room in the line
+// buffer is checked before the step that needs it, while the current line is still the cursor's
+// line: a refused key reports once, on that line, and leaves it as the line buffer held it after
+// the last store (a split stores nothing at all then), a changed edit line still marked changed.
+// The cursor's row always shows the current line.
 #include "lineedit/structure.h"
 
 #include "buffer/linebuf.h"
+#include "console/recorder.h"
 #include "console/screen.h"
 #include "lineedit/editline.h"
 #include "lineedit/movement.h"
+#include "status/status.h"
 
 #include <cstring>
 
@@ -26,19 +30,30 @@ void showbelow() {
     scrgoto(lncolumn(), r + 1);
 }
 
-// The right part of a split could not be inserted: put the whole line back as it was and the
-// cursor where it stood.
-void unsplit(const byte* line, int len, int cur, int col, bool atend, int wasdirty) {
-    bufup();
-    std::memcpy(lnbuf, line, static_cast<std::size_t>(len));
+// 1 when the text can grow by `bytes` (fewer than 0: it shrinks) and take `more` more lines
+// with buffree still below bufceil, as the line buffer's own growth demands; else the line
+// buffer's report and -1.
+int roomfor(int bytes, int more) {
+    bufview v = bufstate();
+    if (v.buffree + bytes < v.bufceil && lastline + more <= bufmaxlines) return 1;
+    usererr("main buffer is full");
+    stopmacro();
+    return -1;
+}
+
+// The full length of the current line in the line buffer, which may pass the 80 bytes that the
+// edit line holds.
+int storedlength() {
+    byte none[1];
+    return bufcopyline(none, 0);
+}
+
+// The line buffer failed a split half-way (it has reported a damaged text): the left part has
+// replaced the line, so the edit line takes the whole line back, marked changed, and the row
+// shows it with the cursor where it stood.
+void keepwhole(int len, int cur, int col) {
     lnlen = static_cast<std::int16_t>(len);
-    if (atend) {
-        bufdelete();
-        lndirty = static_cast<std::int16_t>(wasdirty);
-    } else {
-        lndirty = 1;
-        lnstore();
-    }
+    lndirty = 1;
     lncur = 0;
     lnredraw();
     lncur = static_cast<std::int16_t>(cur);
@@ -54,6 +69,8 @@ void lnnewline() {
     } else if (lnstore() != 1) {
         return;
     }
+    // Checked before the move down, so that a refusal reports the line the cursor stays on.
+    if (roomfor(1, 1) != 1) return;
     if (bufdn() != 1) return;
     if (bufinsert(lnbuf, 0) != 1) {
         bufup();
@@ -78,27 +95,32 @@ void lninsline() {
 }
 
 void lnsplit() {
-    int wasdirty = lndirty;
     bool atend = bufbeyond() == 1;
+    int len = lnlen, k = lncur, col = scrcol();
+    // The whole split at once: the left part in the line's place and the right part after it.
+    int grows = atend ? len + 2 : len + 1 - storedlength();
+    if (roomfor(grows, atend ? 2 : 1) != 1) return;
+    int wasdirty = lndirty;
     lndirty = 0;
-    int stored = atend ? bufinsert(lnbuf, lncur) : bufreplace(lnbuf, lncur);
+    int stored = atend ? bufinsert(lnbuf, k) : bufreplace(lnbuf, k);
     if (stored != 1) {
         lndirty = static_cast<std::int16_t>(wasdirty);
         return;
     }
-    byte line[lnmax];
-    int len = lnlen, k = lncur, col = scrcol();
-    std::memcpy(line, lnbuf, static_cast<std::size_t>(len));
-    lnlen = lncur;
+    lnlen = static_cast<std::int16_t>(k);
     lncur = 0;
     lnredraw();
-    std::memmove(lnbuf, lnbuf + k, static_cast<std::size_t>(len - k));
-    lnlen = static_cast<std::int16_t>(len - k);
-    if (bufdn() != 1) return;
-    if (bufinsert(lnbuf, lnlen) != 1) {
-        unsplit(line, len, k, col, atend, wasdirty);
+    if (bufdn() != 1) {
+        keepwhole(len, k, col);
         return;
     }
+    if (bufinsert(lnbuf + k, len - k) != 1) {
+        bufup();
+        keepwhole(len, k, col);
+        return;
+    }
+    std::memmove(lnbuf, lnbuf + k, static_cast<std::size_t>(len - k));
+    lnlen = static_cast<std::int16_t>(len - k);
     int row = atbottom() ? 24 : scrrow() + 1;
     if (atbottom())
         rollup(curline - 23);
@@ -115,7 +137,9 @@ void lnjoin() {
     int n = bufcopyline(lnbuf, lnmax);
     if (bufdn() != 1) return;
     int m = n + bufcopyline(lnbuf + (n < lnmax ? n : lnmax), lnmax - n);
-    if (m > 79) {
+    // Too long, or no room for the previous line to grow by the current one: the edit line is
+    // the current line again, and a refusal for room is reported on the cursor's line.
+    if (m > 79 || (m > n && roomfor(m - n, 0) != 1)) {
         bufcopyline(lnbuf, lnmax);
         return;
     }
@@ -123,7 +147,8 @@ void lnjoin() {
     lnlen = static_cast<std::int16_t>(m);
     lndirty = 1;
     if (lnstore() != 1) {
-        // No room for the joined line: stay on the line as it is stored.
+        // The room was there, so the line buffer found its text damaged and has said so: stay
+        // on the line as it is stored.
         lndirty = 0;
         bufdn();
         int len = bufcopyline(lnbuf, lnmax);

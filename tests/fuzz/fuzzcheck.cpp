@@ -139,15 +139,20 @@ void checkbuffer(bool whole) {
              curline);
 }
 
-rowimage drawrow(const std::uint8_t* text, int len, int tabwidth) {
+rowimage drawrow(const std::uint8_t* text, int len, int tabwidth, bool showtabs) {
     rowimage img;
-    for (char& c : img.ch) c = ' ';
+    for (int c = 0; c < 80; ++c) {
+        img.ch[c] = ' ';
+        img.attr[c] = plainattr;
+    }
     int col = 0;
     for (int i = 0; i < len; ++i) {
         std::uint8_t c = text[i];
         int w = c == TAB ? tabwidth - col % tabwidth : 1;
         if (col + w > 79) break;
         if (c != TAB) img.ch[col] = static_cast<char>(c < 32 ? c + 64 : c);
+        if (c == TAB ? showtabs : c < 32)
+            for (int k = col; k < col + w; ++k) img.attr[k] = reverseattr;
         col += w;
     }
     return img;
@@ -175,6 +180,26 @@ std::string gridrow(int r) {
 
 std::string imagetext(const rowimage& img) {
     return quoted(std::string(img.ch, 80));
+}
+
+namespace {
+
+char looks(std::uint8_t attr) {
+    return attr == plainattr ? '.' : attr == reverseattr ? 'r' : '?';
+}
+
+} // namespace
+
+std::string gridlooks(int r) {
+    std::string s(gridcols, ' ');
+    for (int c = 0; c < gridcols; ++c) s[c] = looks(pccell(r, c).attr);
+    return s;
+}
+
+std::string imagelooks(const rowimage& img) {
+    std::string s(80, ' ');
+    for (int c = 0; c < 80; ++c) s[c] = looks(img.attr[c]);
+    return s;
 }
 
 } // namespace vela::fuzz

@@ -34,17 +34,24 @@ void addstats(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void checkbuffer(bool whole = true);
 
 // A text row as the drawing rules make it from len bytes: a tab expands to blanks up to the next
-// multiple of the tab width counted from the start of the line, any other byte below 32 shows as
-// that byte + 64, the rest as themselves; a character that would pass column 78 is not drawn,
-// nor anything after it; the rest of the row is blank.
+// multiple of the tab width counted from the start of the line, in reverse while tabs are shown;
+// any other byte below 32 shows as that byte + 64 in reverse, the rest as themselves; a
+// character that would pass column 78 is not drawn, nor anything after it; the rest of the row
+// is blank. Everything not in reverse is in the plain attribute.
+inline constexpr std::uint8_t plainattr = 0x07;
+inline constexpr std::uint8_t reverseattr = 0x70;
 struct rowimage {
     char ch[80];
+    std::uint8_t attr[80];
 };
-rowimage drawrow(const std::uint8_t* text, int len, int tabwidth);
+rowimage drawrow(const std::uint8_t* text, int len, int tabwidth, bool showtabs);
 // Bytes in double quotes, those that are not plain printable ASCII as \xNN, for a report.
 std::string quoted(const std::string& bytes);
-// Row r of the grid, and a row image, quoted.
+// Row r of the grid, and a row image, quoted; their attributes as one letter a cell ('.' plain,
+// 'r' reverse, '?' any other).
 std::string gridrow(int r);
 std::string imagetext(const rowimage& img);
+std::string gridlooks(int r);
+std::string imagelooks(const rowimage& img);
 
 } // namespace vela::fuzz

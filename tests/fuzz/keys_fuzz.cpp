@@ -6,7 +6,9 @@
 //
 // At every wait for a key the line buffer's invariants are checked; while edit or insert mode
 // waits for its next key the edit line and the screen rule are checked too: text row r shows
-// line curline + (r - scrrow), the cursor's row the edit line, rows past the last line blank.
+// line curline + (r - scrrow), the cursor's row the edit line, rows past the last line blank,
+// each cell in its attribute (control characters in reverse, the blanks of tabs too while tabs
+// are shown).
 //
 // Keys are handed over lazily: at each wait the queue is topped up to the key taken now and one
 // key ahead, typed ahead so that a poll sees it after a few polls. That key ends a replay, a
@@ -23,7 +25,8 @@
 //          extended key, Ctrl-Enter
 //   d0-df  the last token again, 1 to 200 times
 //   e0-ef  the next byte as a character code; f0-ff the next byte as an extended scan code
-// A first byte of ff chooses the fixture with a NUL (see below) and is not a key.
+// A first byte of ff, fe or fd is not a key but chooses the run: ff the fixture with a NUL (see
+// below), fe tabs shown (the run starts by typing showtab at the first prompt), fd both.
 #include "fuzzcheck.h"
 
 #include "buffer/linebuf.h"
@@ -83,8 +86,10 @@ const char fixturetail[] = "a tab at the end\t\r\n"
 // stops at its first NUL while the edit line shows a NUL as "@" and draws on, so after the NUL
 // is overtyped or deleted the row may keep blanks where the rest of the line was never drawn,
 // and keeps them when the cursor moves away. With the NUL fixture a blank is accepted in place
-// of any character.
+// of any character (a plain blank, as the blanking of a row leaves it).
 bool nulfixture;
+bool tabsshown;                          // the run starts with showtab
+constexpr std::uint8_t boldblank = 0x0f; // the attribute of a command-mode message
 
 void writefixture() {
     std::string text = fixturehead;
@@ -287,6 +292,7 @@ void report() {
                  waits, handed, inputpos, inputsize, draining ? ", draining" : "");
     std::fprintf(stderr, "mode at key %d, curline %d, lastline %d, scrrow %d, scrcol %d\n",
                  modeatkey(), curline, lastline, scrrow(), scrcol());
+    if (tabsshown) std::fputs("the run started with showtab\n", stderr);
     std::fputs("last keys handed over (scan:char):", stderr);
     int n = recentcount < 32 ? recentcount : 32;
     for (int i = recentcount - n; i < recentcount; ++i)
@@ -365,23 +371,31 @@ void checkscreen() {
     linestarts(first, 24, starts);
     bufview v = bufstate();
     int tw = tabwidth();
+    bool shown = showtabs() == 1;
     for (int r = 1; r <= 24; ++r) {
         int line = first + r - 1;
-        rowimage img = drawrow(nullptr, 0, tw);
+        rowimage img = drawrow(nullptr, 0, tw, shown);
         if (r == row) {
-            img = drawrow(lnbuf, lnlen, tw);
+            img = drawrow(lnbuf, lnlen, tw, shown);
         } else if (starts[r - 1] >= 0) {
             const byte* text = v.area + starts[r - 1];
             int len = 0;
             while (text[len] != CR) ++len;
-            img = drawrow(text, len, tw);
+            img = drawrow(text, len, tw, shown);
         }
         for (int c = 0; c < 80; ++c) {
-            char shown = static_cast<char>(pccell(r, c).ch);
-            if (shown == img.ch[c] || (nulfixture && shown == ' ')) continue;
-            fail("screen rule: row %d (%s %d) differs at column %d\n  shows  %s\n  should %s", r,
-                 r == row ? "the edit line, line" : "line", line, c, gridrow(r).c_str(),
-                 imagetext(img).c_str());
+            cell x = pccell(r, c);
+            if (x.ch == static_cast<std::uint8_t>(img.ch[c]) && x.attr == img.attr[c]) continue;
+            if (nulfixture && x.ch == ' ' && x.attr == plainattr) continue;
+            // No text is drawn in column 79: a row of a line 79 columns wide or more keeps the
+            // blank it had there, which is bold when the row was last blanked by the scroll of
+            // a command-mode message. A bold blank looks like a plain one.
+            if (c == 79 && x.ch == ' ' && (x.attr == plainattr || x.attr == boldblank)) continue;
+            fail("screen rule: row %d (%s %d) differs at column %d: %02x in %02x, should be %02x "
+                 "in %02x\n  shows  %s\n  should %s\n  looks  %s\n  should %s",
+                 r, r == row ? "the edit line, line" : "line", line, c, x.ch, x.attr,
+                 static_cast<std::uint8_t>(img.ch[c]), img.attr[c], gridrow(r).c_str(),
+                 imagetext(img).c_str(), gridlooks(r).c_str(), imagelooks(img).c_str());
         }
     }
 }
@@ -457,12 +471,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     input = data;
     inputsize = size < maxinput ? size : maxinput;
     inputpos = 0;
-    nulfixture = inputsize > 0 && data[0] == 0xff;
-    if (nulfixture) ++inputpos;
+    std::uint8_t first = inputsize > 0 ? data[0] : 0;
+    nulfixture = first == 0xff || first == 0xfd;
+    tabsshown = first == 0xfe || first == 0xfd;
+    if (first >= 0xfd) ++inputpos;
     writefixture();
     upcoming.clear();
     lasttoken.clear();
     nextdelay = -1;
+    if (tabsshown) {
+        addtext("showtab");
+        add(enterkey);
+        lasttoken.clear();
+    }
     handed = 0;
     draining = false;
     waits = 0;

@@ -10,8 +10,14 @@ namespace vela::test {
 // A line as the screen shows it: tabs as blanks up to the next stop, control characters as
 // their letters, cut at column 78, trailing blanks dropped.
 std::string onscreen(const std::string& line);
-// Every text row as the screen rule has it, blank past the last line, and the hardware cursor on
-// the tracked one; `where` names the step in the failures.
+// The attributes of the 80 cells of a row showing the line, as looks() gives them: control
+// characters in reverse, the blanks of a tab too while tabs are shown, everything else plain.
+std::string looksof(const std::string& line);
+// The attribute of each cell of row r up to `width` columns: '.' plain, 'r' reverse, '?' any
+// other.
+std::string looks(int r, int width = 80);
+// Every text row as the screen rule has it, in characters and attributes, blank past the last
+// line, and the hardware cursor on the tracked one; `where` names the step in the failures.
 void expectrule(const std::string& where);
 // The rows written since the last pcresetwrites.
 std::vector<int> drawnrows();

@@ -5,12 +5,19 @@
 #include "buffer/linebuf.h"
 #include "console/keyboard.h"
 
+#include <cstdlib>
+
 namespace vela::test {
 namespace {
 
 struct cutoff {};           // thrown where op waits, to abandon it
 void (*looker)() = nullptr; // what cutatwait calls at the wait
 std::string report;         // what lookreport read
+
+// What answering hands over, and the reports it has answered.
+std::vector<int> tohand;
+std::size_t handed;
+std::vector<std::string> answered;
 
 [[noreturn]] void cut() {
     looker();
@@ -19,6 +26,15 @@ std::string report;         // what lookreport read
 
 void lookreport() {
     report = text(0).substr(23);
+}
+
+void handnext() {
+    if (row(0)[23] != ' ') {
+        answered.push_back(text(0));
+        press(key::esc);
+    } else if (handed < tohand.size()) {
+        press(tohand[handed++]);
+    }
 }
 
 } // namespace
@@ -55,6 +71,21 @@ outcome attempt(const std::function<int()>& op) {
     press(key::esc);
     r = op();
     return {r, report};
+}
+
+std::vector<std::string> answering(const std::function<void()>& op, const std::vector<int>& keys) {
+    tohand = keys;
+    handed = 0;
+    answered.clear();
+    headlessonempty(handnext);
+    op();
+    headlessonempty(nullptr);
+    EXPECT_EQ(handed, tohand.size()) << "keys not taken";
+    return answered;
+}
+
+int lineshown(const std::string& row0) {
+    return std::atoi(row0.c_str() + 6); // after "line: "
 }
 
 } // namespace vela::test

@@ -5,6 +5,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace vela::test {
 
@@ -30,5 +31,13 @@ struct outcome {
 // Runs op; if it reports an error, the first run is abandoned where the report waits and row 0
 // is kept, the buffer position is put back, and op runs again with a key for the report to take.
 outcome attempt(const std::function<int()>& op);
+
+// Runs op with the keys handed over one at a time, each when the editor waits for a key; a
+// report that waits (row 0 written from column 23 on) takes an Esc instead, and does not use up
+// a key. Returns row 0 of each report as it waited; a key not taken by the time op returns is a
+// test failure.
+std::vector<std::string> answering(const std::function<void()>& op, const std::vector<int>& keys);
+// The line number that a status row shows.
+int lineshown(const std::string& row0);
 
 } // namespace vela::test
