@@ -255,6 +255,7 @@ void retake() {
     tvstart(unicode, linuxconsole);
     sizeview();
     makerestore();
+    tvsync();
 }
 
 // Job control: the terminal is given back as at the end, the program stops, and when it is

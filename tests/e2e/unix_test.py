@@ -1,0 +1,228 @@
+#!/usr/bin/env python3
+"""End-to-end tests of vela on a Unix machine: the real vela in tmux at 80 by 25.
+
+Long paths written back onto themselves, vela as the editor of a real git commit, an endless
+source stopped by a key, signals from outside (SIGINT, job control, a crash) and a print command
+that never ends.
+
+usage: unix_test.py VELA [unittest arguments]
+Exit status 77 (skipped) when tmux is not installed.
+"""
+
+import os
+import shlex
+import shutil
+import signal
+import stat
+import subprocess
+import tempfile
+import unittest
+
+import vela_test
+from tmuxpane import Pane, Program, tmuxtest, waitfile, runmain
+from vela_test import VelaCase, lf, status
+
+
+@tmuxtest
+class WriteBackTest(VelaCase):
+    """A file named by a path longer than 14 characters, edited and written back onto itself."""
+
+    PATH = "projects/notes/2026/december-meeting-notes.txt"
+
+    def test_long_path_written_back(self):
+        text = ["line %d of the notes" % i for i in range(1, 6)]
+        work = tempfile.mkdtemp(prefix="vela-work-")
+        self.addCleanup(shutil.rmtree, work, ignore_errors=True)
+        path = os.path.join(work, self.PATH)
+        os.makedirs(os.path.dirname(path))
+        with open(path, "wb") as f:
+            f.write(lf(text))
+        os.chmod(path, 0o640)
+        v = self.start(self.PATH, cwd=work)
+        v.expect({0: status(1, 0, "command:")})
+        v.send("F2")
+        v.sendtext("X")
+        v.expect({1: "Xine 1 of the notes"}, cursor=(1, 1))
+        v.send("F1")
+        v.ready()
+        v.command("delname " + self.PATH,
+                  rows={0: status(1, 0, "command:", wrt="<ing-notes.txt")})
+        v.command("save")
+        self.assertLeaves(v)
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(), lf(["Xine 1 of the notes"] + text[1:]))
+        self.assertEqual(stat.S_IMODE(os.stat(path).st_mode), 0o640)
+
+    def test_a_file_larger_than_the_buffer_passes_through(self):
+        text = ["%05d " % i + "abcdefghij" * 7 for i in range(1500)]  # 115,500 bytes
+        v = self.start("big-file-name.txt", files={"big-file-name.txt": lf(text)})
+        v.waitrows({0: status(1, 0, "command:", rd="<file-name.txt")})
+        v.command("delname big-file-name.txt", tail=False)
+        v.command("write 32000", tail=False)
+        self.assertEqual(v.read("big-file-name.txt"), lf(text), "unchanged until the close")
+        v.command("rest", tail=False)
+        v.command("save", tail=False)
+        self.assertLeaves(v)
+        self.assertEqual(v.read("big-file-name.txt"), lf(text))
+        self.assertFalse(v.exists("big-file-name.txt.vela-part"))
+
+
+@tmuxtest
+class GitEditorTest(VelaCase):
+    """vela as GIT_EDITOR for a real git commit: the message typed arrives in the commit."""
+
+    def test_commit_message(self):
+        if not shutil.which("git"):
+            self.skipTest("git is not installed")
+        repo = tempfile.mkdtemp(prefix="vela-git-")
+        self.addCleanup(shutil.rmtree, repo, ignore_errors=True)
+        env = dict(os.environ, GIT_AUTHOR_NAME="T", GIT_AUTHOR_EMAIL="t@example.org",
+                   GIT_COMMITTER_NAME="T", GIT_COMMITTER_EMAIL="t@example.org",
+                   GIT_CONFIG_NOSYSTEM="1", HOME=repo)
+        subprocess.run(["git", "init", "-q", repo], check=True, env=env)
+        with open(os.path.join(repo, "a.txt"), "w") as f:
+            f.write("a\n")
+        subprocess.run(["git", "-C", repo, "add", "a.txt"], check=True, env=env)
+        p = Program(["git", "-c", "core.editor=" + vela_test.VELA, "commit", "-q"], cwd=repo,
+                    env={"GIT_AUTHOR_NAME": "T", "GIT_AUTHOR_EMAIL": "t@example.org",
+                         "GIT_COMMITTER_NAME": "T", "GIT_COMMITTER_EMAIL": "t@example.org",
+                         "GIT_CONFIG_NOSYSTEM": "1", "HOME": repo})
+        self.addCleanup(p.close)
+        p.waitrows({24: ">"})
+        p.waittext("# Please enter the commit message")
+        p.send("F4")
+        p.sendtext("Written in vela")
+        p.waitcursor(1, 15)
+        p.send("F1")
+        p.waitrows({24: ">"})
+        for line in ("delname .git/COMMIT_EDITMSG", "save", "dos"):
+            p.sendtext(line)
+            p.waitfor(lambda lines: lines[24].endswith(">" + line), line)
+            p.send("Enter")
+            if line != "dos":
+                p.waitrows({24: ">"})
+        self.assertEqual(p.waitstatus(), 0)
+        log = subprocess.run(["git", "-C", repo, "log", "-1", "--format=%s"], env=env,
+                             capture_output=True, text=True, check=True)
+        self.assertEqual(log.stdout.strip(), "Written in vela")
+
+
+@tmuxtest
+class EndlessTest(VelaCase):
+    """load /dev/zero never ends by itself: a key stops it, and vela goes on."""
+
+    def test_load_dev_zero_stopped_by_a_key(self):
+        v = self.start()
+        v.typeline("load /dev/zero")
+        v.waitrows({23: "buffer cleared"})
+        v.send("x")
+        lines = v.waitrows({21: "line truncated", 22: "read stopped", 23: "", 24: ">"})
+        self.assertEqual(lines[0], status(1, 0, "command:", rd="/dev/zero"))
+        v.command("closeread", rows={0: status(1, 0, "command:")})
+        v.typeline("dos")
+        v.waitrows({24: "Buffer not saved.  Proceed  ?"})
+        v.send("y")
+        self.assertEqual(v.waitstatus(), 0)
+        self.assertRestored(v)
+
+
+@tmuxtest
+class SignalTest(VelaCase):
+    """Signals from outside: each that would end vela saves the text first; job control."""
+
+    def typed(self, v):
+        v.send("F4")
+        v.sendtext("secret text")
+        v.expect({1: "secret text"}, cursor=(1, 11))
+
+    def test_sigint_leaves_a_private_copy(self):
+        for sig in (signal.SIGINT, signal.SIGQUIT, signal.SIGUSR1, signal.SIGALRM):
+            with self.subTest(signal=sig.name):
+                v = self.start()
+                self.typed(v)
+                v.kill(sig)
+                self.assertEqual(v.waitstatus(), 128 + sig)
+                self.assertRestored(v)
+                self.assertEqual(v.read("vela.save"), lf(["secret text"]))
+                mode = stat.S_IMODE(os.stat(os.path.join(v.work, "vela.save")).st_mode)
+                self.assertEqual(mode, 0o600)
+                self.assertIn("vela.save", v.errtext())
+
+    def test_crash_writes_the_copy(self):
+        for sig in (signal.SIGSEGV, signal.SIGABRT):
+            with self.subTest(signal=sig.name):
+                v = self.start()
+                self.typed(v)
+                v.kill(sig)
+                self.assertEqual(v.waitstatus(), 128 + sig)
+                self.assertRestored(v)
+                self.assertEqual(v.read("vela.save"), lf(["secret text"]))
+                # (The shell adds its own line about the signal.)
+                self.assertTrue(v.errtext().startswith(
+                    "vela: unsaved text written to %s\n"
+                    % os.path.join(os.path.realpath(v.work), "vela.save")), v.errtext())
+
+    def test_a_loaded_file_left_unchanged_leaves_no_copy(self):
+        v = self.start("in.txt", files={"in.txt": lf(["one", "two"])})
+        v.kill(signal.SIGHUP)
+        self.assertEqual(v.waitstatus(), 128 + signal.SIGHUP)
+        self.assertEqual(sorted(os.listdir(v.work)), ["in.txt"])
+        self.assertEqual(v.errtext(), "")
+
+    def test_stop_and_continue(self):
+        # Job control needs an interactive shell: vela in a process group of its own, the
+        # shell's job. (Stop signals to an orphaned process group are discarded.)
+        work = tempfile.mkdtemp(prefix="vela-work-")
+        self.addCleanup(shutil.rmtree, work, ignore_errors=True)
+        with open(os.path.join(work, "in.txt"), "wb") as f:
+            f.write(lf(["one", "two"]))
+        shell = Pane("cd %s && PS1='$ ' exec bash --norc --noprofile -i" % shlex.quote(work))
+        self.addCleanup(shell.close)
+        shell.waittext("$")
+        shell.sendtext("sh -c 'echo $$ > pid; exec %s in.txt'" % vela_test.VELA)
+        shell.send("Enter")
+        shell.waitrows({24: ">"})
+        pid = int(waitfile(os.path.join(work, "pid")))
+        shell.send("F2")
+        shell.waitrows({0: status(1, 0, "edit:"), 1: "one"})
+        os.kill(pid, signal.SIGTSTP)
+        shell.waittext("Stopped")
+        self.assertEqual(shell.show("#{alternate_on} #{keypad_cursor_flag} #{cursor_flag}"),
+                         "0 0 1", "the terminal given back")
+        shell.sendtext("fg")
+        shell.send("Enter")
+        shell.waitrows({0: status(1, 0, "edit:"), 1: "one", 2: "two"})
+        shell.waitcursor(1, 0)
+        self.assertEqual(shell.show("#{alternate_on}"), "1")
+        shell.sendtext("O")
+        shell.waitrows({1: "One"})
+        # Stopped and continued from outside, with no shell taking the terminal in between.
+        os.kill(pid, signal.SIGSTOP)
+        os.kill(pid, signal.SIGCONT)
+        shell.sendtext("X")
+        shell.waitrows({1: "OXe"})
+        shell.send("F1")
+        shell.waitrows({24: ">"})
+        for line in ("name out.txt", "save", "dos"):
+            shell.sendtext(line)
+            shell.waitfor(lambda lines: lines[24].endswith(">" + line), line)
+            shell.send("Enter")
+        shell.waittext("$ ")
+        with open(os.path.join(work, "out.txt"), "rb") as f:
+            self.assertEqual(f.read(), lf(["OXe", "two"]))
+
+    def test_a_print_command_that_never_ends(self):
+        v = self.start("--printer=|sleep 600", "in.txt", files={"in.txt": lf(["one"])})
+        v.typeline("list 1 1")
+        v.waitrows({23: " list 1 1"})
+        v.kill(signal.SIGTERM)
+        self.assertEqual(v.waitstatus(), 128 + signal.SIGTERM)
+        self.assertRestored(v)
+
+
+def setprogram(path):
+    vela_test.VELA = path
+
+
+if __name__ == "__main__":
+    runmain(__doc__, setprogram)
