@@ -373,7 +373,7 @@ TEST_F(readcmds, longlinesarecuttoeightybytes) {
     loadcmd("load long");
     EXPECT_EQ(text(22), "buffer cleared") << "said again along with the warning, in its order";
     EXPECT_EQ(text(23), "line truncated");
-    EXPECT_EQ(text(1), "third") << "the lines drawn moved up";
+    EXPECT_EQ(text(2), "first") << "drawn where the prompt moves it to row 1";
 }
 
 TEST_F(readcmds, closereadclosesonlyanopenfile) {
@@ -453,8 +453,8 @@ TEST_F(readcmds, afullbuffertakesnolinethatitcannotkeep) {
     EXPECT_GE(bufstate().buffree, bufstate().bufceil);
     EXPECT_EQ(curline, 1);
     // The warning said while reading is said again below the lines drawn, with the routine
-    // message of the load before it.
-    EXPECT_EQ(text(2), file[3].substr(0, 79)) << "cut at the last column";
+    // message of the load before it; line 1 stands where the next prompt moves it to row 1.
+    EXPECT_EQ(text(2), file[0].substr(0, 79)) << "cut at the last column";
     EXPECT_EQ(text(22), "buffer cleared");
     EXPECT_EQ(text(23), "Caution: main buffer is full");
 

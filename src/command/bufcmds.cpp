@@ -45,8 +45,9 @@ bool copyargs(const byte* line, int top, int end, int current, block* b) {
 }
 
 void showfromtop() {
+    int k = sayrows();
     bufseek(1);
-    drawlines(1, 2, 23);
+    drawlines(1, 2 + k, 23 - k);
 }
 
 } // namespace
@@ -71,7 +72,8 @@ void cmddelete(const byte* line, int top, int end) {
         stopmacro();
         return;
     }
-    drawlines(curline, 1, 24);
+    int k = sayrows();
+    drawlines(curline, 1 + k, 24 - k);
 }
 
 void cmdcopy(const byte* line, int top, int end, int current) {

@@ -235,7 +235,10 @@ int leave(int code) {
 void readcommand() {
     scrgoto(0, 24);
     putnl();
-    if (!keepmsg) showmsg("command:");
+    if (keepmsg)
+        showstatus();
+    else
+        showmsg("command:");
     keepmsg = false;
     promptline(cmdline, 0);
     putnl();

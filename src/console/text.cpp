@@ -124,6 +124,13 @@ void saycovered() {
         if (!minor[i]) covered = true;
 }
 
+int sayrows() {
+    if (!keeping) return 0;
+    for (int i = 0; i < nkept; ++i)
+        if (!minor[i]) return nkept + 1;
+    return 0;
+}
+
 void sayend() {
     bool again = keeping && covered;
     keeping = false;

@@ -30,6 +30,10 @@ void cmdnote(const char* msg);
 void saystart();
 // The text rows were drawn over, covering what the command said so far.
 void saycovered();
+// The rows sayend will take at the end if a drawing covers what the command has said so far (0
+// when it would say nothing again), so that the drawing can leave them: the lines drawn then
+// end up right above the messages.
+int sayrows();
 // The command ends: when its drawing covered what it said, the bottom row moves up once more and
 // every message of the command is said again, in its order, so that the last thing on the screen
 // is what the user must know.

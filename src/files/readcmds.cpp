@@ -17,10 +17,12 @@ namespace vela {
 
 namespace {
 
-// Line 1 current, lines 1 to 23 on rows 2 to 24 (the next prompt moves them up a row).
+// Line 1 current, lines 1 to 23 on rows 2 to 24 (the next prompt moves them up a row); fewer
+// when messages are to be said again below them.
 void showfromtop() {
+    int k = sayrows();
     bufseek(1);
-    drawlines(1, 2, 23);
+    drawlines(1, 2 + k, 23 - k);
     bufseek(1);
 }
 
@@ -192,7 +194,8 @@ void cmdappend(const byte* line) {
     readend();
     sysclose(h);
     int top = curline - 23 > 1 ? curline - 23 : 1;
-    drawlines(top, 2, 23);
+    int k = sayrows();
+    drawlines(top, 2 + k, 23 - k);
     bufseek(top);
 }
 

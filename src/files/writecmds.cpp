@@ -233,7 +233,8 @@ void cmdwrite(const byte* line) {
     int edited = bufedited();
     if (bufseek(1) == -1 || bufremove(n) == -1) return;
     bufkeepedited(edited);
-    drawlines(curline, 1, 24);
+    int k = sayrows();
+    drawlines(curline, 1 + k, 24 - k);
     if (bufbeyond()) bufsaved();
     bufseek(1);
 }

@@ -810,6 +810,39 @@ class PrinterTest(VelaCase):
                     self.assertEqual(sorted(os.listdir(v.work)), ["p.txt"])
 
 
+@tmuxtest
+class WarningTest(VelaCase):
+    """Warnings about cut or lost text are on the screen when the command has ended."""
+
+    def styledrow(self, v, row):
+        """One row with its looks, trailing blanks kept."""
+        return v.tmux("capture-pane", "-p", "-e", "-N", "-S", str(row), "-E", str(row))
+
+    def test_start_up_says_what_it_cut(self):
+        v = self.start("long.txt", files={"long.txt": lf(["a" * 100, "short"])})
+        # The lines from line 1 on row 1, the messages below them, then the prompt.
+        v.expect({1: "a" * 79, 2: "short", 21: "buffer cleared", 22: "line truncated", 23: "",
+                  24: ">"})
+        row = self.styledrow(v, 22)
+        self.assertEqual(lookof(sgrcells(row), "line truncated"), {"bold"})
+
+    def test_a_block_too_large_to_pick(self):
+        text = ["%03d " % i + "x" * 70 for i in range(1, 41)]  # 3,000 bytes
+        v = self.start("t.txt", files={"t.txt": lf(text)})
+        v.command("delete 1 40", tail=False,
+                  rows={0: status(1, 0, "Not picked: no room", rd="no rdfile")})
+        cells = sgrcells(self.styledrow(v, 0))
+        self.assertEqual(lookof(cells, "Not picked"), {"bold"})
+        v.typeline("g 1")
+        v.expect({0: status(1, 0, "edit:")})
+        v.send("F1")  # the next command brings the usual message back
+        v.expect({0: status(1, 0, "command:")})
+        v.typeline("dos")
+        v.waitrows({24: "Buffer not saved.  Proceed  ?"})
+        v.send("y")
+        self.assertEqual(v.waitstatus(), 0)
+
+
 def setprogram(path):
     global VELA
     VELA = path
