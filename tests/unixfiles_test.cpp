@@ -216,28 +216,6 @@ TEST_F(unixfiles, a_write_file_moved_deleted_or_replaced_takes_nothing) {
     }
 }
 
-// A file-size limit stands in for a full disk: the writes past it fail, as they would with no
-// space left, and lifting it frees the space. The limit lasts as long as the object.
-struct fullat {
-    explicit fullat(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old);
-        before = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = old;
-        small.rlim_cur = bytes;
-        set = setrlimit(RLIMIT_FSIZE, &small) == 0;
-    }
-    ~fullat() { free(); }
-    void free() {
-        if (!set) return;
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, before);
-        set = false;
-    }
-    rlimit old;
-    void (*before)(int);
-    bool set;
-};
-
 // A write that fails leaves the write file as it was before the command, so that it holds only
 // whole lines reported written, and a retry once there is room goes on cleanly.
 TEST_F(unixfiles, a_failed_write_takes_the_file_back_and_a_retry_goes_on) {

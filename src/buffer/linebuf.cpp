@@ -20,7 +20,8 @@ std::uint16_t bufceil = 1 + buftextsize;
 std::int16_t theline = 1; // curline
 std::int16_t lines = 0;   // lastline
 std::int16_t bufdirty;
-std::int16_t edited; // changed since the text was last read in or saved
+std::int16_t edited;  // changed since the text was last read in or saved
+unsigned long serial; // one more for every change of the text
 
 bool fits(int n) {
     return static_cast<unsigned long>(buffree) + static_cast<unsigned>(n) < bufceil;
@@ -49,6 +50,7 @@ void putline(const byte* text, int len) {
 void added(int len) {
     ++lines;
     if (!(len == 0 && theline >= lines)) bufdirty = edited = 1;
+    ++serial;
 }
 
 int systemfault(const char* msg, std::uint16_t saved) {
@@ -71,6 +73,7 @@ void bufinit() {
     lines = 0;
     area[bufbase - 1] = CR;
     bufdirty = edited = 0;
+    ++serial;
 }
 
 int bufln() {
@@ -81,6 +84,9 @@ int bufchanged() {
 }
 void bufsaved() {
     bufdirty = edited = 0;
+}
+unsigned long bufserial() {
+    return serial;
 }
 int bufedited() {
     return edited;
@@ -194,6 +200,7 @@ int bufreplace(const byte* text, int len) {
     }
     putline(text, len);
     bufdirty = edited = 1;
+    ++serial;
     return 1;
 }
 
@@ -217,6 +224,7 @@ int bufremove(int n) {
     theline = savedline;
     lines = static_cast<std::int16_t>(lines - k);
     bufdirty = edited = 1;
+    ++serial;
     return 1;
 }
 
@@ -265,6 +273,7 @@ void bufopen(int n, int added_lines) {
     opengap(n);
     lines = static_cast<std::int16_t>(lines + added_lines);
     bufdirty = edited = 1;
+    ++serial;
 }
 
 } // namespace vela

@@ -31,6 +31,8 @@ void bufsaved();
 // for bufchanged, except what the reading and writing commands do, which put it back with
 // bufkeepedited. The emergency copy is written only then.
 int bufedited();
+// A number that changes with every change of the text (bufinit included).
+unsigned long bufserial();
 void bufkeepedited(int flag);
 int bufbeyond();
 int bufatlast();

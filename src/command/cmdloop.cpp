@@ -13,6 +13,7 @@
 #include "console/video.h"
 #include "files/fileio.h"
 #include "files/filestate.h"
+#include "files/journal.h"
 #include "files/readcmds.h"
 #include "files/writecmds.h"
 #include "lineedit/editline.h"
@@ -240,6 +241,7 @@ void readcommand() {
     else
         showmsg("command:");
     keepmsg = false;
+    journalidle();
     promptline(cmdline, 0);
     putnl();
     showstatus();

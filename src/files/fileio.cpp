@@ -302,6 +302,29 @@ int syscreatnew(const byte* name, int perms) {
     return take(fd, true);
 }
 
+int sysopenend(const byte* name, long long length) {
+    int fd = openfd(path(name), O_WRONLY | O_NOFOLLOW, 0);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != length ||
+        lseek(fd, length, SEEK_SET) != length) {
+        close(fd);
+        return -1;
+    }
+    int h = take(fd, true);
+    if (h > 0) files[h - 1].pos = files[h - 1].marked = length;
+    return h;
+}
+
+int sysseek(int handle, long long offset) {
+    openfile* of = lookup(handle);
+    if (!of || of->writing || !of->regular || lseek(of->fd, offset, SEEK_SET) != offset) return -1;
+    of->head = of->tail = 0;
+    of->pos = offset;
+    of->ended = of->failed = of->stop = false;
+    return 1;
+}
+
 int sysflush(int handle) {
     openfile* of = lookup(handle);
     if (!of) return -1;
@@ -509,6 +532,10 @@ void sysstylefrom(int handle) {
 
 linestyle syswritestyle() {
     return writestyle;
+}
+
+void syssetstyle(linestyle style) {
+    writestyle = style;
 }
 
 void fileboot() {

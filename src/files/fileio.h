@@ -34,6 +34,11 @@ int syscreat(const byte* name);
 // Creates a new file for writing with the permission bits given, in one step with the test that
 // nothing of that name exists (a symlink included); -1 (errno EEXIST when something does).
 int syscreatnew(const byte* name, int perms);
+// Opens an existing regular file of exactly length bytes for writing at its end; -1 when there is
+// none or its length differs.
+int sysopenend(const byte* name, long long length);
+// A regular read file goes on from byte offset; -1 when it cannot.
+int sysseek(int handle, long long offset);
 // Writes out what is buffered, syncs a write file and closes; -1 after "disk write failed".
 int sysclose(int handle);
 // Writes out what is buffered and syncs it to the disk; -1 after "disk write failed", the file
@@ -88,6 +93,8 @@ enum class linestyle { dos, unix };
 // The line ends of the file just opened as the read file decide the write style from now on.
 void sysstylefrom(int handle);
 linestyle syswritestyle();
+// The write style as a journal recorded it.
+void syssetstyle(linestyle style);
 // No file open, LF written.
 void fileboot();
 

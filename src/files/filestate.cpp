@@ -13,6 +13,7 @@ std::int16_t rdhandle = -1;
 std::int16_t wrthandle = -1;
 byte rdname[fnsize];
 byte wrtname[fnsize];
+byte lastread[fnsize];
 
 namespace {
 
@@ -47,7 +48,7 @@ int takefn(const byte* name, byte* dest) {
 
 void filestateboot() {
     rdhandle = wrthandle = -1;
-    rdname[0] = wrtname[0] = NUL;
+    rdname[0] = wrtname[0] = lastread[0] = NUL;
 }
 
 } // namespace vela

@@ -14,6 +14,8 @@ extern std::int16_t rdhandle;
 extern std::int16_t wrthandle;
 extern byte rdname[fnsize];
 extern byte wrtname[fnsize];
+// The file last opened as the read file, kept when it is closed: the file the text is of.
+extern byte lastread[fnsize];
 
 // The name typed after the command word and its blanks, as the file system takes it: blanks
 // inside it kept, blanks at its end dropped, and in a UTF-8 locale each byte from 80h up turned

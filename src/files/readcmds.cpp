@@ -148,6 +148,7 @@ void cmdopen(const byte* arg, int flag) {
         return;
     }
     copyfn(name, rdname);
+    copyfn(name, lastread);
     rdhandle = static_cast<std::int16_t>(h);
     sysstylefrom(h);
     showrdname(rdname);

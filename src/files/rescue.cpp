@@ -5,6 +5,7 @@
 #include "buffer/linebuf.h"
 #include "files/fileio.h"
 #include "files/filestate.h"
+#include "files/journal.h"
 #include "files/writecmds.h"
 #include "lineedit/editline.h"
 
@@ -208,7 +209,10 @@ int rescue(char* said, int size) {
         }
         tellread(t);
         tellwrite(t);
+        if (!saved) return tellpart(t), t.len; // the journal is all there is left
     }
+    // The copy is whole (or nothing was unsaved): the journal is not needed any more.
+    if (journalname()[0] != 0) unlink(journalname());
     tellpart(t);
     return t.len;
 }

@@ -5,8 +5,8 @@
 // replaces an existing one and only its owner can read: in the working directory, else in the
 // home directory, else in $TMPDIR or /tmp. A write file that was to replace the file being read
 // never does: it stays under its own name, NAME.vela-part. Everything here uses
-// async-signal-safe calls only, so that a crash handler may call it too. Nothing here shows
-// anything on the screen.
+// async-signal-safe calls only, so that a crash handler may call it too. The journal is removed
+// once the copy is complete. Nothing here shows anything on the screen.
 #pragma once
 
 namespace vela {

@@ -279,6 +279,18 @@ int wrtclose(int ask) {
     return ok;
 }
 
+void wrtrestore(int handle, const byte* name, const byte* path, const byte* target) {
+    wrthandle = static_cast<std::int16_t>(handle);
+    copyfn(name, wrtname);
+    copyfn(path, writing);
+    copyfn(target, replaces);
+    showwrtname(wrtname);
+}
+
+const byte* wrtwriting() {
+    return writing;
+}
+
 const byte* wrtpending() {
     return replaces;
 }

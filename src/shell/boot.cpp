@@ -10,6 +10,7 @@
 #include "console/video.h"
 #include "files/fileio.h"
 #include "files/filestate.h"
+#include "files/journal.h"
 #include "files/writecmds.h"
 #include "lineedit/editline.h"
 #include "platform/printer.h"
@@ -35,6 +36,7 @@ void bootall() {
     fileboot();
     filestateboot();
     writeboot();
+    journalon(0);
 }
 
 } // namespace vela

@@ -1,4 +1,5 @@
 // The process: options, the terminal, and the editor on the words of the command line.
+#include "files/journal.h"
 #include "files/rescue.h"
 #include "platform/printer.h"
 #include "platform/terminal.h"
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
     int count = 1;
     const char* printer = nullptr;
     bool options = true;
+    bool recover = false;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         if (options && std::strcmp(a, "--") == 0) {
@@ -86,6 +88,8 @@ int main(int argc, char** argv) {
         } else if (options && std::strcmp(a, "--version") == 0) {
             std::printf("vela %s\n", VELA_VERSION);
             return 0;
+        } else if (options && std::strcmp(a, "--recover") == 0) {
+            recover = true;
         } else if (options && std::strncmp(a, "--printer=", 10) == 0) {
             printer = a + 10;
         } else if (options && a[0] == '-' && a[1] == '-') {
@@ -94,6 +98,11 @@ int main(int argc, char** argv) {
         } else if (count < maxwords) {
             words[count++] = a;
         }
+    }
+    char why[8192];
+    if (recover && vela::journalfind(count > 1 ? words[1] : "", why, sizeof why) != 1) {
+        std::fprintf(stderr, "vela: %s\n", why);
+        return 2;
     }
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         std::fputs("vela: standard input and output must be a terminal\n", stderr);
@@ -108,7 +117,8 @@ int main(int argc, char** argv) {
     vela::rescueprepare();
     vela::pconhangup(hangup);
     vela::pconcrash(crash);
-    vela::edmain(count, words);
+    vela::journalon(1);
+    vela::edmain(count, words, recover ? 1 : 0);
     vela::pcclose();
     return 0;
 }

@@ -3,6 +3,7 @@
 
 #include "console/keyboard.h"
 #include "console/recorder.h"
+#include "files/journal.h"
 #include "lineedit/chars.h"
 #include "lineedit/dispatch.h"
 #include "lineedit/movement.h"
@@ -20,6 +21,7 @@ constexpr int edmode = 3;
 int atkey; // the mode waiting for its next key, or 0
 
 int nextkey(int mode) {
+    journalidle();
     atkey = mode;
     int c = getkey() & 0xff;
     atkey = 0;

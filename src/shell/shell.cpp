@@ -10,6 +10,7 @@
 #include "console/text.h"
 #include "console/video.h"
 #include "files/filestate.h"
+#include "files/journal.h"
 #include "files/readcmds.h"
 #include "lineedit/editline.h"
 #include "shell/modes.h"
@@ -35,6 +36,20 @@ void scrdone() {
     vidcursor(0, 0);
 }
 
+namespace {
+
+// What the journals of the file say: another editor on it, or a journal to recover.
+void notice(const char* file) {
+    char said[256];
+    journalnotice(file, said, sizeof said);
+    if (said[0] == 0) return;
+    scrgoto(0, 24);
+    cmdsay(said);
+    scrgoto(0, 1);
+}
+
+} // namespace
+
 void modeloop(int mode) {
     for (;;) {
         if (mode == 4) {
@@ -54,7 +69,7 @@ void modeloop(int mode) {
     }
 }
 
-int edmain(int count, const char* const* words) {
+int edmain(int count, const char* const* words, int recover) {
     scrinit();
     setprint(0);
     settabs(8);
@@ -69,7 +84,11 @@ int edmain(int count, const char* const* words) {
     bufinit();
     marktop = markend = -1;
     picked = 0;
-    if (count > 1) {
+    if (recover == 1) {
+        scrgoto(0, 24);
+        journalrecover();
+        scrgoto(0, 1);
+    } else if (count > 1) {
         scrgoto(0, 24); // where the messages of the load belong
         saystart();
         cmdopen(bytes(words[1]), 0);
@@ -77,8 +96,12 @@ int edmain(int count, const char* const* words) {
         sayend();
         scrgoto(0, 1);
     }
-    lnload();
+    if (recover != 1) {
+        lnload();
+        notice(count > 1 ? words[1] : "");
+    }
     modeloop(1);
+    journaldone();
     return 0;
 }
 

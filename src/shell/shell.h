@@ -10,8 +10,8 @@ inline constexpr const char* banner2 =
     "F1/Esc: commands   F2: edit mode   F4: insert mode   help: the command words";
 
 // Runs the editor on the word list (word 0 empty, word 1 the file to load); returns when the
-// user leaves.
-int edmain(int count, const char* const* words);
+// user leaves. With recover 1 the text comes from the journal journalfind found instead.
+int edmain(int count, const char* const* words, int recover = 0);
 void scrinit();
 void scrdone();
 // The mode loop from the given mode until mode 4.

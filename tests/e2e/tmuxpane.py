@@ -75,7 +75,9 @@ class Pane:
     def __init__(self, command, term="tmux-256color", width=80, height=25):
         Pane.count += 1
         self.socket = "vela-e2e-%d-%d" % (os.getpid(), Pane.count)
-        self.env = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8")
+        # Journals of sessions without a file go to a state directory of the pane's own.
+        self.state = tempfile.mkdtemp(prefix="vela-state-")
+        self.env = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8", XDG_STATE_HOME=self.state)
         for name in ("TMUX", "ESCDELAY", "LINES", "COLUMNS"):
             self.env.pop(name, None)
         self.tmux("start-server", ";", "set", "-g", "default-terminal", term, ";",
@@ -98,6 +100,7 @@ class Pane:
                               self.socket)
         if os.path.exists(socket):
             os.unlink(socket)
+        shutil.rmtree(self.state, ignore_errors=True)
 
     def send(self, *keys):
         self.tmux("send-keys", *keys)

@@ -19,7 +19,7 @@ import tempfile
 import unittest
 
 import vela_test
-from tmuxpane import Pane, Program, tmuxtest, waitfile, runmain
+from tmuxpane import Pane, Program, poll, tmuxtest, waitfile, runmain
 from vela_test import VelaCase, lf, status
 
 
@@ -218,6 +218,85 @@ class SignalTest(VelaCase):
         v.kill(signal.SIGTERM)
         self.assertEqual(v.waitstatus(), 128 + signal.SIGTERM)
         self.assertRestored(v)
+
+
+@tmuxtest
+class JournalTest(VelaCase):
+    """The journal: text typed and never saved survives kill -9, and is recovered."""
+
+    def journal(self, v, name="in.txt"):
+        return os.path.join(v.work, "." + name + ".vela-journal")
+
+    def test_kill_9_and_recover(self):
+        v = self.start("in.txt", files={"in.txt": lf(["one", "two"])})
+        v.command("delname in.txt", tail=False)
+        self.assertEqual(v.read("in.txt"), b"", "emptied: read to its end")
+        v.send("F4")
+        v.sendtext("typed ")
+        v.expect({1: "typed one"}, cursor=(1, 6))
+        poll(lambda: os.path.exists(self.journal(v)), "the journal", timeout=10)
+        self.assertEqual(stat.S_IMODE(os.stat(self.journal(v)).st_mode), 0o600)
+        v.kill(signal.SIGKILL)
+        v.waitgone()
+        work = v.work
+
+        # Started again on the file: the journal is told of, and left alone.
+        again = self.start("in.txt", cwd=work)
+        lines = again.expect({24: ">"})
+        self.assertTrue(any(l.startswith("journal from ") and
+                            l.endswith(": vela --recover in.txt brings it back")
+                            for l in lines), lines)
+        again.typeline("dos")
+        self.assertEqual(again.waitstatus(), 0)
+        self.assertTrue(os.path.exists(self.journal(v)))
+
+        r = self.start("--recover", "in.txt", cwd=work)
+        lines = r.expect({24: ">"})
+        self.assertTrue(any(l.startswith("recovered 2 lines from the journal of ")
+                            for l in lines), lines)
+        self.assertIn("write file named again", lines)
+        r.send("F2")
+        r.expect({0: status(1, 0, "edit:", wrt="in.txt"), 1: "typed one", 2: "two"})
+        r.send("F1")
+        r.ready()
+        r.command("save")
+        self.assertLeaves(r)
+        self.assertEqual(r.read("in.txt"), lf(["typed one", "two"]))
+        self.assertFalse(os.path.exists(self.journal(v)), "saved: the journal is gone")
+
+    def test_a_second_editor_is_told(self):
+        first = self.start("in.txt", files={"in.txt": lf(["one"])})
+        first.send("F4")
+        first.sendtext("x")
+        poll(lambda: os.path.exists(self.journal(first)), "the journal", timeout=10)
+        second = self.start("in.txt", cwd=first.work)
+        lines = second.expect({24: ">"})
+        self.assertIn("in.txt is being edited by process %d" % first.pid, lines)
+        second.typeline("dos")
+        second.waitrows({24: "Buffer not saved.  Proceed  ?"})
+        second.send("y")
+        self.assertEqual(second.waitstatus(), 0)
+        self.assertTrue(os.path.exists(self.journal(first)), "the first editor's journal stays")
+
+    def test_an_unchanged_file_leaves_no_journal(self):
+        v = self.start("in.txt", files={"in.txt": lf(["one"])})
+        v.send("F2", "Down", "Up")
+        v.expect({0: status(1, 0, "edit:")}, cursor=(1, 0))
+        v.send("F1")
+        v.ready()
+        v.typeline("dos")
+        v.waitrows({24: "Buffer not saved.  Proceed  ?"})  # loaded text counts as changed
+        v.send("y")
+        self.assertEqual(v.waitstatus(), 0)
+        self.assertEqual(os.listdir(v.work), ["in.txt"])
+        self.assertEqual(os.listdir(v.state), [])
+
+    def test_recover_without_a_journal(self):
+        done = subprocess.run([vela_test.VELA, "--recover", "nothing.txt"],
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=30,
+                              cwd=tempfile.gettempdir())
+        self.assertEqual(done.returncode, 2)
+        self.assertEqual(done.stderr, b"vela: no journal of nothing.txt\n")
 
 
 def setprogram(path):

@@ -8,7 +8,9 @@
 #include "files/readcmds.h"
 #include "files/writecmds.h"
 
+#include <csignal>
 #include <cstdio>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -76,6 +78,25 @@ void makesocket(const char* name) {
     std::snprintf(a.sun_path, sizeof a.sun_path, "%s", name);
     ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     close(s);
+}
+
+fullat::fullat(unsigned long bytes) {
+    rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    oldcur = old.rlim_cur;
+    oldmax = old.rlim_max;
+    before = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = bytes;
+    set = setrlimit(RLIMIT_FSIZE, &small) == 0;
+}
+
+void fullat::free() {
+    if (!set) return;
+    rlimit old{oldcur, oldmax};
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, before);
+    set = false;
 }
 
 std::string rdfield() {

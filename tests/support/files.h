@@ -28,6 +28,19 @@ void touch();
 // A Unix-domain socket on disk: a name that exists but that no one can open as a file.
 void makesocket(const char* name);
 
+// A file-size limit stands in for a full disk: the writes past it fail, as they would with no
+// space left (root too), and lifting it frees the space. The limit lasts as long as the object.
+struct fullat {
+    explicit fullat(unsigned long bytes);
+    ~fullat() { free(); }
+    fullat(const fullat&) = delete;
+    fullat& operator=(const fullat&) = delete;
+    void free();
+    unsigned long oldcur, oldmax;
+    void (*before)(int);
+    bool set;
+};
+
 // The read-file and write-file fields of the status line, trailing blanks dropped.
 std::string rdfield();
 std::string wrtfield();

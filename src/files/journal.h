@@ -1,0 +1,43 @@
+// The journal of unsaved text, so that nothing is lost when the editor is killed without a chance
+// to act (SIGKILL, the out-of-memory killer, a power cut). While the user's changes are not saved,
+// the whole text, the edit line's unstored change, the cursor, the read and write files and how
+// far they got are kept in a journal file: beside the file being edited as .NAME.vela-journal,
+// or in $XDG_STATE_HOME/vela/ (default ~/.local/state/vela/) under a name made of the full path
+// when there is no such file or its directory cannot be written. It is written only at the
+// editor's top-level waits for a key, when the text changed and 2 seconds or 200 keys have
+// passed since the last journal, to a temporary file that is synced and then renamed over the
+// journal, so the journal on disk is always whole; only its owner can read it. It is removed
+// when nothing is left unsaved and on a normal end. A journal of another editor is never
+// overwritten or removed: the editor then uses the next free name (.NAME.vela-journal.1 ...).
+#pragma once
+
+namespace vela {
+
+// Journals are kept in this session (the program turns them on; tests choose).
+void journalon(int on);
+// At a top-level wait for a key: writes the journal when it is due, waiting for that moment as
+// long as no key comes, and removes it when nothing is left unsaved. A journal that cannot be
+// written is said once on the status line and tried again at the next chance.
+void journalidle();
+// Writes the journal now; 1, or -1 when it could not be written.
+int journalwrite();
+// The session's journal, if any, is removed (a normal end).
+void journaldone();
+// The session's journal file, empty when it has none; fixed in memory, for the emergency exit.
+const char* journalname();
+
+// Start-up on FILE: what its journals tell, in said (one line for the bottom row; empty when
+// none): that FILE is being edited by a running editor, or that a journal from a given time
+// exists and vela --recover FILE brings it back.
+void journalnotice(const char* file, char* said, int size);
+// vela --recover FILE (file may be empty for a session without a file in this directory):
+// finds the newest journal of FILE whose editor no longer runs and checks it whole. 1, or -1
+// with the reason in why.
+int journalfind(const char* file, char* why, int size);
+// Puts the journal found into the editor: the text, the edit line's change, the cursor, the
+// read file at its offset when it is unchanged, the write file when it still has the recorded
+// length. The text counts as changed, and the journal stays this session's until it is saved.
+// Says on the bottom row what was recovered and from when.
+void journalrecover();
+
+} // namespace vela
