@@ -25,6 +25,7 @@ struct caps {
     const char *sgr0, *bold, *rev, *blink, *setaf, *setab;
     const char *smcup, *rmcup, *smkx, *rmkx, *cnorm;
     int colours;
+    const char *pasteon, *pasteoff; // bracketed paste, where the terminal has it
 };
 caps tc;
 
@@ -383,12 +384,26 @@ void clearall() {
     }
 }
 
+// Bracketed paste: as the description gives it (BE and BD), else xterm's sequences for the
+// terminals that share xterm's alternate screen (screen, rxvt and their kin). Terminals without
+// an alternate screen (vt100, vt220, the Linux console) are not told.
+void readpastecaps() {
+    tc.pasteon = cap("BE");
+    tc.pasteoff = cap("BD");
+    if (tc.pasteon && tc.pasteoff) return;
+    bool xtermlike = tc.smcup && std::strstr(tc.smcup, "\033[?1049h");
+    tc.pasteon = xtermlike ? "\033[?2004h" : nullptr;
+    tc.pasteoff = xtermlike ? "\033[?2004l" : nullptr;
+}
+
 void readcaps() {
     tc = caps{cap("cup"),   cap("hpa"),   cap("vpa"),   cap("cuf"),   cap("cuf1"),
               cap("cub1"),  cap("el"),    cap("clear"), cap("csr"),   cap("ind"),
               cap("ri"),    cap("indn"),  cap("rin"),   cap("sgr0"),  cap("bold"),
               cap("rev"),   cap("blink"), cap("setaf"), cap("setab"), cap("smcup"),
-              cap("rmcup"), cap("smkx"),  cap("rmkx"),  cap("cnorm"), tigetnum("colors")};
+              cap("rmcup"), cap("smkx"),  cap("rmkx"),  cap("cnorm"), tigetnum("colors"),
+              nullptr,      nullptr};
+    readpastecaps();
     plainsgr = tc.sgr0;
     if (plainsgr && std::strncmp(plainsgr, "\033(B", 3) == 0 && plainsgr[3] != 0) plainsgr += 3;
 }
@@ -405,34 +420,63 @@ void tvstart(bool utf8, bool linuxconsole) {
     emitcap(tc.smcup);
     emitcap(tc.smkx);
     if (linuxcon) emit("\033=", 2);
+    emitcap(tc.pasteon);
     placed = false;
     forget();
     flush();
 }
 
-void tvstop() {
-    char buf[256];
-    int n = tvrestore(buf, sizeof buf);
-    emit(buf, n);
-    flush();
-}
+namespace {
 
-int tvrestore(char* dest, int size) {
+// The escapes that give the screen back into dest. home: the cursor stays at the top left.
+int restoreinto(char* dest, int size, bool home) {
     flush();
+    emitcap(tc.pasteoff);
     emitcap(param2(tc.csr, 0, termrows - 1));
     emitcap(tc.sgr0);
     emitcap(tc.cnorm);
     emitcap(tc.rmkx);
     if (linuxcon) emit("\033>", 2);
-    // The cursor to a blank bottom row, where the shell goes on when there is no alternate
-    // screen to leave.
-    emitcap(param2(tc.cup, termrows - 1, 0));
-    emitcap(tc.el);
+    // Unless told otherwise, the cursor to a blank bottom row, where the shell goes on when there
+    // is no alternate screen to leave.
+    emitcap(param2(tc.cup, home ? 0 : termrows - 1, 0));
+    if (!home) emitcap(tc.el);
     emitcap(tc.rmcup);
     int n = outlen < size ? outlen : size;
     std::memcpy(dest, out, static_cast<std::size_t>(n));
     outlen = 0;
     return n;
+}
+
+// The grid as the editor leaves it: all blank, with the cursor at the top left.
+bool gridcleared() {
+    int crow, ccol;
+    pcgetcursor(&crow, &ccol);
+    if (crow != 0 || ccol != 0) return false;
+    for (int r = 0; r < gridrows; ++r)
+        for (int c = 0; c < gridcols; ++c)
+            if (!blank(pccell(r, c))) return false;
+    return true;
+}
+
+} // namespace
+
+void tvstop() {
+    // Without an alternate screen the terminal keeps what it shows: the grid's last state, so
+    // that the blank screen the editor leaves with reaches it, the cursor top left.
+    bool home = false;
+    if (!tc.rmcup) {
+        tvsync();
+        home = gridcleared();
+    }
+    char buf[256];
+    int n = restoreinto(buf, sizeof buf, home);
+    emit(buf, n);
+    flush();
+}
+
+int tvrestore(char* dest, int size) {
+    return restoreinto(dest, size, false);
 }
 
 void tvsync() {
