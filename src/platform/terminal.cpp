@@ -349,7 +349,7 @@ int pcopen() {
     if (!tvdescribe()) { // only the description: no curses screen, no curses signal handlers
         releasesignals();
         closewake();
-        return -1;
+        return pcunknown;
     }
     linuxconsole = islinuxconsole();
     rawmodes();

@@ -33,10 +33,28 @@ bool unicode;
 bool linuxcon;
 const char* plainsgr; // sgr0 without a leading charset reset, which we never leave
 
-// The part of the grid the terminal shows: rows by cols cells from (top, left).
+// The part of the grid the terminal shows: the body, rows by cols cells from (top, left), and
+// on a terminal of 2 to 24 rows row 0 (the status line) pinned above it on the top row.
 int termrows = gridrows, termcols = gridcols;
 int top, left, rows, cols;
+bool pinned;
 bool placed;
+
+// The terminal row of grid row r, which is shown.
+int trow(int r) {
+    return pinned ? (r == 0 ? 0 : r - top + 1) : r - top;
+}
+// The grid row that terminal row t shows.
+int gridrow(int t) {
+    return pinned ? (t == 0 ? 0 : t - 1 + top) : t + top;
+}
+// The first and last terminal row of the body.
+int bodyfirst() {
+    return pinned ? 1 : 0;
+}
+int bodylast() {
+    return bodyfirst() + rows - 1;
+}
 
 // What the terminal shows for each grid cell of the part shown; rows not known are drawn whole.
 cell shadow[gridrows][gridcols];
@@ -172,7 +190,7 @@ void setattr(int a) {
 // Moves the terminal's cursor to grid cell (r, c) of the part shown, the cheapest way known.
 void moveto(int r, int c) {
     if (r == atrow && c == atcol) return;
-    int tr = r - top, tcl = c - left;
+    int tr = trow(r), tcl = c - left;
     // tiparm builds every string in one static buffer: each candidate is copied out of it.
     char cupbuf[32], buf[32];
     const char* best = nullptr;
@@ -199,7 +217,7 @@ void moveto(int r, int c) {
                 best = buf, bestlen = caplen(buf);
             }
         }
-    } else if (c == 0 && r == atrow + 1 && atrow >= 0 && tr - 1 != regionbottom &&
+    } else if (c == 0 && atrow >= 0 && tr == trow(atrow) + 1 && tr - 1 != regionbottom &&
                tr < termrows - 1 && bestlen > 2) {
         best = "\r\n"; // a line feed inside the region never scrolls it
     }
@@ -254,7 +272,7 @@ bool scrollregion(int a, int b, int n) {
     if (!tc.csr || (n > 0 && !tc.ind && !tc.indn) || (n < 0 && !tc.ri && !tc.rin)) return false;
     setregion(a, b);
     setattr(0x07); // the new rows come blank in the plain colours
-    moveto((n > 0 ? b : a) + top, left);
+    moveto(gridrow(n > 0 ? b : a), left);
     const char* many = n > 0 ? tc.indn : tc.rin;
     const char* one = n > 0 ? tc.ind : tc.ri;
     if (m > 1 && many)
@@ -270,9 +288,10 @@ bool scrollregion(int a, int b, int n) {
 void passscroll(const gridscroll& s) {
     int a = s.top > top ? s.top : top;
     int b = s.bottom < top + rows - 1 ? s.bottom : top + rows - 1;
+    if (pinned && s.top == 0) known[0] = false; // the pinned status line is apart from the body
     if (a > b) return;
     int n = s.lines, m = n < 0 ? -n : n;
-    if (m > b - a || !scrollregion(a - top, b - top, n)) {
+    if (m > b - a || !scrollregion(trow(a), trow(b), n)) {
         for (int r = a; r <= b; ++r) known[r] = false;
         return;
     }
@@ -351,20 +370,67 @@ int clamp(int v, int lo, int hi) {
     return v < lo ? lo : v > hi ? hi : v;
 }
 
-// Works out which part of the grid to show: all of it when the terminal is large enough, else
-// the rows and columns nearest the top left that still hold the cursor's cell. Returns true
-// when that part is not the one shown before.
-bool place(int crow, int ccol) {
+// The body moves by d rows (down the grid when d > 0) as one scroll of its terminal rows: the
+// rows that stay keep what they show, the rows that come in are blank on the terminal.
+void shiftbody(int d) {
+    int m = d < 0 ? -d : d;
+    if (!scrollregion(bodyfirst(), bodylast(), d)) {
+        top += d;
+        forget();
+        return;
+    }
+    for (int k = 0; k < m; ++k) known[d > 0 ? top + k : top + rows - 1 - k] = false;
+    top += d;
+    for (int k = 0; k < m; ++k) {
+        int r = d > 0 ? top + rows - 1 - k : top + k;
+        for (cell& c : shadow[r]) c = cell{' ', 0x07};
+        known[r] = true;
+        scrolledin |= 1u << r;
+    }
+    atrow = atcol = -1; // the cursor's row now shows another grid row
+}
+
+// A part of the grid to show.
+struct layout {
+    bool pinned;
+    int top, rows, left, cols;
+};
+
+// Works out which part of the grid to show. A terminal large enough shows all of it. One of 2
+// to 24 rows keeps the status line on its top row and shows below it the text rows nearest the
+// top that hold the cursor's row (while the cursor is on the status line, the same rows as
+// before); one of a single row shows the cursor's row. Columns: those nearest the left that
+// hold the cursor's column.
+layout wanted(int crow, int ccol) {
     int r = clamp(termrows, 1, gridrows), c = clamp(termcols, 1, gridcols);
-    int t = crow < r ? 0 : crow - r + 1;
-    int l = ccol < c ? 0 : ccol - c + 1;
-    bool moved = !placed || t != top || l != left || r != rows || c != cols;
-    top = t;
-    left = l;
-    rows = r;
-    cols = c;
+    layout w{r > 1 && r < gridrows, 0, r, ccol < c ? 0 : ccol - c + 1, c};
+    if (r == 1) {
+        w.top = crow;
+    } else if (w.pinned) {
+        w.rows = r - 1;
+        if (crow >= 1)
+            w.top = crow - w.rows + 1 > 1 ? crow - w.rows + 1 : 1;
+        else
+            w.top = placed && pinned && rows == w.rows ? top : 1;
+    }
+    return w;
+}
+
+// Whether the part shown can become w by scrolling the body (or staying as it is).
+bool shiftable(const layout& w) {
+    if (!placed || w.pinned != pinned || w.rows != rows || w.left != left || w.cols != cols)
+        return false;
+    int d = w.top - top;
+    return d == 0 || (pinned && (d < 0 ? -d : d) < rows);
+}
+
+void apply(const layout& w) {
+    pinned = w.pinned;
+    top = w.top;
+    rows = w.rows;
+    left = w.left;
+    cols = w.cols;
     placed = true;
-    return moved;
 }
 
 void clearall() {
@@ -377,7 +443,7 @@ void clearall() {
         known[r] = true;
     }
     if (tc.clear) {
-        atrow = top;
+        atrow = gridrow(0);
         atcol = left;
     } else {
         forget();
@@ -488,15 +554,20 @@ void tvsync() {
     int n = pctakescrolls(scrolls);
     std::uint32_t changed = pctakedirty();
     scrolledin = 0;
-    if (place(crow, ccol)) {
+    layout w = wanted(crow, ccol);
+    if (shiftable(w)) {
+        // The grid's scrolls go out in the part shown so far; then the body moves.
+        for (int i = 0; i < n; ++i) passscroll(scrolls[i]);
+        if (w.top != top) shiftbody(w.top - top);
+    } else {
+        apply(w);
         clearall();
         changed = ~0u;
-    } else {
-        // Scrolls that could not all be recorded were never sent: the shadow still holds, and
-        // every row counts as changed.
-        for (int i = 0; i < n; ++i) passscroll(scrolls[i]);
-        changed |= scrolledin;
     }
+    // Scrolls that could not all be recorded were never sent: the shadow still holds, and
+    // every row counts as changed.
+    changed |= scrolledin;
+    if (pinned && (!known[0] || (changed & 1u))) syncrow(0);
     for (int r = top; r < top + rows; ++r)
         if (!known[r] || (changed >> r & 1u)) syncrow(r);
     moveto(crow, ccol);
