@@ -90,8 +90,9 @@ const pastecase cases[] = {
      2,
      2,
      12},
-    {"more lines than the screen shows below", 0, std::string(30, '\r'), blanksbefore(30), 32, 24,
-     0},
+    {"down to the last row", 0, std::string(22, '\r'), blanksbefore(22), 24, 24, 0},
+    {"past the last row: the cursor's line in the middle", 0, std::string(30, '\r'),
+     blanksbefore(30), 32, 12, 0},
 };
 
 TEST_F(paste, goesinatthecursorinbothmodes) {

@@ -126,15 +126,17 @@ void countbyte(byte b) {
     }
 }
 
-// The rows the paste changed, drawn once: from the row it began on down, or all text rows when
-// the text scrolled; then the edit line on the cursor's row.
+// The rows the paste changed, drawn once: from the row it began on down when its end is still
+// on the screen; otherwise every text row, with the cursor's line in the middle of them (row
+// 12), so that what follows the paste shows below it. Then the edit line on the cursor's row.
 void drawpaste(int firstrow) {
-    int row = firstrow + breaks < 24 ? firstrow + breaks : 24;
+    constexpr int middle = 12;
+    int row = firstrow + breaks <= 24 ? firstrow + breaks : middle;
     if (breaks > 0) {
         if (firstrow + breaks <= 24)
             drawlines(curline - breaks, firstrow, 25 - firstrow);
         else
-            drawlines(curline - 23, 1, 24);
+            drawlines(curline - (middle - 1), 1, 24);
     }
     scrgoto(0, row);
     mapcols(0, lnlen);
