@@ -121,6 +121,17 @@ TEST_F(paste, goesinatthecursorinbothmodes) {
     }
 }
 
+TEST_F(paste, intoanemptybuffer) {
+    setlines({});
+    showat(1, 1);
+    pushpaste("a\rb\r");
+    press(key::esc);
+    insertmode();
+    EXPECT_EQ(curline, 3);
+    EXPECT_EQ(cursor(), std::make_pair(3, 0));
+    EXPECT_EQ(stored(), (strings{"a", "b", ""}));
+}
+
 TEST_F(paste, rowsbelowmovedownandthestatuslineshowsthenewline) {
     start(2);
     pushpaste("one\rtwo");

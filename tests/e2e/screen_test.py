@@ -330,15 +330,19 @@ class PlainTerminalTest(VelaCase):
                 self.assertRestored(v)
 
     def test_unknown_terminal_type(self):
-        p = Program(["sh", "-c", 'echo mark; exec "$0"', vela_test.VELA], stderr=True,
-                    env={"TERM": "foo"})
-        self.addCleanup(p.close)
-        self.assertEqual(p.waitstatus(), 2)
-        self.assertEqual(p.errtext(), "vela: unknown terminal type 'foo'; set TERM, for "
-                                      "example TERM=xterm-256color\n")
-        self.assertRestored(p)
-        self.assertEqual([l for l in p.screen() if l], ["mark"])
-        self.assertEqual(p.show("#{alternate_on}"), "0")
+        advice = "set TERM, for example TERM=xterm-256color\n"
+        cases = [("TERM=foo", 'echo mark; exec env TERM=foo "$0"',
+                  "vela: unknown terminal type 'foo'; " + advice),
+                 ("no TERM", 'echo mark; exec env -u TERM "$0"', "vela: TERM is not set; " + advice)]
+        for name, script, err in cases:
+            with self.subTest(name):
+                p = Program(["sh", "-c", script, vela_test.VELA], stderr=True)
+                self.addCleanup(p.close)
+                self.assertEqual(p.waitstatus(), 2)
+                self.assertEqual(p.errtext(), err)
+                self.assertRestored(p)
+                self.assertEqual([l for l in p.screen() if l], ["mark"])
+                self.assertEqual(p.show("#{alternate_on}"), "0")
 
     def run_vela(self, *args):
         done = subprocess.run([vela_test.VELA, *args], stdin=subprocess.DEVNULL,
