@@ -118,12 +118,8 @@ cut putbyte(byte b) {
 
 // Counts the lines of the paste: a line break ends one, and a last line without a break counts.
 void countbyte(byte b) {
-    if (b == CR) {
-        ++pastelines;
-        intext = false;
-    } else if (!intext) {
-        intext = true;
-    }
+    if (b == CR) ++pastelines;
+    intext = b != CR;
 }
 
 // The rows the paste changed, drawn once: from the row it began on down when its end is still
