@@ -200,8 +200,9 @@ CHANGE = (b"the", b"THE")
 
 
 class Scenario:
-    def __init__(self, name, title, per_key, editors=EDITORS):
+    def __init__(self, name, title, per_key, editors=EDITORS, pacings=None):
         self.name, self.title, self.per_key, self.editors = name, title, per_key, editors
+        self.pacings = pacings  # the pacings that make sense for it (None: all)
 
 
 SCENARIOS = {
@@ -215,10 +216,22 @@ SCENARIOS = {
                        ("vela",)),
     "search": Scenario("search", "search 1 32000: list the lines with 'the'", False, ("vela",)),
     "load": Scenario("load", "load of a {big}-byte file from an empty one", False),
+    # One paste is one burst: it has no paced form.
+    "paste": Scenario("paste", "a {p}-line text pasted (bracketed paste) into an empty file, "
+                      "in insert mode", False, pacings=("burst",)),
 }
 
+PASTE_LINES = 1000
 
-def plan_for(scenario, editor, k, files, variant, nkeys, ntyped):
+
+def pasted(lines):
+    """The text as a terminal sends a paste of it: each line ended by CR, between the
+    bracketed-paste marks (an editor that never asked for them sees them as keys)."""
+    return b"\x1b[200~" + b"".join(l.encode("ascii") + b"\r" for l in lines) + b"\x1b[201~"
+
+
+
+def plan_for(scenario, editor, k, files, variant, nkeys, ntyped, paste=b""):
     """The Plan of editor in scenario; None where the scenario is not the editor's."""
     main, big, empty = files[variant], files["big-" + variant], files["empty"]
     downs = [k["down"]] * nkeys
@@ -246,6 +259,10 @@ def plan_for(scenario, editor, k, files, variant, nkeys, ntyped):
         cmd = {"vela": b"load " + name + b"\r", "vim": b":e " + name + b"\r",
                "nano": b"\x12" + name + b"\r", "mg": b"\x18\x06" + name + b"\r"}[editor]
         return Plan(empty, b"", [bytes([c]) for c in cmd], QUIT[editor])
+    if scenario == "paste":
+        pre = {"vela": k["f4"], "vim": b"i"}.get(editor, b"")
+        quit = {"vim": b"\x1b" + QUIT["vim"]}.get(editor, edit_quit)
+        return Plan(empty, pre, [paste], quit)
     raise ValueError(scenario)
 
 
@@ -553,6 +570,8 @@ def figures(runs):
             for key, figs in groups.items()}
 
 
+BEST_PEER = "best peer"  # a target that is the best of the peers' medians in the same run
+
 # The figures the project reports: (label, scenario, pacing, figure, unit, target for vela).
 SUMMARY = (
     ("bytes written per Down press, paced", "down", "paced", "bytes_per_key", "", 58),
@@ -562,6 +581,8 @@ SUMMARY = (
     ("start-up to settled first screen", "startup", "-", "startup_ms", "ms", 6.5),
     ("bytes written at start-up", "startup", "-", "startup_bytes", "", 1100),
     ("peak resident memory", "startup", "-", "peak_mb", "MB", 3.1),
+    ("CPU for a 1,000-line paste", "paste", "burst", "cpu_ms", "ms", BEST_PEER),
+    ("bytes written for that paste", "paste", "burst", "bytes", "", BEST_PEER),
 )
 
 
@@ -578,7 +599,10 @@ def summary(figs, editors, variant="lf"):
         vela = med.get("vela")
         ratios = {ed: med[ed] / vela for ed in med
                   if ed != "vela" and vela is not None and vela > 0 and med[ed] > 0}
-        met = None if vela is None else vela <= target
+        if target == BEST_PEER:
+            peers = [v for ed, v in med.items() if ed != "vela"]
+            target = min(peers) if peers else None
+        met = None if vela is None or target is None else vela <= target
         rows.append({"label": label, "scenario": scen, "pacing": pacing, "figure": name,
                      "unit": unit, "median": med, "ratio": ratios, "target": target,
                      "met": met})
@@ -684,7 +708,7 @@ def report(runs, options, editors, big_bytes):
                 if not any(by_ed.values()):
                     continue
                 title = sc.title.format(n=f"{options['keys']:,}", t=options["typed"],
-                                        big=f"{big_bytes:,}")
+                                        big=f"{big_bytes:,}", p=f"{PASTE_LINES:,}")
                 how = "" if pacing == "-" else f", {pacing}"
                 runs_note = f"median of {options['runs']}"
                 if scen == "startup":
@@ -829,7 +853,8 @@ def main(argv=None):
     for scen in a.scenarios:
         for variant in a.variants:
             for ed in editors:
-                plan = plan_for(scen, ed, keys, files, variant, a.keys, a.typed)
+                plan = plan_for(scen, ed, keys, files, variant, a.keys, a.typed,
+                                pasted(lines[:PASTE_LINES]))
                 if plan is None:
                     continue
                 bkey = plan.base_key(ed)
@@ -847,6 +872,8 @@ def main(argv=None):
                 if scen == "startup":
                     continue
                 for pacing in a.pacing:
+                    if SCENARIOS[scen].pacings and pacing not in SCENARIOS[scen].pacings:
+                        continue
                     jobs.append({"role": "keys", "base": bid, "editor": ed, "variant": variant,
                                  "scenario": scen, "pacing": pacing, "plan": plan,
                                  "nkeys": len(plan.keys)})

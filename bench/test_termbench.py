@@ -123,6 +123,16 @@ class Summary(unittest.TestCase):
         self.assertAlmostEqual(burst["ratio"]["vim"], 2.0)
         self.assertIs(burst["met"], False)
 
+    def test_a_best_peer_target_is_the_lowest_peer_median(self):
+        for vela, met in ((30.0, True), (31.0, True), (31.5, False)):
+            with self.subTest(vela=vela):
+                figs = figs_for({"vela": {("paste", "burst", "cpu_ms"): vela},
+                                 "vim": {("paste", "burst", "cpu_ms"): 90.0},
+                                 "nano": {("paste", "burst", "cpu_ms"): 31.0}})
+                row = self.row(tb.summary(figs, ["vela", "vim", "nano"]), "cpu_ms", "burst")
+                self.assertEqual(row["target"], 31.0)
+                self.assertIs(row["met"], met)
+
     def test_without_vela_there_are_neither_ratios_nor_verdicts(self):
         figs = figs_for({"vim": {("down", "paced", "bytes_per_key"): 72.5}})
         row = self.row(tb.summary(figs, ["vim"]), "bytes_per_key", "paced")

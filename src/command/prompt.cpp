@@ -15,6 +15,24 @@ void erasefrom(int col, int row) {
     scrclreol();
 }
 
+// Pasted text: up to its first line break it is typed as the text (tabs and bytes from 20h
+// up), as far as the line has room; the rest is dropped. Returns the new count.
+int typepaste(byte* buffer, int col, int count) {
+    byte text[256];
+    bool ended = false;
+    for (int n; (n = kbdpaste(text, sizeof text)) > 0;) {
+        for (int i = 0; i < n && !ended; ++i) {
+            if (text[i] == CR) {
+                ended = true;
+            } else if ((text[i] >= 32 || text[i] == TAB) && col + 1 + count < 79) {
+                buffer[count++] = text[i];
+                scrputc(text[i]);
+            }
+        }
+    }
+    return count;
+}
+
 } // namespace
 
 void promptline(byte* buffer, int col) {
@@ -27,7 +45,11 @@ void promptline(byte* buffer, int col) {
     vidattr(5);
     int count = 0;
     for (;;) {
-        int c = getkey();
+        int c = getinput();
+        if (c == key::paste) {
+            count = typepaste(buffer, col, count);
+            continue;
+        }
         if (c == key::enter) {
             buffer[count] = NUL;
             vidattr(3);

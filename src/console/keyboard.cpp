@@ -22,6 +22,7 @@ constexpr unsigned char greyplus = 0x4E;
 
 int kbdread() {
     keypair k = pckeywait();
+    if (k.scan == pastescan) return key::paste;
     if (k.scan == greyminus) return key::record;
     if (k.scan == greyplus) return key::replay;
     if (k.ch != 0) return k.ch;
@@ -45,6 +46,10 @@ int kbdpace(int ms) {
 
 int kbdwaitfd(int fd, int ms, int keys) {
     return pcwaitfd(fd, ms, keys);
+}
+
+int kbdpaste(byte* out, int size) {
+    return pcpaste(out, size);
 }
 
 } // namespace vela

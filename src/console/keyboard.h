@@ -3,6 +3,8 @@
 // else is looked at; an extended key that keytab does not list gives 255.
 #pragma once
 
+#include "common/common.h"
+
 namespace vela {
 
 // Key codes with a meaning of their own.
@@ -43,6 +45,9 @@ inline constexpr int colright = 207; // Alt-equals
 inline constexpr int leapup = 208;   // Ctrl-PgUp
 inline constexpr int leapdn = 209;   // Ctrl-PgDn
 inline constexpr int unknown = 255;  // an extended key not in keytab
+// Not a key: pasted text has come in the place of a key (outside the byte range, so that no
+// key can be taken for it). Its text is read with kbdpaste.
+inline constexpr int paste = 256;
 } // namespace key
 
 struct keyentry {
@@ -52,7 +57,7 @@ struct keyentry {
 // The table of extended keys in its stored order, ended by the pair with scan code 0.
 extern const keyentry keytab[];
 
-// Waits for a key and returns its code (1 to 255).
+// Waits for a key and returns its code (1 to 255), or key::paste.
 int kbdread();
 // 0 when no key is waiting, else the waiting key's code (the key is taken).
 int kbdpoll();
@@ -64,5 +69,9 @@ int kbdpace(int ms);
 // Waits until fd can be read (1), a key is waiting when keys is 1 (0, the key not taken) or ms
 // milliseconds have passed (-1; ms -1 waits as long as it takes).
 int kbdwaitfd(int fd, int ms, int keys);
+// The text of the paste that kbdread announced last, a piece at a time: up to size bytes into
+// out, the count returned, 0 at its end. Each line break is one CR; tabs and the bytes 20h and up
+// but 7Fh are the rest. What is not read before the next key is asked for is dropped.
+int kbdpaste(byte* out, int size);
 
 } // namespace vela

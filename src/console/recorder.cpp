@@ -75,10 +75,12 @@ void store(int code) {
 
 } // namespace
 
-int getkey() {
+int getinput() {
     if (replaying == 1) return replaynext();
     int code = kbdread();
-    if (code == key::record) {
+    if (code == key::paste) {
+        return code;
+    } else if (code == key::record) {
         togglerecord();
     } else if (code == key::replay) {
         startreplay();
@@ -86,6 +88,13 @@ int getkey() {
         store(code);
     }
     return code;
+}
+
+int getkey() {
+    for (;;) {
+        int code = getinput();
+        if (code != key::paste) return code;
+    }
 }
 
 void stopmacro() {

@@ -12,8 +12,12 @@ namespace vela {
 
 inline constexpr int recbufsize = 200; // at most 198 codes and the 0 that ends them
 
-// The next key code (1 to 255), or 0 at the end of each replay pass.
+// The next key code (1 to 255), or 0 at the end of each replay pass. Pasted text is no key:
+// it is dropped here and the wait goes on (a paste during a replay still ends the replay).
 int getkey();
+// As getkey, but pasted text is handed on as key::paste, for the callers that take it (edit
+// and insert mode, the prompt line). A paste is never recorded.
+int getinput();
 // Ends recording and replay; the recording is kept; nothing is shown.
 void stopmacro();
 // Number of passes a replay makes; 0 means 65,536.

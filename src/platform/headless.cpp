@@ -3,6 +3,7 @@
 #include "platform/headless.h"
 
 #include <cstdio>
+#include <cstring>
 #include <poll.h>
 #include <stdexcept>
 
@@ -13,7 +14,17 @@ namespace {
 struct scripted {
     keypair key;
     int delay; // polls that still see nothing; nopoll: only a wait sees the key
+    int text;  // a paste: where its text starts in pastes
+    int len;   // and its length
+    int piece; // bytes a read gives at most, 0: no limit
 };
+
+constexpr int pastesize = 1 << 20;
+char pastes[pastesize]; // the text of the pastes pushed since the last clear
+int pasteused;
+const char* pasting; // the rest of the paste taken last
+int pasteleft, pastepiece;
+long pasted;
 
 constexpr int ringsize = 1 << 16;
 scripted ring[ringsize];
@@ -29,13 +40,31 @@ void (*onwait)() = nullptr;
 void headlesspush(keypair k, int delay) {
     int next = (tail + 1) % ringsize;
     if (next == head) throw std::runtime_error("headless keyboard: the key script is too long");
-    ring[tail] = scripted{k, delay};
+    ring[tail] = scripted{k, delay, 0, 0, 0};
     tail = next;
+}
+
+void headlesspaste(const char* text, int len, int piece, int delay) {
+    if (pasteused + len > pastesize) throw std::runtime_error("headless keyboard: pastes too long");
+    std::memcpy(pastes + pasteused, text, static_cast<std::size_t>(len));
+    headlesspush(keypair{pastescan, 0}, delay);
+    int last = (tail - 1 + ringsize) % ringsize;
+    ring[last].text = pasteused;
+    ring[last].len = len;
+    ring[last].piece = piece;
+    pasteused += len;
+}
+
+long headlesspasted() {
+    return pasted;
 }
 
 void headlessclear() {
     head = tail = 0;
     idles = 0;
+    pasteused = 0;
+    pasteleft = 0;
+    pasted = 0;
 }
 
 int headlesspending() {
@@ -56,6 +85,7 @@ long headlessidles() {
 
 keypair pckeywait() {
     ++idles;
+    pasteleft = 0;
     if (onwait) onwait();
     if (head == tail && onempty) onempty();
     if (head == tail) {
@@ -63,13 +93,19 @@ keypair pckeywait() {
                    stderr);
         throw std::runtime_error("headless keyboard: the key script is empty");
     }
-    keypair k = ring[head].key;
+    const scripted& s = ring[head];
     head = (head + 1) % ringsize;
-    return k;
+    if (s.key.scan == pastescan) {
+        pasting = pastes + s.text;
+        pasteleft = s.len;
+        pastepiece = s.piece;
+    }
+    return s.key;
 }
 
 int pckeyready() {
     ++idles;
+    pasteleft = 0;
     if (head == tail) return 0;
     scripted& s = ring[head];
     if (s.delay == nopoll) return 0;
@@ -82,6 +118,7 @@ int pckeyready() {
 
 int pckeyidle(int) {
     ++idles;
+    pasteleft = 0;
     return head != tail && ring[head].delay == 0 ? 1 : 0;
 }
 
@@ -89,6 +126,7 @@ int pckeyidle(int) {
 // end reports the fault and throws after a few seconds instead of hanging the test.
 int pcwaitfd(int fd, int ms, int keys) {
     constexpr int longest = 5000; // ms
+    pasteleft = 0;
     if (keys && pckeyready()) return 0;
     bool endless = ms < 0 || ms > longest;
     pollfd p{fd, POLLIN, 0};
@@ -99,6 +137,17 @@ int pcwaitfd(int fd, int ms, int keys) {
                "stop it\n",
                stderr);
     throw std::runtime_error("headless keyboard: endless wait on a file");
+}
+
+int pcpaste(std::uint8_t* out, int size) {
+    int n = pasteleft < size ? pasteleft : size;
+    if (pastepiece > 0 && n > pastepiece) n = pastepiece;
+    if (n <= 0) return 0;
+    std::memcpy(out, pasting, static_cast<std::size_t>(n));
+    pasting += n;
+    pasteleft -= n;
+    pasted += n;
+    return n;
 }
 
 } // namespace vela

@@ -26,4 +26,14 @@ int pckeyidle(int ms);
 // with it, so that a source that stalls can be stopped.
 int pcwaitfd(int fd, int ms, int keys);
 
+// Pasted text. A paste reaches the keyboard as one pair in the place of a key, scan code
+// pastescan with character 0, and its text is then read with pcpaste: characters in code page
+// 437 (a character with no glyph there as '?'), tabs, and each line break (CR, LF or CR LF) as
+// one CR; other control characters are left out. Text not yet read when the keyboard is next
+// asked for a key is dropped.
+inline constexpr std::uint8_t pastescan = 0xF0;
+// Copies up to size bytes of the text of the paste taken last to out, waiting for it as long as
+// it keeps coming. Returns how many, 0 when the paste has ended (or none was taken).
+int pcpaste(std::uint8_t* out, int size);
+
 } // namespace vela

@@ -31,6 +31,7 @@ namespace {
 
 constexpr int defaultescdelay = 25; // ms to wait after Esc for the rest of a key
 constexpr int emptylimit = 3;       // input reported ready but giving nothing this often: the end
+constexpr int pastegap = 5000;      // ms a paste may pause before it is taken as ended
 
 bool opened;
 bool linuxconsole; // the Linux console, told by the program to use application keypad mode
@@ -84,6 +85,7 @@ int queuehead, queuecount;
 int escdelay = defaultescdelay; // or what the user set in ESCDELAY
 bool deferred;                  // the view was left behind because input was waiting
 int empties;                    // reads in a row that found input ready and got nothing
+bool pastetaken;                // the pair of a paste has been taken and its text is being read
 
 void wakeup() {
     int e = errno;
@@ -381,7 +383,33 @@ keypair take() {
     keypair k = queue[queuehead];
     queuehead = (queuehead + 1) % queuesize;
     --queuecount;
+    pastetaken = k.scan == pastescan;
     return k;
+}
+
+// Waits for more of a paste's text; false when none came for a long while (the end is lost).
+bool pastemore() {
+    long end = now() + pastegap;
+    for (;;) {
+        events();
+        long rest = end - now();
+        if (rest <= 0) return false;
+        pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {wake[0], POLLIN, 0}};
+        if (poll(p, 2, static_cast<int>(rest)) <= 0) continue;
+        if (p[1].revents & POLLIN) emptywake();
+        if (p[0].revents) {
+            feed();
+            return true;
+        }
+    }
+}
+
+// The rest of a paste that was taken and not read goes before the next key is looked for.
+void droppaste() {
+    std::uint8_t rest[256];
+    while (pastetaken && pcpaste(rest, sizeof rest) > 0) {
+    }
+    pastetaken = false;
 }
 
 void closeatexit() {
@@ -410,7 +438,7 @@ int pcopen() {
     if (!tvdescribe()) { // only the description: no curses screen, no curses signal handlers
         releasesignals();
         closewake();
-        return -1;
+        return pcunknown;
     }
     linuxconsole = islinuxconsole();
     rawmodes();
@@ -420,6 +448,7 @@ int pcopen() {
     tvstart(unicode, linuxconsole);
     makerestore();
     queuehead = queuecount = 0;
+    pastetaken = false;
     deferred = false;
     empties = 0;
     pcprintidle(printidle);
@@ -451,6 +480,7 @@ void pconcrash(int (*fn)(int signo, char* said, int size)) {
 }
 
 int pcwaitfd(int fd, int ms, int keys) {
+    droppaste();
     show();
     long end = ms < 0 ? 0 : now() + ms;
     for (;;) {
@@ -475,12 +505,14 @@ int pcwaitfd(int fd, int ms, int keys) {
 }
 
 keypair pckeywait() {
+    droppaste();
     show();
     waitkey(-1);
     return take();
 }
 
 int pckeyready() {
+    droppaste();
     show();
     events();
     decode();
@@ -490,8 +522,20 @@ int pckeyready() {
 }
 
 int pckeyidle(int ms) {
+    droppaste();
     show();
     return waitkey(ms < 0 ? 0 : ms) ? 1 : 0;
+}
+
+int pcpaste(std::uint8_t* out, int size) {
+    while (pastetaken) {
+        int n = tkpaste(out, size);
+        if (n > 0) return n;
+        if (!tkpasting()) break;
+        if (!pastemore()) tkendpaste();
+    }
+    pastetaken = false;
+    return 0;
 }
 
 } // namespace vela

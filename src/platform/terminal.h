@@ -5,8 +5,10 @@
 
 namespace vela {
 
-// Takes the terminal. Returns 1, or -1 when standard input and output are not a terminal or the
-// terminal cannot be used (nothing is changed then).
+// Takes the terminal. Returns 1; -1 when standard input and output are not a terminal or the
+// terminal cannot be used, pcunknown when TERM names no terminal the system describes (nothing
+// is changed then).
+inline constexpr int pcunknown = -2;
 int pcopen();
 // Gives the terminal back as it was before pcopen.
 void pcclose();

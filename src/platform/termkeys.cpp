@@ -196,6 +196,13 @@ constexpr int bufsize = 512;
 unsigned char inbuf[bufsize];
 int inhead, intail;
 
+// The sequences around a paste's text.
+constexpr char pastestart[] = "\033[200~";
+constexpr char pasteend[] = "\033[201~";
+constexpr int pastemark = 6;
+bool pasting; // between the start and the end of a paste
+bool aftercr; // the last byte of the paste's text was a CR, so an LF now ends no line
+
 int childof(int n, std::uint8_t b) {
     for (int c = nodes[n].child; c >= 0; c = nodes[c].sibling)
         if (nodes[c].byte == b) return c;
@@ -293,6 +300,15 @@ int sequencelength(int at, bool csi) {
     return -1;
 }
 
+// Whether the input from `at` holds the sequence: 1 it does, 0 it ends inside it, -1 it does not.
+int holds(int at, const char* seq) {
+    for (int i = 0; seq[i]; ++i) {
+        if (at + i == intail) return 0;
+        if (inbuf[at + i] != static_cast<unsigned char>(seq[i])) return -1;
+    }
+    return 1;
+}
+
 int emit(keypair* out, keypair k, int used) {
     inhead += used;
     *out = k;
@@ -303,6 +319,13 @@ int emit(keypair* out, keypair k, int used) {
 // key), Esc before a character (Alt with it), an unknown control sequence, or Esc alone.
 int escape(keypair* out, bool final) {
     int avail = intail - inhead;
+    int start = holds(inhead, pastestart);
+    if (start == 0 && !final) return tkpartial;
+    if (start == 1) {
+        pasting = true;
+        aftercr = false;
+        return emit(out, keypair{pastescan, 0}, pastemark);
+    }
     found f = lookup(inhead);
     if (f.more && !final) return tkpartial;
     if (f.key >= 0) return emit(out, keytable[f.key].pair, f.len);
@@ -340,6 +363,29 @@ int character(keypair* out, bool final) {
     return emit(out, charpair(static_cast<char32_t>(wc)), static_cast<int>(n));
 }
 
+// One character of a paste's text from `at`, in the locale's encoding: its byte in code page
+// 437 ('?' without one) through *b, and its length; 0 when it may go on past the input read.
+int pastechar(int at, std::uint8_t* b) {
+    std::mbstate_t state{};
+    wchar_t wc = 0;
+    std::size_t n =
+        std::mbrtowc(&wc, reinterpret_cast<const char*>(inbuf + at), intail - at, &state);
+    if (n == static_cast<std::size_t>(-2)) return 0;
+    if (n == static_cast<std::size_t>(-1) || n == 0) {
+        *b = '?';
+        return 1;
+    }
+    int c = cp437byte(static_cast<char32_t>(wc));
+    *b = c < 0 ? '?' : static_cast<std::uint8_t>(c);
+    return static_cast<int>(n);
+}
+
+// The end of the paste is taken.
+void endofpaste() {
+    pasting = false;
+    inhead += pastemark;
+}
+
 } // namespace
 
 void tkstart(bool linuxconsole) {
@@ -359,6 +405,7 @@ void tkstart(bool linuxconsole) {
 void tkstop() {
     nnodes = 0;
     inhead = intail = 0;
+    pasting = false;
 }
 
 int tkfeed(int fd) {
@@ -374,13 +421,55 @@ int tkfeed(int fd) {
 }
 
 bool tkpending() {
-    return inhead < intail;
+    return !pasting && inhead < intail;
 }
 
 int tkdecode(keypair* out, bool final) {
-    if (inhead == intail) return 0;
+    if (pasting || inhead == intail) return 0;
+    if (holds(inhead, pasteend) == 1) { // the end of a paste whose start was lost: nothing
+        inhead += pastemark;
+        return tkdecode(out, final);
+    }
     if (inbuf[inhead] == 27) return escape(out, final);
     return character(out, final);
+}
+
+bool tkpasting() {
+    return pasting;
+}
+
+int tkpaste(std::uint8_t* out, int size) {
+    int n = 0;
+    while (pasting && n < size && inhead < intail) {
+        unsigned char c = inbuf[inhead];
+        if (c == 27) {
+            int end = holds(inhead, pasteend);
+            if (end == 1) {
+                endofpaste();
+                break;
+            }
+            if (end == 0) break; // perhaps the end, in part: wait for the rest
+        }
+        bool cr = false;
+        int used = 1;
+        if (c == '\r' || (c == '\n' && !aftercr)) {
+            out[n++] = '\r';
+            cr = c == '\r';
+        } else if (c == '\t' || (c >= 0x20 && c < 0x7F)) {
+            out[n++] = c;
+        } else if (c >= 0x80) {
+            used = pastechar(inhead, out + n);
+            if (used == 0) break; // a character in part
+            ++n;
+        }
+        aftercr = cr;
+        inhead += used;
+    }
+    return n;
+}
+
+void tkendpaste() {
+    pasting = false;
 }
 
 } // namespace vela

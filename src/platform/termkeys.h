@@ -20,7 +20,7 @@ void tkstop();
 // Reads once from fd what the terminal has sent (call it when fd is readable). Returns the
 // number of bytes read, 0 at end of input, -1 on an error (errno tells).
 int tkfeed(int fd);
-// 1 when input has been read that is not yet decoded.
+// 1 when input has been read that is not yet decoded into keys (inside a paste: never).
 bool tkpending();
 
 inline constexpr int tkpartial = -1; // the input ends inside a key: wait a little for the rest
@@ -29,6 +29,17 @@ inline constexpr int tkpartial = -1; // the input ends inside a key: wait a litt
 // rest of an unknown sequence), into *out. Returns 1, 0 when nothing is left, or tkpartial when
 // the input may be the start of a longer key and final is false. With final true, what has
 // come is taken as it is: a lone Esc is Esc.
+// A paste (the bracketed paste of xterm: its text between Esc [ 200 ~ and Esc [ 201 ~) decodes
+// as one pair {pastescan, 0}; after it, until the paste ends, tkdecode gives no keys and the
+// text is taken with tkpaste.
 int tkdecode(keypair* out, bool final);
+
+// True from the pair that starts a paste to the end of its text.
+bool tkpasting();
+// Copies up to size bytes of the paste's text from the input read to out, as pcpaste gives it.
+// Returns how many; 0 with tkpasting() still true means that more must be read first.
+int tkpaste(std::uint8_t* out, int size);
+// Ends the paste where it is (its end never came): what follows is keys again.
+void tkendpaste();
 
 } // namespace vela

@@ -25,6 +25,7 @@ struct caps {
     const char *sgr0, *bold, *rev, *blink, *setaf, *setab;
     const char *smcup, *rmcup, *smkx, *rmkx, *cnorm;
     int colours;
+    const char *pasteon, *pasteoff; // bracketed paste, where the terminal has it
 };
 caps tc;
 
@@ -32,10 +33,28 @@ bool unicode;
 bool linuxcon;
 const char* plainsgr; // sgr0 without a leading charset reset, which we never leave
 
-// The part of the grid the terminal shows: rows by cols cells from (top, left).
+// The part of the grid the terminal shows: the body, rows by cols cells from (top, left), and
+// on a terminal of 2 to 24 rows row 0 (the status line) pinned above it on the top row.
 int termrows = gridrows, termcols = gridcols;
 int top, left, rows, cols;
+bool pinned;
 bool placed;
+
+// The terminal row of grid row r, which is shown.
+int trow(int r) {
+    return pinned ? (r == 0 ? 0 : r - top + 1) : r - top;
+}
+// The grid row that terminal row t shows.
+int gridrow(int t) {
+    return pinned ? (t == 0 ? 0 : t - 1 + top) : t + top;
+}
+// The first and last terminal row of the body.
+int bodyfirst() {
+    return pinned ? 1 : 0;
+}
+int bodylast() {
+    return bodyfirst() + rows - 1;
+}
 
 // What the terminal shows for each grid cell of the part shown; rows not known are drawn whole.
 cell shadow[gridrows][gridcols];
@@ -171,7 +190,7 @@ void setattr(int a) {
 // Moves the terminal's cursor to grid cell (r, c) of the part shown, the cheapest way known.
 void moveto(int r, int c) {
     if (r == atrow && c == atcol) return;
-    int tr = r - top, tcl = c - left;
+    int tr = trow(r), tcl = c - left;
     // tiparm builds every string in one static buffer: each candidate is copied out of it.
     char cupbuf[32], buf[32];
     const char* best = nullptr;
@@ -198,7 +217,7 @@ void moveto(int r, int c) {
                 best = buf, bestlen = caplen(buf);
             }
         }
-    } else if (c == 0 && r == atrow + 1 && atrow >= 0 && tr - 1 != regionbottom &&
+    } else if (c == 0 && atrow >= 0 && tr == trow(atrow) + 1 && tr - 1 != regionbottom &&
                tr < termrows - 1 && bestlen > 2) {
         best = "\r\n"; // a line feed inside the region never scrolls it
     }
@@ -253,7 +272,7 @@ bool scrollregion(int a, int b, int n) {
     if (!tc.csr || (n > 0 && !tc.ind && !tc.indn) || (n < 0 && !tc.ri && !tc.rin)) return false;
     setregion(a, b);
     setattr(0x07); // the new rows come blank in the plain colours
-    moveto((n > 0 ? b : a) + top, left);
+    moveto(gridrow(n > 0 ? b : a), left);
     const char* many = n > 0 ? tc.indn : tc.rin;
     const char* one = n > 0 ? tc.ind : tc.ri;
     if (m > 1 && many)
@@ -269,9 +288,10 @@ bool scrollregion(int a, int b, int n) {
 void passscroll(const gridscroll& s) {
     int a = s.top > top ? s.top : top;
     int b = s.bottom < top + rows - 1 ? s.bottom : top + rows - 1;
+    if (pinned && s.top == 0) known[0] = false; // the pinned status line is apart from the body
     if (a > b) return;
     int n = s.lines, m = n < 0 ? -n : n;
-    if (m > b - a || !scrollregion(a - top, b - top, n)) {
+    if (m > b - a || !scrollregion(trow(a), trow(b), n)) {
         for (int r = a; r <= b; ++r) known[r] = false;
         return;
     }
@@ -350,20 +370,67 @@ int clamp(int v, int lo, int hi) {
     return v < lo ? lo : v > hi ? hi : v;
 }
 
-// Works out which part of the grid to show: all of it when the terminal is large enough, else
-// the rows and columns nearest the top left that still hold the cursor's cell. Returns true
-// when that part is not the one shown before.
-bool place(int crow, int ccol) {
+// The body moves by d rows (down the grid when d > 0) as one scroll of its terminal rows: the
+// rows that stay keep what they show, the rows that come in are blank on the terminal.
+void shiftbody(int d) {
+    int m = d < 0 ? -d : d;
+    if (!scrollregion(bodyfirst(), bodylast(), d)) {
+        top += d;
+        forget();
+        return;
+    }
+    for (int k = 0; k < m; ++k) known[d > 0 ? top + k : top + rows - 1 - k] = false;
+    top += d;
+    for (int k = 0; k < m; ++k) {
+        int r = d > 0 ? top + rows - 1 - k : top + k;
+        for (cell& c : shadow[r]) c = cell{' ', 0x07};
+        known[r] = true;
+        scrolledin |= 1u << r;
+    }
+    atrow = atcol = -1; // the cursor's row now shows another grid row
+}
+
+// A part of the grid to show.
+struct layout {
+    bool pinned;
+    int top, rows, left, cols;
+};
+
+// Works out which part of the grid to show. A terminal large enough shows all of it. One of 2
+// to 24 rows keeps the status line on its top row and shows below it the text rows nearest the
+// top that hold the cursor's row (while the cursor is on the status line, the same rows as
+// before); one of a single row shows the cursor's row. Columns: those nearest the left that
+// hold the cursor's column.
+layout wanted(int crow, int ccol) {
     int r = clamp(termrows, 1, gridrows), c = clamp(termcols, 1, gridcols);
-    int t = crow < r ? 0 : crow - r + 1;
-    int l = ccol < c ? 0 : ccol - c + 1;
-    bool moved = !placed || t != top || l != left || r != rows || c != cols;
-    top = t;
-    left = l;
-    rows = r;
-    cols = c;
+    layout w{r > 1 && r < gridrows, 0, r, ccol < c ? 0 : ccol - c + 1, c};
+    if (r == 1) {
+        w.top = crow;
+    } else if (w.pinned) {
+        w.rows = r - 1;
+        if (crow >= 1)
+            w.top = crow - w.rows + 1 > 1 ? crow - w.rows + 1 : 1;
+        else
+            w.top = placed && pinned && rows == w.rows ? top : 1;
+    }
+    return w;
+}
+
+// Whether the part shown can become w by scrolling the body (or staying as it is).
+bool shiftable(const layout& w) {
+    if (!placed || w.pinned != pinned || w.rows != rows || w.left != left || w.cols != cols)
+        return false;
+    int d = w.top - top;
+    return d == 0 || (pinned && (d < 0 ? -d : d) < rows);
+}
+
+void apply(const layout& w) {
+    pinned = w.pinned;
+    top = w.top;
+    rows = w.rows;
+    left = w.left;
+    cols = w.cols;
     placed = true;
-    return moved;
 }
 
 void clearall() {
@@ -376,11 +443,23 @@ void clearall() {
         known[r] = true;
     }
     if (tc.clear) {
-        atrow = top;
+        atrow = gridrow(0);
         atcol = left;
     } else {
         forget();
     }
+}
+
+// Bracketed paste: as the description gives it (BE and BD), else xterm's sequences for the
+// terminals that share xterm's alternate screen (screen, rxvt and their kin). Terminals without
+// an alternate screen (vt100, vt220, the Linux console) are not told.
+void readpastecaps() {
+    tc.pasteon = cap("BE");
+    tc.pasteoff = cap("BD");
+    if (tc.pasteon && tc.pasteoff) return;
+    bool xtermlike = tc.smcup && std::strstr(tc.smcup, "\033[?1049h");
+    tc.pasteon = xtermlike ? "\033[?2004h" : nullptr;
+    tc.pasteoff = xtermlike ? "\033[?2004l" : nullptr;
 }
 
 void readcaps() {
@@ -388,7 +467,9 @@ void readcaps() {
               cap("cub1"),  cap("el"),    cap("clear"), cap("csr"),   cap("ind"),
               cap("ri"),    cap("indn"),  cap("rin"),   cap("sgr0"),  cap("bold"),
               cap("rev"),   cap("blink"), cap("setaf"), cap("setab"), cap("smcup"),
-              cap("rmcup"), cap("smkx"),  cap("rmkx"),  cap("cnorm"), tigetnum("colors")};
+              cap("rmcup"), cap("smkx"),  cap("rmkx"),  cap("cnorm"), tigetnum("colors"),
+              nullptr,      nullptr};
+    readpastecaps();
     plainsgr = tc.sgr0;
     if (plainsgr && std::strncmp(plainsgr, "\033(B", 3) == 0 && plainsgr[3] != 0) plainsgr += 3;
 }
@@ -405,34 +486,63 @@ void tvstart(bool utf8, bool linuxconsole) {
     emitcap(tc.smcup);
     emitcap(tc.smkx);
     if (linuxcon) emit("\033=", 2);
+    emitcap(tc.pasteon);
     placed = false;
     forget();
     flush();
 }
 
-void tvstop() {
-    char buf[256];
-    int n = tvrestore(buf, sizeof buf);
-    emit(buf, n);
-    flush();
-}
+namespace {
 
-int tvrestore(char* dest, int size) {
+// The escapes that give the screen back into dest. home: the cursor stays at the top left.
+int restoreinto(char* dest, int size, bool home) {
     flush();
+    emitcap(tc.pasteoff);
     emitcap(param2(tc.csr, 0, termrows - 1));
     emitcap(tc.sgr0);
     emitcap(tc.cnorm);
     emitcap(tc.rmkx);
     if (linuxcon) emit("\033>", 2);
-    // The cursor to a blank bottom row, where the shell goes on when there is no alternate
-    // screen to leave.
-    emitcap(param2(tc.cup, termrows - 1, 0));
-    emitcap(tc.el);
+    // Unless told otherwise, the cursor to a blank bottom row, where the shell goes on when there
+    // is no alternate screen to leave.
+    emitcap(param2(tc.cup, home ? 0 : termrows - 1, 0));
+    if (!home) emitcap(tc.el);
     emitcap(tc.rmcup);
     int n = outlen < size ? outlen : size;
     std::memcpy(dest, out, static_cast<std::size_t>(n));
     outlen = 0;
     return n;
+}
+
+// The grid as the editor leaves it: all blank, with the cursor at the top left.
+bool gridcleared() {
+    int crow, ccol;
+    pcgetcursor(&crow, &ccol);
+    if (crow != 0 || ccol != 0) return false;
+    for (int r = 0; r < gridrows; ++r)
+        for (int c = 0; c < gridcols; ++c)
+            if (!blank(pccell(r, c))) return false;
+    return true;
+}
+
+} // namespace
+
+void tvstop() {
+    // Without an alternate screen the terminal keeps what it shows: the grid's last state, so
+    // that the blank screen the editor leaves with reaches it, the cursor top left.
+    bool home = false;
+    if (!tc.rmcup) {
+        tvsync();
+        home = gridcleared();
+    }
+    char buf[256];
+    int n = restoreinto(buf, sizeof buf, home);
+    emit(buf, n);
+    flush();
+}
+
+int tvrestore(char* dest, int size) {
+    return restoreinto(dest, size, false);
 }
 
 void tvsync() {
@@ -444,15 +554,20 @@ void tvsync() {
     int n = pctakescrolls(scrolls);
     std::uint32_t changed = pctakedirty();
     scrolledin = 0;
-    if (place(crow, ccol)) {
+    layout w = wanted(crow, ccol);
+    if (shiftable(w)) {
+        // The grid's scrolls go out in the part shown so far; then the body moves.
+        for (int i = 0; i < n; ++i) passscroll(scrolls[i]);
+        if (w.top != top) shiftbody(w.top - top);
+    } else {
+        apply(w);
         clearall();
         changed = ~0u;
-    } else {
-        // Scrolls that could not all be recorded were never sent: the shadow still holds, and
-        // every row counts as changed.
-        for (int i = 0; i < n; ++i) passscroll(scrolls[i]);
-        changed |= scrolledin;
     }
+    // Scrolls that could not all be recorded were never sent: the shadow still holds, and
+    // every row counts as changed.
+    changed |= scrolledin;
+    if (pinned && (!known[0] || (changed & 1u))) syncrow(0);
     for (int r = top; r < top + rows; ++r)
         if (!known[r] || (changed >> r & 1u)) syncrow(r);
     moveto(crow, ccol);

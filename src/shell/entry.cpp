@@ -17,7 +17,7 @@ constexpr int maxwords = 64;
 
 const char usage[] =
     "usage: vela [--printer=DEST] [--] [FILE]\n"
-    "       vela --help | --version\n"
+    "       vela -h | --help | -V | --version\n"
     "\n"
     "A full-screen text editor. FILE is loaded at start; later words are ignored.\n"
     "\n"
@@ -26,25 +26,44 @@ const char usage[] =
     "back to command mode. In command mode, help lists the command words and dos leaves.\n"
     "\n"
     "Keys in edit and insert mode:\n"
-    "  arrows       move              Ctrl-Left/Right  start/end of line\n"
-    "  PgUp/PgDn    scroll until a key   Ctrl-PgUp/PgDn   20 lines up/down\n"
-    "  Home         top/bottom row    F3               go to line\n"
-    "  Backspace    delete character  End              delete before cursor\n"
-    "  F5           delete to end     F6               undo the line\n"
-    "  Ins          open line above   Del              delete line\n"
-    "  Alt-1        split line        Alt-2            join to line above\n"
-    "  Alt-3 c      kill up to c      Alt-4 c          search for c\n"
-    "  F7/F8        mark top/end      F9/F10           pick/put marked lines\n"
-    "  keypad -     record keys       keypad +         replay (F11/F12 too)\n"
+    "  arrows       move                Ctrl-Left/Right  start/end of line\n"
+    "  PgUp/PgDn    scroll until a key  Ctrl-PgUp/PgDn   20 lines up/down\n"
+    "  Home         top/bottom row      F3               go to line\n"
+    "  Backspace    delete character    End              delete before cursor\n"
+    "  F5           delete to end       F6               undo the line\n"
+    "  Ins          open line above     Del              delete line\n"
+    "  Alt-1        split line          Alt-2            join to line above\n"
+    "  Alt-3 c      kill up to c        Alt-4 c          search for c\n"
+    "  F7/F8        mark top/end        F9/F10           pick/put marked lines\n"
+    "  keypad -     record keys         keypad +         replay (F11/F12 too)\n"
+    "Pasted text goes in at the cursor; at a prompt, its first line is typed.\n"
     "\n"
     "Options:\n"
     "  --printer=DEST  where the list command prints: a file (appended to) or |command;\n"
     "                  the default is the print spooler (lp -s, or lpr)\n"
-    "  --help          this text\n"
-    "  --version       the version\n"
+    "  -h, --help      this text\n"
+    "  -V, --version   the version\n"
     "\n"
     "Exit status: 0 after leaving with dos; 2 when vela cannot start (for example when\n"
-    "standard input or output is not a terminal).\n";
+    "standard input or output is not a terminal, or TERM names no known terminal).\n";
+
+bool isoption(const char* a, const char* shortname, const char* longname) {
+    return std::strcmp(a, shortname) == 0 || std::strcmp(a, longname) == 0;
+}
+
+// Why the terminal cannot be used, on standard error.
+void cannotopen(int why) {
+    const char* term = std::getenv("TERM");
+    if (why != vela::pcunknown)
+        std::fputs("vela: cannot use this terminal\n", stderr);
+    else if (!term || !*term)
+        std::fputs("vela: TERM is not set; set TERM, for example TERM=xterm-256color\n", stderr);
+    else
+        std::fprintf(stderr,
+                     "vela: unknown terminal type '%s'; set TERM, for example "
+                     "TERM=xterm-256color\n",
+                     term);
+}
 
 char said[16384]; // what the emergency exit tells standard error
 
@@ -82,10 +101,10 @@ int main(int argc, char** argv) {
         const char* a = argv[i];
         if (options && std::strcmp(a, "--") == 0) {
             options = false;
-        } else if (options && std::strcmp(a, "--help") == 0) {
+        } else if (options && isoption(a, "-h", "--help")) {
             std::fputs(usage, stdout);
             return 0;
-        } else if (options && std::strcmp(a, "--version") == 0) {
+        } else if (options && isoption(a, "-V", "--version")) {
             std::printf("vela %s\n", VELA_VERSION);
             return 0;
         } else if (options && std::strcmp(a, "--recover") == 0) {
@@ -110,8 +129,8 @@ int main(int argc, char** argv) {
     }
     vela::bootall();
     vela::pcprintdest(printer);
-    if (vela::pcopen() != 1) {
-        std::fputs("vela: cannot use this terminal\n", stderr);
+    if (int opened = vela::pcopen(); opened != 1) {
+        cannotopen(opened);
         return 2;
     }
     vela::rescueprepare();

@@ -7,6 +7,7 @@
 #include "lineedit/chars.h"
 #include "lineedit/dispatch.h"
 #include "lineedit/movement.h"
+#include "lineedit/paste.h"
 #include "lineedit/structure.h"
 #include "status/status.h"
 
@@ -20,12 +21,18 @@ constexpr int edmode = 3;
 
 int atkey; // the mode waiting for its next key, or 0
 
+// The mode's next key. Pasted text that comes in the place of a key goes in at the cursor
+// there and then, and the mode waits on: a paste never gives the mode a key.
 int nextkey(int mode) {
-    journalidle();
-    atkey = mode;
-    int c = getkey() & 0xff;
-    atkey = 0;
-    return c;
+    for (;;) {
+        journalidle();
+        atkey = mode;
+        int c = getinput();
+        atkey = 0;
+        if (c != key::paste) return c & 0xff;
+        lnpaste();
+        showstatus();
+    }
 }
 
 // The second key of a kill or search: a shared command runs instead, any other command code

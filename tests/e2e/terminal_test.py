@@ -258,11 +258,16 @@ class SizeTest(unittest.TestCase):
         self.addCleanup(ks.close)
         lines = ks.screen()
         self.assertTrue(lines[0].startswith("keyshow pid"), lines[0])  # rows 0 to 23
-        self.assertEqual(ks.press("Down"), 4)  # the cursor goes to row 24: rows 1 to 24 show
-        ks.waitrows({0: "key 1: code 4", 14: "log:", 23: "1: 4"})
+        # The cursor goes to row 24: row 0 stays on top, rows 2 to 24 show below it (the row
+        # of the last key is not among them: the log tells the codes).
+        ks.send("Down")
+        lines = ks.waitrows({14: "log:", 23: "1: 4"})
+        self.assertTrue(lines[0].startswith("keyshow pid"), lines[0])
         ks.waitcursor(23, 4)
-        self.assertEqual(ks.press("b"), 98)  # the log scrolls with the view on rows 1 to 24
-        ks.waitrows({0: "key 2: code 98", 22: "1: 4", 23: "2: 98"})
+        ks.sendtext("b")  # the log scrolls with the view on rows 2 to 24
+        lines = ks.waitrows({22: "1: 4", 23: "2: 98"})
+        self.assertTrue(lines[0].startswith("keyshow pid"), lines[0])
+        ks.n = 2
         self.assertEqual(ks.press("Up"), 21)  # back to row 1: rows 0 to 23
         lines = ks.waitrows({1: "key 3: code 21", 15: "log:", 23: "2: 98"})
         self.assertTrue(lines[0].startswith("keyshow pid"), lines[0])

@@ -759,15 +759,16 @@ class ResizeTest(VelaCase):
     def test_24_rows_follow_the_cursor(self):
         text = ["line %d" % i for i in range(1, 41)]
         v = self.start("in.txt", files={"in.txt": crlf(text)}, height=24, ready=False)
-        # Command mode, the cursor on row 24: rows 1 to 24 show.
-        v.expect({**textrows(text[:23], 0), 23: ">"}, cursor=(23, 1))
+        # Command mode, the cursor on row 24: the status line, then rows 2 to 24.
+        v.expect({0: status(1, 0, "command:"), **textrows(text[1:23]), 23: ">"},
+                 cursor=(23, 1))
         # Edit mode on row 1: rows 0 to 23.
         v.send("F2")
         v.expect({0: status(1, 0, "edit:"), **textrows(text[:23])}, cursor=(1, 0))
-        v.send(*["Down"] * 23)  # to row 24: rows 1 to 24
-        v.expect({0: "line 1", 23: "line 24"}, cursor=(23, 0))
-        v.send("Down")  # the text scrolls, the view stays on rows 1 to 24
-        v.expect({0: "line 2", 23: "line 25"}, cursor=(23, 0))
+        v.send(*["Down"] * 23)  # to row 24: the status line and rows 2 to 24
+        v.expect({0: status(24, 0, "edit:"), 1: "line 2", 23: "line 24"}, cursor=(23, 0))
+        v.send("Down")  # the text scrolls, the view stays on rows 2 to 24
+        v.expect({0: status(25, 0, "edit:"), 1: "line 3", 23: "line 25"}, cursor=(23, 0))
         v.send(*["Up"] * 23)  # back on row 1: rows 0 to 23
         v.expect({0: status(2, 0, "edit:"), 1: "line 2", 23: "line 24"}, cursor=(1, 0))
         v.resize(80, 25)

@@ -24,7 +24,9 @@
 //   c8-cf  Alt-minus, Alt-equals, Ctrl-PgUp, Ctrl-PgDn, grey minus, grey plus, an unknown
 //          extended key, Ctrl-Enter
 //   d0-df  the last token again, 1 to 200 times
-//   e0-ef  the next byte as a character code; f0-ff the next byte as an extended scan code
+//   e0-ef  the next byte as a character code; f0-ff the next byte as an extended scan code,
+//          except f0 (the pair of pasted text): then a paste of the next byte's number of bytes,
+//          taken from the input (LF as a line break, other control characters but tab as '.')
 // A first byte of ff, fe or fd is not a key but chooses the run: ff the fixture with a NUL (see
 // below), fe tabs shown (the run starts by typing showtab at the first prompt), fd both.
 #include "fuzzcheck.h"
@@ -47,6 +49,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace vela;
@@ -101,6 +104,7 @@ void writefixture() {
 struct stroke {
     keypair k;
     int delay;
+    std::string paste; // the text, when k is the pair of a paste
 };
 
 // The input and where decoding stands.
@@ -196,8 +200,8 @@ const char* const args[32] = {
 const int delays[8] = {0, 1, 3, 10, 30, 100, 300, 3000};
 const int repeats[16] = {1, 2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64, 80, 100, 150, 200};
 
-void add(keypair k) {
-    stroke s{k, nextdelay >= 0 ? nextdelay : defaultdelay};
+void add(keypair k, std::string paste = {}) {
+    stroke s{k, nextdelay >= 0 ? nextdelay : defaultdelay, std::move(paste)};
     nextdelay = -1;
     upcoming.push_back(s);
     lasttoken.push_back(s);
@@ -217,6 +221,21 @@ void addtext(const char* s) {
 
 std::uint8_t nextbyte() {
     return inputpos < inputsize ? input[inputpos++] : 0;
+}
+
+// Pasted text of n bytes from the input, as the terminal backend gives it: a line break as CR,
+// no control characters but tab.
+std::string pastetext(int n) {
+    std::string text;
+    for (int i = 0; i < n && inputpos < inputsize; ++i) {
+        std::uint8_t c = nextbyte();
+        if (c == '\n' || c == CR)
+            c = CR;
+        else if ((c < 0x20 && c != TAB) || c == 0x7f)
+            c = '.';
+        text += static_cast<char>(c);
+    }
+    return text;
 }
 
 // Decodes one token of the input into strokes.
@@ -249,8 +268,10 @@ void decode() {
         add(otherkey(b - 0xc8));
     else if (b < 0xf0)
         add(charkey(nextbyte())); // any character code
+    else if (std::uint8_t scan = nextbyte(); scan != pastescan)
+        add({scan, 0}); // any extended key
     else
-        add({static_cast<std::uint8_t>(nextbyte()), 0}); // any extended key
+        add({pastescan, 0}, pastetext(nextbyte()));
 }
 
 // Leaves from any state: Enter ends a prompt, answers a question or a report; F6 empties a
@@ -269,7 +290,10 @@ void startdrain() {
 
 void handover(const stroke& s) {
     if (tracing) std::fprintf(stderr, "  key %02x:%02x (delay %d)\n", s.k.scan, s.k.ch, s.delay);
-    headlesspush(s.k, s.delay);
+    if (s.k.scan == pastescan)
+        headlesspaste(s.paste.data(), static_cast<int>(s.paste.size()), 0, s.delay);
+    else
+        headlesspush(s.k, s.delay);
     recent[recentcount++ % 32] = s.k;
     ++handed;
 }
