@@ -114,15 +114,18 @@ unsigned long long checksum(const char* p, int n) {
     return h;
 }
 
-// The name as an absolute path (the names of a session are relative to its directory).
+// The name as an absolute path (the names of a session are relative to its directory); empty
+// when that does not fit.
 void absolute(const char* name, char* dest, int size) {
+    int n;
     if (name[0] == 0 || name[0] == '/') {
-        std::snprintf(dest, static_cast<std::size_t>(size), "%s", name);
-        return;
+        n = std::snprintf(dest, static_cast<std::size_t>(size), "%s", name);
+    } else {
+        char cwd[PATH_MAX];
+        if (!getcwd(cwd, sizeof cwd)) cwd[0] = 0;
+        n = std::snprintf(dest, static_cast<std::size_t>(size), "%s/%s", cwd, name);
     }
-    char cwd[PATH_MAX];
-    if (!getcwd(cwd, sizeof cwd)) cwd[0] = 0;
-    std::snprintf(dest, static_cast<std::size_t>(size), "%s/%s", cwd, name);
+    if (n < 0 || n >= size) dest[0] = 0;
 }
 
 char hostname[256];

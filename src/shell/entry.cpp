@@ -17,6 +17,7 @@ constexpr int maxwords = 64;
 
 const char usage[] =
     "usage: vela [--printer=DEST] [--] [FILE]\n"
+    "       vela --recover [FILE]\n"
     "       vela -h | --help | -V | --version\n"
     "\n"
     "A full-screen text editor. FILE is loaded at start; later words are ignored.\n"
@@ -41,11 +42,14 @@ const char usage[] =
     "Options:\n"
     "  --printer=DEST  where the list command prints: a file (appended to) or |command;\n"
     "                  the default is the print spooler (lp -s, or lpr)\n"
+    "  --recover       take the text from FILE's journal of unsaved changes (left by an\n"
+    "                  editor that was killed) instead of from FILE\n"
     "  -h, --help      this text\n"
     "  -V, --version   the version\n"
     "\n"
     "Exit status: 0 after leaving with dos; 2 when vela cannot start (for example when\n"
-    "standard input or output is not a terminal, or TERM names no known terminal).\n";
+    "standard input or output is not a terminal, TERM names no known terminal, or there is\n"
+    "no journal to recover).\n";
 
 bool isoption(const char* a, const char* shortname, const char* longname) {
     return std::strcmp(a, shortname) == 0 || std::strcmp(a, longname) == 0;
