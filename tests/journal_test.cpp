@@ -201,8 +201,8 @@ TEST_F(journal, a_damaged_or_foreign_journal_is_refused) {
     EXPECT_EQ(std::string(why), "no journal of notes");
 }
 
-// Written at the top-level waits only, when the text changed: at once when no key is waiting (the
-// editor is idle), else after 200 keys at the latest; never in the middle of a command.
+// Written at the top-level waits only, when the text changed and no key is waiting (the editor
+// is idle): never in a burst of keys, however long, and never in the middle of a command.
 TEST_F(journal, written_when_the_text_changed_and_the_editor_waits) {
     writefile("notes", "one\ntwo\n");
     loadcmd("load notes");
@@ -214,11 +214,11 @@ TEST_F(journal, written_when_the_text_changed_and_the_editor_waits) {
     typeahead(key::down, 0);
     journalidle();
     EXPECT_FALSE(exists(jname)) << "a key came first";
-    for (int i = 0; i < 198; ++i) journalidle();
-    EXPECT_FALSE(exists(jname)) << "199 keys";
-    journalidle();
-    EXPECT_TRUE(exists(jname)) << "the 200th key";
+    for (int i = 0; i < 300; ++i) journalidle();
+    EXPECT_FALSE(exists(jname)) << "300 keys, and still a key waiting";
     headlessclear();
+    journalidle();
+    EXPECT_TRUE(exists(jname)) << "idle";
     std::string first = readfile(jname);
     journalidle();
     EXPECT_EQ(readfile(jname), first) << "nothing changed since";

@@ -444,10 +444,22 @@ bool later(const journal& j, long long sec, long long ns) {
     return j.time > sec || (j.time == sec && j.timens > ns);
 }
 
+// The journal at path was written by this session: its first lines say so (the rest is not
+// read, so that each journal write costs one read of a few hundred bytes).
 bool mine(const char* path) {
-    journal j;
-    return readjournal(path, &j) == 1 && j.pid == getpid() && j.started == started &&
-           std::strcmp(j.host, hostname) == 0;
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    char head[512];
+    ssize_t n;
+    do n = read(fd, head, sizeof head - 1);
+    while (n < 0 && errno == EINTR);
+    close(fd);
+    if (n <= 0) return false;
+    head[n] = 0;
+    char want[400];
+    std::snprintf(want, sizeof want, "vela journal 1\npid %d\nhost %s\nstarted %lld\n",
+                  static_cast<int>(getpid()), hostname, started);
+    return std::strncmp(head, want, std::strlen(want)) == 0;
 }
 
 // --- writing the file -------------------------------------------------------------------------
@@ -464,8 +476,11 @@ void syncdir(const char* path) {
     close(fd);
 }
 
-// Writes out to a temporary file beside path, synced, then renamed over path.
+// Writes out to a temporary file beside path, synced, then renamed over path. The directory is
+// synced too when the journal is new there, so that it survives a power cut; a later rename
+// that a power cut loses leaves the journal before it, whole.
 bool store(const char* path) {
+    bool fresh = access(path, F_OK) != 0;
     char temp[pathmax + 32];
     std::snprintf(temp, sizeof temp, "%s.new.%d", path, static_cast<int>(getpid()));
     unlink(temp);
@@ -486,7 +501,7 @@ bool store(const char* path) {
         unlink(temp);
         return false;
     }
-    syncdir(path);
+    if (fresh) syncdir(path);
     return true;
 }
 
@@ -607,13 +622,12 @@ void journalidle() {
         return;
     }
     ++keys;
-    if (current && !changed()) return;
+    if ((current && !changed()) || recorderstate().replaying) return;
+    // Written only while the editor is idle: never while keys wait (a burst of keys, a replay),
+    // at once when it is due, else when the time is up and no key has come first.
     long wait = interval - (nowms() - lastwrite);
-    // A replay goes on without waiting; otherwise the journal is written while the editor waits,
-    // unless a key comes first.
-    if (keys < keysbetween && wait > 0 &&
-        (recorderstate().replaying || kbdpace(static_cast<int>(wait)) == 1))
-        return;
+    bool due = keys >= keysbetween || wait <= 0;
+    if (kbdpace(due ? 0 : static_cast<int>(wait)) == 1) return;
     journalwrite();
 }
 

@@ -4,9 +4,10 @@
 // far they got are kept in a journal file: beside the file being edited as .NAME.vela-journal,
 // or in $XDG_STATE_HOME/vela/ (default ~/.local/state/vela/) under a name made of the full path
 // when there is no such file or its directory cannot be written. It is written only at the
-// editor's top-level waits for a key, when the text changed and 2 seconds or 200 keys have
-// passed since the last journal, to a temporary file that is synced and then renamed over the
-// journal, so the journal on disk is always whole; only its owner can read it. It is removed
+// editor's top-level waits for a key while no key is waiting, when the text changed and 2
+// seconds or 200 keys have passed since the last journal, to a temporary file that is synced
+// and then renamed over the journal, so the journal on disk is always whole; only its owner can
+// read it. It is removed
 // when nothing is left unsaved and on a normal end. A journal of another editor is never
 // overwritten or removed: the editor then uses the next free name (.NAME.vela-journal.1 ...).
 #pragma once
@@ -15,9 +16,10 @@ namespace vela {
 
 // Journals are kept in this session (the program turns them on; tests choose).
 void journalon(int on);
-// At a top-level wait for a key: writes the journal when it is due, waiting for that moment as
-// long as no key comes, and removes it when nothing is left unsaved. A journal that cannot be
-// written is said once on the status line and tried again at the next chance.
+// At a top-level wait for a key: writes the journal when it is due and no key is waiting,
+// waiting for that moment as long as no key comes, and removes it when nothing is left unsaved. A
+// journal that cannot be written is said once on the status line and tried again at the next
+// chance.
 void journalidle();
 // Writes the journal now; 1, or -1 when it could not be written.
 int journalwrite();
