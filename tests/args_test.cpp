@@ -3,7 +3,7 @@
 // marked block as the fallback of the range forms.
 #include "support/harness.h"
 
-#include "command/args.h"
+#include "common/args.h"
 #include "console/keyboard.h"
 #include "console/recorder.h"
 #include "console/screen.h"

@@ -17,6 +17,7 @@
 #include "lineedit/editline.h"
 #include "platform/printer.h"
 #include "platform/screen.h"
+#include "status/confirm.h"
 
 #include <cstdio>
 #include <cstring>

@@ -6,8 +6,8 @@
 #include "support/waits.h"
 
 #include "buffer/linebuf.h"
-#include "command/prompt.h"
 #include "console/keyboard.h"
+#include "console/prompt.h"
 #include "console/recorder.h"
 #include "console/screen.h"
 #include "lineedit/editline.h"

@@ -5,8 +5,8 @@
 
 #include "support/waits.h"
 
-#include "command/prompt.h"
 #include "console/keyboard.h"
+#include "console/prompt.h"
 #include "console/recorder.h"
 #include "console/screen.h"
 #include "console/video.h"

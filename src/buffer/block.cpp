@@ -2,8 +2,7 @@
 #include "buffer/block.h"
 
 #include "buffer/linebuf.h"
-#include "console/recorder.h"
-#include "status/status.h"
+#include "common/report.h"
 
 #include <cstring>
 

@@ -1,10 +1,7 @@
 // The text area and the operations on its lines. Addresses are offsets into the area; all
 // ceiling tests are unsigned and never wrap.
 #include "buffer/linebuf.h"
-
-#include "console/recorder.h"
-#include "console/text.h"
-#include "status/status.h"
+#include "common/report.h"
 
 #include <cstring>
 

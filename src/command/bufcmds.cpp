@@ -3,13 +3,14 @@
 
 #include "buffer/block.h"
 #include "buffer/linebuf.h"
-#include "command/args.h"
 #include "command/cmdloop.h"
+#include "common/args.h"
 #include "console/recorder.h"
 #include "console/screen.h"
 #include "console/text.h"
 #include "lineedit/dispatch.h"
 #include "lineedit/movement.h"
+#include "status/confirm.h"
 
 namespace vela {
 

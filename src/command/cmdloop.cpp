@@ -1,12 +1,13 @@
 // The command loop and the command table.
 #include "command/cmdloop.h"
+#include "status/confirm.h"
 
 #include "buffer/block.h"
 #include "buffer/linebuf.h"
 #include "command/bufcmds.h"
 #include "command/patterns.h"
-#include "command/prompt.h"
 #include "console/keyboard.h"
+#include "console/prompt.h"
 #include "console/recorder.h"
 #include "console/screen.h"
 #include "console/text.h"
@@ -254,24 +255,6 @@ int cmdmatch(const byte* line, const char* word) {
     for (; word[i] != 0; ++i)
         if (lowcase(line[i]) != word[i]) return 0;
     return line[i] == ' ' || line[i] == TAB || line[i] == NUL ? 1 : 0;
-}
-
-int confirmloss() {
-    if (bufchanged() == 0) return 1;
-    return confirm("Buffer not saved.  Proceed  ? ");
-}
-
-int confirm(const char* question) {
-    vidattr(2);
-    puttext(question, 0);
-    vidattr(3);
-    showstatus();
-    int k = getkey();
-    scrout(k);
-    putnl();
-    if (lowcase(k) == 'y') return 1;
-    cmdsay("cancelled");
-    return 0;
 }
 
 int cmdmode() {

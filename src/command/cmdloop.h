@@ -1,6 +1,6 @@
 // Command mode: a scrolling console on the bottom row that reads one command line at a time,
 // finds its command word in the command table and runs it, until a mode-switch code, g, a found
-// pattern or dos ends it. Also the question asked before unsaved changes are thrown away.
+// pattern or dos ends it.
 #pragma once
 
 #include "common/common.h"
@@ -12,10 +12,5 @@ int cmdmode();
 // 1 when the line begins with the word (letters folded to lower case) followed by a blank, a tab
 // or the end of the line.
 int cmdmatch(const byte* line, const char* word);
-// 1 when the user may go on: the buffer is unchanged, or the answer to the question is y.
-int confirmloss();
-// The question in bold on the command row; 1 when the answer is y or Y, else 0 after
-// "cancelled".
-int confirm(const char* question);
 
 } // namespace vela

@@ -2,9 +2,9 @@
 #include "command/patterns.h"
 
 #include "buffer/linebuf.h"
-#include "command/args.h"
-#include "command/prompt.h"
+#include "common/args.h"
 #include "console/keyboard.h"
+#include "console/prompt.h"
 #include "console/recorder.h"
 #include "console/screen.h"
 #include "console/text.h"

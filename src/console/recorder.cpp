@@ -2,7 +2,6 @@
 #include "console/recorder.h"
 
 #include "console/keyboard.h"
-#include "status/status.h"
 
 namespace vela {
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "common/common.h"
+#include "common/report.h"
 
 #include <cstdint>
 
@@ -18,8 +19,6 @@ int getkey();
 // As getkey, but pasted text is handed on as key::paste, for the callers that take it (edit
 // and insert mode, the prompt line). A paste is never recorded.
 int getinput();
-// Ends recording and replay; the recording is kept; nothing is shown.
-void stopmacro();
 // Number of passes a replay makes; 0 means 65,536.
 void setcount(int n);
 // 1 when the user wants a long operation stopped: a key other than a blank is waiting, or a

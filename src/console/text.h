@@ -5,6 +5,7 @@
 #pragma once
 
 #include "common/common.h"
+#include "common/report.h"
 
 namespace vela {
 
@@ -21,7 +22,6 @@ int puttext(const char* text, int startcol);
 // New line: CR LF to the printer, or on the screen the bottom row scrolls the whole screen up.
 void putnl();
 // The message in bold on the bottom row, then a new line.
-void cmdsay(const char* msg);
 void cmdsay(const byte* msg);
 // As cmdsay, for a routine message (the "buffer cleared" of every load) that is said again only
 // along with others.

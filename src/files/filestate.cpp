@@ -1,7 +1,7 @@
 // The read and write files' handles and names, and the file-name argument.
 #include "files/filestate.h"
 
-#include "command/args.h"
+#include "common/args.h"
 #include "console/text.h"
 #include "platform/fsname.h"
 

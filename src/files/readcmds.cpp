@@ -2,8 +2,7 @@
 #include "files/readcmds.h"
 
 #include "buffer/linebuf.h"
-#include "command/args.h"
-#include "command/cmdloop.h"
+#include "common/args.h"
 #include "console/recorder.h"
 #include "console/screen.h"
 #include "console/text.h"
@@ -11,6 +10,7 @@
 #include "files/fileio.h"
 #include "files/filestate.h"
 #include "lineedit/movement.h"
+#include "status/confirm.h"
 #include "status/status.h"
 
 namespace vela {

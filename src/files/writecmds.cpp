@@ -2,14 +2,14 @@
 #include "files/writecmds.h"
 
 #include "buffer/linebuf.h"
-#include "command/args.h"
-#include "command/cmdloop.h"
+#include "common/args.h"
 #include "console/recorder.h"
 #include "console/text.h"
 #include "files/fileio.h"
 #include "files/filestate.h"
 #include "lineedit/movement.h"
 #include "platform/fsname.h"
+#include "status/confirm.h"
 #include "status/status.h"
 
 #include <cerrno>

@@ -2,7 +2,7 @@
 #include "status/status.h"
 
 #include "buffer/linebuf.h"
-#include "command/prompt.h"
+#include "console/prompt.h"
 #include "console/recorder.h"
 #include "console/screen.h"
 #include "console/text.h"

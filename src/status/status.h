@@ -4,11 +4,10 @@
 #pragma once
 
 #include "common/common.h"
+#include "common/report.h"
 
 namespace vela {
 
-void showstatus();
-void showmsg(const char* msg);
 void showmsg(const byte* msg);
 // The file names as the file system has them; the fields show at most 14 characters, a longer
 // name as "<" and its last 13.
@@ -34,9 +33,7 @@ int iabs(int value);
 // The prompt as the message, then a reply typed after it on row 0.
 void msgprompt(const char* prompt, byte* reply);
 
-void syserr(const char* msg);
-void usererr(const char* msg);
-void diskerr(const char* msg);
+// syserr, usererr, diskerr and showmsg (const char*) are declared in common/report.h.
 void showerr(const char* prefix, const char* msg);
 
 // How many messages showmsg has shown: a command that changes it left a message of its own.

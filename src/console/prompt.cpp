@@ -1,5 +1,5 @@
 // The prompt line editor.
-#include "command/prompt.h"
+#include "console/prompt.h"
 
 #include "console/keyboard.h"
 #include "console/recorder.h"

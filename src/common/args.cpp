@@ -1,8 +1,7 @@
 // The argument readers of the commands.
-#include "command/args.h"
+#include "common/args.h"
 
-#include "console/recorder.h"
-#include "console/text.h"
+#include "common/report.h"
 
 namespace vela {
 

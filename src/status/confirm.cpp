@@ -1,0 +1,31 @@
+// The questions before a loss.
+#include "status/confirm.h"
+
+#include "buffer/linebuf.h"
+#include "console/recorder.h"
+#include "console/screen.h"
+#include "console/text.h"
+#include "console/video.h"
+#include "status/status.h"
+
+namespace vela {
+
+int confirmloss() {
+    if (bufchanged() == 0) return 1;
+    return confirm("Buffer not saved.  Proceed  ? ");
+}
+
+int confirm(const char* question) {
+    vidattr(2);
+    puttext(question, 0);
+    vidattr(3);
+    showstatus();
+    int k = getkey();
+    scrout(k);
+    putnl();
+    if (lowcase(k) == 'y') return 1;
+    cmdsay("cancelled");
+    return 0;
+}
+
+} // namespace vela
