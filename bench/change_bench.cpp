@@ -47,7 +47,7 @@ bool change(const char* smask, const char* cmask) {
     keys(cmask);
     keys("\r");
     scrgoto(0, 24);
-    cmdchange(reinterpret_cast<const byte*>("change 1 32000"), -1, -1);
+    cmdchange(reinterpret_cast<const byte*>("change 1 32000"));
     return headlesspending() == 0;
 }
 
@@ -101,7 +101,7 @@ void BM_search_nomatch(benchmark::State& state) {
     for (auto _ : state) {
         keys("abd\r");
         scrgoto(0, 24);
-        cmdsearch(reinterpret_cast<const byte*>("search 1 32000"), -1, -1);
+        cmdsearch(reinterpret_cast<const byte*>("search 1 32000"));
         if (headlesspending() != 0) state.SkipWithError("the mask was not taken");
         benchmark::DoNotOptimize(curline);
     }

@@ -73,7 +73,7 @@ TEST_F(badfiles, loadandsaveagain) {
         EXPECT_EQ(rdhandle, -1) << "read to its end and closed";
         namecmd("name out");
         docmd(cmdsave, "save");
-        cmdclosewrite();
+        cmdclosewrite(bytes("closewrite"));
         EXPECT_EQ(readfile("out"), c.saved);
         expectsound();
         std::remove("out");
@@ -101,7 +101,7 @@ TEST_F(badfiles, anamewithblanksisusedasitstands) {
     EXPECT_EQ(lines(), (strings{"one", "two"}));
     namecmd("name c d.txt");
     docmd(cmdsave, "save");
-    cmdclosewrite();
+    cmdclosewrite(bytes("closewrite"));
     EXPECT_EQ(readfile("c d.txt"), "one\ntwo\n");
 }
 

@@ -24,6 +24,13 @@
 namespace vela::test {
 namespace {
 
+// A command run with the marks set to top and end, as the marking keys leave them.
+void marked(int top, int end, mode (*cmd)(const byte*), const char* line) {
+    marktop = static_cast<std::int16_t>(top);
+    markend = static_cast<std::int16_t>(end);
+    cmd(bytes(line));
+}
+
 // Rows 1 to 24 show the text from line `first` on, blank past its end.
 void expectshownfrom(int first, int fromrow) {
     std::vector<std::string> now = lines();
@@ -59,9 +66,9 @@ void runblock(const blockcase& c) {
     startrecording();
     std::vector<std::string> before = screen();
     if (std::strncmp(c.line, "copy", 4) == 0)
-        cmdcopy(bytes(c.line), c.top, c.end, c.current);
+        marked(c.top, c.end, cmdcopy, c.line);
     else
-        cmdmove(bytes(c.line), c.top, c.end, c.current);
+        marked(c.top, c.end, cmdmove, c.line);
     EXPECT_EQ(lines(), numbered(c.after));
     EXPECT_EQ(recording(), c.refused ? 0 : 1);
     if (c.refused) {
@@ -141,9 +148,9 @@ TEST_F(bufcmds, copyandmovewithoutrangestopquietly) {
         startrecording();
         std::vector<std::string> before = screen();
         if (line[0] == 'c')
-            cmdcopy(bytes(line), 9, 5, 6);
+            marked(9, 5, cmdcopy, line);
         else
-            cmdmove(bytes(line), -1, 4, 6);
+            marked(-1, 4, cmdmove, line);
         EXPECT_EQ(lines(), numbered("1-20"));
         EXPECT_EQ(curline, 6);
         EXPECT_EQ(recording(), 0);
@@ -169,7 +176,7 @@ TEST_F(bufcmds, movewithoutroomremovesnothing) {
     bufseek(3);
     startrecording();
     press('x'); // the error waits for a key
-    cmdmove(bytes("move 30 2 2"), -1, -1, 3);
+    marked(-1, -1, cmdmove, "move 30 2 2");
     EXPECT_EQ(lines(), before);
     EXPECT_EQ(recording(), 0);
 }
@@ -204,7 +211,7 @@ TEST_F(bufcmds, deletekeepsthelinesinthepickbuffer) {
         bufseek(7);
         scrgoto(0, 24);
         std::vector<std::string> before = screen();
-        cmddelete(bytes(c.line), c.top, c.end);
+        marked(c.top, c.end, cmddelete, c.line);
         EXPECT_EQ(lines(), numbered(c.after));
         EXPECT_EQ(curline, c.current);
         std::string pick(reinterpret_cast<const char*>(pickbuf), picksize);
@@ -229,7 +236,7 @@ TEST_F(bufcmds, deletelargerthanthepickbufferstilldeletes) {
     picksize = 4;
     picklines = 1;
     startrecording();
-    cmddelete(bytes("delete 1 30"), -1, -1); // 30 lines of 80 bytes with their CRs
+    marked(-1, -1, cmddelete, "delete 1 30"); // 30 lines of 80 bytes with their CRs
     EXPECT_EQ(lines(), std::vector<std::string>(text.begin() + 30, text.end()));
     EXPECT_EQ(message(), "Not picked: no room");
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(pickbuf), picksize), "old\r");
@@ -244,7 +251,7 @@ TEST_F(bufcmds, deletejustfitsthepickbuffer) {
     std::vector<std::string> text;
     for (int i = 0; i < 30; ++i) text.push_back(std::string(79, static_cast<char>('a' + i % 26)));
     setlines(text);
-    cmddelete(bytes("delete 2 26"), -1, -1);
+    marked(-1, -1, cmddelete, "delete 2 26");
     EXPECT_EQ(picksize, 2000);
     EXPECT_EQ(picklines, 25);
     EXPECT_EQ(lines().size(), 5u);
@@ -264,7 +271,7 @@ TEST_F(bufcmdslist, printstheexpandedlineswithcrlf) {
     setlines({"a\tb", "x\x01y\x1b", "", "\t\t\t\t\t\t\t\t\t\t\t", full, "not listed"});
     bufseek(4);
     std::vector<std::string> before = screen();
-    cmdlist(bytes("list 1 5"), -1, -1);
+    cmdlist(bytes("list 1 5"));
     EXPECT_EQ(readfile("p"), "a       b\r\n"
                              "x^Ay^[\r\n"
                              "\r\n" +
@@ -278,23 +285,23 @@ TEST_F(bufcmdslist, printstheexpandedlineswithcrlf) {
 TEST_F(bufcmdslist, followsthetabwidthandcutsacontrolcharacteratcolumn80) {
     settabs(4);
     setlines({"a\tb", std::string(79, 'c') + "\x02"});
-    cmdlist(bytes("list 1 2"), -1, -1);
+    cmdlist(bytes("list 1 2"));
     EXPECT_EQ(readfile("p"), "a   b\r\n" + std::string(79, 'c') + "\r\n");
 }
 
 TEST_F(bufcmdslist, takesthemarkedblockandstopsattheendofthetext) {
     startrecording();
-    cmdlist(bytes("list"), 18, 19);
+    marked(18, 19, cmdlist, "list");
     EXPECT_EQ(readfile("p"), "l18\r\nl19\r\n");
     EXPECT_EQ(recording(), 1);
-    cmdlist(bytes("list 19 40"), -1, -1);
+    cmdlist(bytes("list 19 40"));
     EXPECT_EQ(readfile("p"), "l18\r\nl19\r\nl19\r\nl20\r\n");
     EXPECT_EQ(recording(), 0);
     EXPECT_EQ(curline, 1);
 }
 
 TEST_F(bufcmdslist, alinenumberbelowonemeanslineone) {
-    cmdlist(bytes("list 0 2"), -1, -1);
+    cmdlist(bytes("list 0 2"));
     EXPECT_EQ(readfile("p"), "l1\r\nl2\r\n"); // line 1 once, not twice
 }
 
@@ -303,12 +310,12 @@ TEST_F(bufcmdslist, nothingtolist) {
         SCOPED_TRACE(line);
         scrgoto(0, 24);
         std::vector<std::string> before = screen();
-        cmdlist(bytes(line), -1, -1);
+        cmdlist(bytes(line));
         EXPECT_EQ(readfile("p"), "");
         EXPECT_EQ(screen(), before);
     }
     startrecording();
-    cmdlist(bytes("list"), -1, -1);
+    cmdlist(bytes("list"));
     EXPECT_EQ(recording(), 0);
     EXPECT_EQ(readfile("p"), "");
 }
@@ -316,7 +323,7 @@ TEST_F(bufcmdslist, nothingtolist) {
 TEST_F(bufcmdslist, ablankpausesandablankgoeson) {
     typeahead(' ', 1); // seen before the second line
     press(' ');
-    cmdlist(bytes("list 1 3"), -1, -1);
+    cmdlist(bytes("list 1 3"));
     EXPECT_EQ(readfile("p"), "l1\r\nl2\r\nl3\r\n");
     // The pause showed the status line on the screen, not on the printer.
     EXPECT_EQ(text(0).substr(0, 7), "line: 1");
@@ -337,7 +344,7 @@ TEST_F(bufcmdslist, akeystopsthelisting) {
         bufseek(9);
         typeahead(c.first, 1);
         if (c.second) press(c.second);
-        cmdlist(bytes("list 1 3"), -1, -1);
+        cmdlist(bytes("list 1 3"));
         EXPECT_EQ(readfile("p"), "l1\r\n");
         EXPECT_EQ(curline, 9);
         EXPECT_EQ(printmode(), 0);
@@ -352,7 +359,7 @@ TEST_F(bufcmdslist, adestinationthatfailsisreported) {
         pcprintdest(d);
         scrgoto(0, 24);
         startrecording();
-        cmdlist(bytes("list 1 3"), -1, -1);
+        cmdlist(bytes("list 1 3"));
         EXPECT_EQ(text(23), "printer not ready");
         EXPECT_EQ(recording(), 0);
         EXPECT_EQ(printmode(), 0);
@@ -361,7 +368,7 @@ TEST_F(bufcmdslist, adestinationthatfailsisreported) {
 
 TEST_F(bufcmdslist, apipedestinationgetsthelisting) {
     pcprintdest(("|cat >" + dest).c_str());
-    cmdlist(bytes("list 2 3"), -1, -1);
+    cmdlist(bytes("list 2 3"));
     EXPECT_EQ(readfile("p"), "l2\r\nl3\r\n");
     EXPECT_NE(text(23), "printer not ready");
 }
@@ -370,7 +377,7 @@ TEST_F(bufcmds, clearasksonlyaboutachangedtext) {
     marktop = 3;
     markend = 5;
     std::memcpy(wrtname, "out", 4);
-    EXPECT_EQ(cmdclear(), 1); // unchanged: no question
+    cmdclear(bytes("clear")); // unchanged: no question
     EXPECT_EQ(lastline, 0);
     EXPECT_EQ(curline, 1);
     EXPECT_EQ(text(23), "buffer cleared");
@@ -384,13 +391,13 @@ TEST_F(bufcmds, clearasksonlyaboutachangedtext) {
     bufdelete(); // changed now
     scrgoto(0, 24);
     press('n');
-    EXPECT_EQ(cmdclear(), 0);
+    cmdclear(bytes("clear"));
     EXPECT_EQ(lines(), numbered("1,3-4"));
     EXPECT_EQ(text(22), "Buffer not saved.  Proceed  ? n");
     EXPECT_EQ(text(23), "cancelled");
 
     press('Y');
-    EXPECT_EQ(cmdclear(), 1);
+    cmdclear(bytes("clear"));
     EXPECT_EQ(lastline, 0);
     EXPECT_EQ(bufchanged(), 0);
     EXPECT_EQ(text(23), "buffer cleared");

@@ -124,7 +124,7 @@ TEST_F(cmdloop, everywordisfoundandstopstherecorderornot) {
         if (c.mode == 0)
             runtoprompt();
         else
-            EXPECT_EQ(cmdmode(), c.mode);
+            EXPECT_EQ(cmdmode(), static_cast<mode>(c.mode));
         EXPECT_EQ(recording(), c.stops ? 0 : 1);
         EXPECT_EQ(anyrow("command not found"), std::strcmp(c.line, "bogus") == 0);
         boot(); // closes what the command opened
@@ -179,7 +179,7 @@ TEST_F(cmdloop, gformsgotoalineineditmode) {
         showat(20, 10);
         startrecording();
         command(c.line);
-        EXPECT_EQ(cmdmode(), 3);
+        EXPECT_EQ(cmdmode(), mode::edit);
         EXPECT_EQ(curline, c.after);
         EXPECT_EQ(text(1), "l" + std::to_string(c.after));
         EXPECT_EQ(cursor(), std::make_pair(1, 0));
@@ -208,7 +208,7 @@ TEST_F(cmdloop, galonegoesbacktotheentryline) {
     showat(20, 10);
     command("copy 1 30 2"); // leaves line 1 current
     command("g");
-    EXPECT_EQ(cmdmode(), 3);
+    EXPECT_EQ(cmdmode(), mode::edit);
     EXPECT_EQ(curline, 20);
     EXPECT_EQ(text(1), "l20");
 }
@@ -235,7 +235,7 @@ TEST_F(cmdloop, leavingwithnolinemovedrestoresthetextrows) {
         command("help");
         command("list 5 2");
         press(c.code);
-        EXPECT_EQ(cmdmode(), c.mode);
+        EXPECT_EQ(cmdmode(), static_cast<mode>(c.mode));
         EXPECT_TRUE(textrows() == before);
         EXPECT_EQ(cursor(), std::make_pair(c.row, 0));
         EXPECT_EQ(scrrow(), c.row);
@@ -249,7 +249,7 @@ TEST_F(cmdloop, leavingrightawayrestoresthetextrows) {
     showat(30, 17);
     cells before = textrows();
     press(key::insert);
-    EXPECT_EQ(cmdmode(), 2);
+    EXPECT_EQ(cmdmode(), mode::insert);
     EXPECT_TRUE(textrows() == before);
     EXPECT_EQ(cursor(), std::make_pair(17, 0));
 }
@@ -274,7 +274,7 @@ TEST_F(cmdloop, leavingafteramovedlineshowsitonrowone) {
         showat(20, 10);
         command(c.line);
         press(c.code);
-        EXPECT_EQ(cmdmode(), c.mode);
+        EXPECT_EQ(cmdmode(), static_cast<mode>(c.mode));
         EXPECT_EQ(curline, c.current);
         EXPECT_EQ(text(1), c.first);
         EXPECT_EQ(cursor(), std::make_pair(1, 0));
@@ -287,7 +287,7 @@ TEST_F(cmdloop, entrystoresthechangededitline) {
     lnbuf[0] = 'X';
     lndirty = 1;
     press(key::edit);
-    EXPECT_EQ(cmdmode(), 3);
+    EXPECT_EQ(cmdmode(), mode::edit);
     EXPECT_EQ(lines()[11], "X12");
     EXPECT_EQ(bufchanged(), 1);
     EXPECT_EQ(text(12), "X12");
@@ -304,7 +304,7 @@ TEST_F(cmdloop, aneditlinethatcannotbestoredkeepseditmode) {
     lnlen = 80;
     lndirty = 1;
     press('k'); // the error waits for one key
-    EXPECT_EQ(cmdmode(), 3);
+    EXPECT_EQ(cmdmode(), mode::edit);
     EXPECT_EQ(lines()[0], "a");
     EXPECT_EQ(lnlen, 80);
     EXPECT_EQ(lndirty, 1);
@@ -341,7 +341,7 @@ TEST_F(cmdloop, marksandpickedafterthecommands) {
         picked = 0;
         command(c.line);
         press(key::edit);
-        EXPECT_EQ(cmdmode(), 3);
+        EXPECT_EQ(cmdmode(), mode::edit);
         EXPECT_EQ(lines(), c.after);
         EXPECT_EQ(picked, c.picked);
         bool kept = std::strncmp(c.line, "count", 5) == 0;
@@ -356,7 +356,7 @@ TEST_F(cmdloop, adeletedblockcanbeputelsewhere) {
     markend = 6;
     command("delete");
     command("g 10");
-    EXPECT_EQ(cmdmode(), 3);
+    EXPECT_EQ(cmdmode(), mode::edit);
     EXPECT_EQ(curline, 10);
     EXPECT_EQ(dokey(key::put), 1);
     EXPECT_EQ(lines(), numbered("1-3,7-12,4-6,13-40"));
@@ -419,7 +419,7 @@ TEST_F(cmdloop, dosasksaboutachangedtextandclosesthewritefile) {
     showat(3, 3);
     command("name out");
     command("dos");
-    EXPECT_EQ(cmdmode(), 4);
+    EXPECT_EQ(cmdmode(), mode::exit);
     EXPECT_EQ(wrthandle, -1);
 
     setlines(numbered("1-3"));
@@ -431,7 +431,7 @@ TEST_F(cmdloop, dosasksaboutachangedtextandclosesthewritefile) {
     press('n');
     command("dos");
     press('y');
-    EXPECT_EQ(cmdmode(), 4);
+    EXPECT_EQ(cmdmode(), mode::exit);
     EXPECT_EQ(wrthandle, -1);
 }
 

@@ -149,7 +149,7 @@ TEST_F(journal, written_and_read_back_whole) {
     docmd(cmdwrite, "write 32000");
     docmd(cmdrest, "rest");
     docmd(cmdsave, "save");
-    cmdclosewrite();
+    cmdclosewrite(bytes("closewrite"));
     strings want(text.begin(), text.begin() + 2);
     strings mid = before;
     mid[4] = "typed, not stored";
@@ -267,7 +267,7 @@ TEST_F(journal, removed_when_nothing_is_left_unsaved) {
          [] {
              press('y');
              prompt();
-             cmdclear();
+             cmdclear(bytes("clear"));
              lnload();
          }},
         {"another file loaded",

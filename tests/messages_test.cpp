@@ -69,7 +69,7 @@ void big() {
 void openlong() {
     longline();
     prompt();
-    cmdopen(bytes("open long"), 1);
+    cmdopen(bytes("open long"));
 }
 void loadbig() {
     big();

@@ -38,7 +38,7 @@ std::vector<std::string> changed(std::vector<std::string> v, int at, const std::
 struct modecase {
     const char* name;
     std::vector<int> keys;
-    int mode;
+    mode next;
     std::vector<std::string> lines;
     int line, row, col;
     std::string message;
@@ -50,11 +50,11 @@ std::vector<std::string> stored() {
     return lines();
 }
 
-void runmode(int (*mode)(), const modecase& c) {
+void runmode(mode (*run)(), const modecase& c) {
     boot();
     start(2, 2); // on the first m of "gamma"
     for (int k : c.keys) press(k);
-    EXPECT_EQ(mode(), c.mode) << c.name;
+    EXPECT_EQ(run(), c.next) << c.name;
     EXPECT_EQ(stored(), c.lines) << c.name;
     EXPECT_EQ(curline, c.line) << c.name;
     EXPECT_EQ(cursor(), std::make_pair(c.row, c.col)) << c.name;
@@ -67,25 +67,32 @@ void runmode(int (*mode)(), const modecase& c) {
 TEST_F(modes, editmodehandleseachcodeofitsown) {
     const std::string ed = "edit:\t ";
     const modecase cases[] = {
-        {"Esc", {key::esc}, 1, three, 2, 2, 2, ed},
-        {"F4", {key::insert}, 2, three, 2, 2, 2, ed},
-        {"F2", {key::edit, key::esc}, 1, three, 2, 2, 2, ed},
-        {"Ins", {key::ins}, 2, with(three, 2, ""), 2, 2, 0, ed},
-        {"Enter", {key::enter, key::esc}, 1, three, 3, 3, 0, ed},
-        {"kill", {key::kill, 'm', key::esc}, 1, changed(three, 2, "gama"), 2, 2, 2, ed},
-        {"kill then Esc", {key::kill, key::esc, key::esc}, 1, three, 2, 2, 2, ed},
-        {"kill then Enter", {key::kill, key::enter, key::esc}, 1, three, 2, 2, 2, ed},
-        {"kill then Ins", {key::kill, key::ins, key::esc}, 1, with(three, 2, ""), 2, 2, 0, ed},
-        {"kill then F4", {key::kill, key::insert, key::esc}, 1, three, 2, 2, 2, ed},
-        {"kill then Right", {key::kill, key::right, key::esc}, 1, three, 2, 2, 3, ed},
-        {"kill then 255", {key::kill, key::unknown, key::esc}, 1, three, 2, 2, 2, ed},
-        {"search", {key::search, 'a', key::esc}, 1, three, 2, 2, 4, ed},
-        {"search then F2", {key::search, key::edit, key::esc}, 1, three, 2, 2, 2, ed},
-        {"text", {'x', key::esc}, 1, changed(three, 2, "gaxma"), 2, 2, 3, ed},
-        {"a shared command", {key::left, key::esc}, 1, three, 2, 2, 1, ed},
-        {"255", {key::unknown, key::esc}, 1, three, 2, 2, 2, ed},
-        {"130", {130, key::esc}, 1, three, 2, 2, 2, ed},
-        {"Ctrl-C", {3, key::esc}, 1, three, 2, 2, 2, ed},
+        {"Esc", {key::esc}, mode::command, three, 2, 2, 2, ed},
+        {"F4", {key::insert}, mode::insert, three, 2, 2, 2, ed},
+        {"F2", {key::edit, key::esc}, mode::command, three, 2, 2, 2, ed},
+        {"Ins", {key::ins}, mode::insert, with(three, 2, ""), 2, 2, 0, ed},
+        {"Enter", {key::enter, key::esc}, mode::command, three, 3, 3, 0, ed},
+        {"kill", {key::kill, 'm', key::esc}, mode::command, changed(three, 2, "gama"), 2, 2, 2, ed},
+        {"kill then Esc", {key::kill, key::esc, key::esc}, mode::command, three, 2, 2, 2, ed},
+        {"kill then Enter", {key::kill, key::enter, key::esc}, mode::command, three, 2, 2, 2, ed},
+        {"kill then Ins",
+         {key::kill, key::ins, key::esc},
+         mode::command,
+         with(three, 2, ""),
+         2,
+         2,
+         0,
+         ed},
+        {"kill then F4", {key::kill, key::insert, key::esc}, mode::command, three, 2, 2, 2, ed},
+        {"kill then Right", {key::kill, key::right, key::esc}, mode::command, three, 2, 2, 3, ed},
+        {"kill then 255", {key::kill, key::unknown, key::esc}, mode::command, three, 2, 2, 2, ed},
+        {"search", {key::search, 'a', key::esc}, mode::command, three, 2, 2, 4, ed},
+        {"search then F2", {key::search, key::edit, key::esc}, mode::command, three, 2, 2, 2, ed},
+        {"text", {'x', key::esc}, mode::command, changed(three, 2, "gaxma"), 2, 2, 3, ed},
+        {"a shared command", {key::left, key::esc}, mode::command, three, 2, 2, 1, ed},
+        {"255", {key::unknown, key::esc}, mode::command, three, 2, 2, 2, ed},
+        {"130", {130, key::esc}, mode::command, three, 2, 2, 2, ed},
+        {"Ctrl-C", {3, key::esc}, mode::command, three, 2, 2, 2, ed},
     };
     for (const modecase& c : cases) runmode(editmode, c);
 }
@@ -115,36 +122,57 @@ TEST_F(modes, editmodechangesthelineasitskeysgo) {
 
 TEST_F(modes, insertmodehandleseachcodeofitsown) {
     const modecase cases[] = {
-        {"Esc", {key::esc}, 1, three, 2, 2, 2, "insert"},
-        {"F2", {key::edit}, 3, three, 2, 2, 2, "insert"},
-        {"F4", {key::insert, key::esc}, 1, three, 2, 2, 2, "insert"},
-        {"Ins", {key::ins, key::esc}, 1, with(three, 2, ""), 2, 2, 0, "insert"},
-        {"Enter", {key::enter, key::esc}, 1, with(three, 3, ""), 3, 3, 0, "insert"},
-        {"kill", {key::kill, 'm', key::esc}, 1, changed(three, 2, "gama"), 2, 2, 2, "Insert: kill"},
-        {"kill then Esc", {key::kill, key::esc, key::esc}, 1, three, 2, 2, 2, "Insert: kill"},
+        {"Esc", {key::esc}, mode::command, three, 2, 2, 2, "insert"},
+        {"F2", {key::edit}, mode::edit, three, 2, 2, 2, "insert"},
+        {"F4", {key::insert, key::esc}, mode::command, three, 2, 2, 2, "insert"},
+        {"Ins", {key::ins, key::esc}, mode::command, with(three, 2, ""), 2, 2, 0, "insert"},
+        {"Enter", {key::enter, key::esc}, mode::command, with(three, 3, ""), 3, 3, 0, "insert"},
+        {"kill",
+         {key::kill, 'm', key::esc},
+         mode::command,
+         changed(three, 2, "gama"),
+         2,
+         2,
+         2,
+         "Insert: kill"},
+        {"kill then Esc",
+         {key::kill, key::esc, key::esc},
+         mode::command,
+         three,
+         2,
+         2,
+         2,
+         "Insert: kill"},
         {"kill then Ins",
          {key::kill, key::ins, key::esc},
-         1,
+         mode::command,
          with(three, 2, ""),
          2,
          2,
          0,
          "Insert: kill"},
-        {"kill then Down", {key::kill, key::down, key::esc}, 1, three, 3, 3, 2, "Insert: kill"},
-        {"search", {key::search, 'a', key::esc}, 1, three, 2, 2, 4, "Insert: search"},
+        {"kill then Down",
+         {key::kill, key::down, key::esc},
+         mode::command,
+         three,
+         3,
+         3,
+         2,
+         "Insert: kill"},
+        {"search", {key::search, 'a', key::esc}, mode::command, three, 2, 2, 4, "Insert: search"},
         {"search then Enter",
          {key::search, key::enter, key::esc},
-         1,
+         mode::command,
          three,
          2,
          2,
          2,
          "Insert: search"},
-        {"text", {'x', key::esc}, 1, changed(three, 2, "gaxmma"), 2, 2, 3, "insert"},
-        {"a shared command", {key::end, key::esc}, 1, three, 2, 2, 5, "insert"},
-        {"255", {key::unknown, key::esc}, 1, three, 2, 2, 2, "insert"},
-        {"130", {130, key::esc}, 1, three, 2, 2, 2, "insert"},
-        {"Ctrl-C", {3, key::esc}, 1, three, 2, 2, 2, "insert"},
+        {"text", {'x', key::esc}, mode::command, changed(three, 2, "gaxmma"), 2, 2, 3, "insert"},
+        {"a shared command", {key::end, key::esc}, mode::command, three, 2, 2, 5, "insert"},
+        {"255", {key::unknown, key::esc}, mode::command, three, 2, 2, 2, "insert"},
+        {"130", {130, key::esc}, mode::command, three, 2, 2, 2, "insert"},
+        {"Ctrl-C", {3, key::esc}, mode::command, three, 2, 2, 2, "insert"},
     };
     for (const modecase& c : cases) runmode(insertmode, c);
 }
@@ -185,7 +213,7 @@ TEST_F(modes, insertmodeenterleavesthetextafterthecursoronitsline) {
 // Edit mode refreshes the column field after a code that dokey declined; insert mode does not.
 TEST_F(modes, adeclinedcoderefreshesthecolumnfieldonlyinedit) {
     struct fieldcase {
-        int (*mode)();
+        mode (*run)();
         int code;
         long extra; // cells of row 0 written beyond what the mode writes anyway
     };
@@ -197,12 +225,12 @@ TEST_F(modes, adeclinedcoderefreshesthecolumnfieldonlyinedit) {
         boot();
         start(2, 2);
         press(key::esc);
-        c.mode();
+        c.run();
         long plain = pcrowwrites(0);
         boot();
         start(2, 2);
         press({c.code, key::esc});
-        c.mode();
+        c.run();
         EXPECT_EQ(pcrowwrites(0) - plain, c.extra) << "code " << c.code;
     }
 }
@@ -211,7 +239,7 @@ TEST_F(modes, thezeroattheendofareplayisignored) {
     start(2, 2);
     // Record an x, end the recording and replay it once: the replay gives x, then 0.
     press({key::record, 'x', key::record, key::replay, key::esc});
-    EXPECT_EQ(editmode(), 1);
+    EXPECT_EQ(editmode(), mode::command);
     EXPECT_EQ(edit(), "gaxxa");
     EXPECT_EQ(scrcol(), 4);
     EXPECT_EQ(recorderstate().replaying, 0);
@@ -220,7 +248,7 @@ TEST_F(modes, thezeroattheendofareplayisignored) {
 TEST_F(modes, enterineditmodeonthelastlinestaysandendstherecording) {
     start(3, 3);
     press({key::record, key::enter, key::esc});
-    EXPECT_EQ(editmode(), 1);
+    EXPECT_EQ(editmode(), mode::command);
     EXPECT_EQ(curline, 3);
     EXPECT_EQ(cursor(), std::make_pair(3, 0));
     EXPECT_EQ(recorderstate().recording, 0);

@@ -66,7 +66,7 @@ TEST_F(names, the_reading_commands_take_the_name_whole) {
         ASSERT_TRUE(l.ok);
         boot();
         writefile(c.disk, "text\n");
-        docmd([](const byte* line) { cmdopen(line, 1); }, ("open " + c.typed).c_str());
+        docmd(cmdopen, ("open " + c.typed).c_str());
         EXPECT_EQ(str(rdname), c.disk);
         EXPECT_EQ(rdfield(), c.field);
         cmdrest(bytes("rest"));
@@ -93,18 +93,18 @@ TEST_F(names, the_writing_commands_take_the_name_whole) {
         EXPECT_EQ(wrtfield(), c.field);
         docmd(cmdsave, "save");
         EXPECT_EQ(readfile(c.disk), "text\n");
-        cmdclosewrite();
+        cmdclosewrite(bytes("closewrite"));
         docmd(cmddelname, ("delname " + c.typed).c_str());
         EXPECT_EQ(wrtfield(), c.field);
         EXPECT_EQ(readfile(c.disk), "") << "emptied";
-        cmdclosewrite();
+        cmdclosewrite(bytes("closewrite"));
         std::remove(c.disk.c_str());
         namecmd("name first");
         docmd(cmdrename, ("rename " + c.typed).c_str());
         EXPECT_EQ(str(wrtname), c.disk);
         EXPECT_EQ(wrtfield(), c.field);
         docmd(cmdsave, "save");
-        cmdclosewrite();
+        cmdclosewrite(bytes("closewrite"));
         EXPECT_EQ(readfile(c.disk), "text\n");
         std::remove(c.disk.c_str());
         std::remove("first");
@@ -129,7 +129,7 @@ TEST_F(names, a_name_from_the_command_line_is_used_byte_for_byte) {
         boot();
         writefile(name, "bare\n");
         prompt();
-        cmdopen(bytes(name.c_str()), 0);
+        cmdopenword(bytes(name.c_str()));
         EXPECT_EQ(str(rdname), name);
         EXPECT_EQ(rdfield(), field);
         cmdrest(bytes(""));
@@ -137,14 +137,14 @@ TEST_F(names, a_name_from_the_command_line_is_used_byte_for_byte) {
     }
     boot();
     prompt();
-    cmdopen(bytes("caf\x82.txt"), 0);
+    cmdopenword(bytes("caf\x82.txt"));
     EXPECT_EQ(text(23), "file not found") << "the command line's bytes are not turned";
 }
 
 TEST_F(names, a_name_longer_than_the_system_allows_is_refused) {
     std::string huge = std::string(fnsize, 'n');
     prompt();
-    cmdopen(bytes(huge.c_str()), 0);
+    cmdopenword(bytes(huge.c_str()));
     EXPECT_EQ(text(23), "file name too long");
     EXPECT_EQ(str(rdname), "");
     namecmd(("name " + huge).c_str());

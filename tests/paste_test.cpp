@@ -96,14 +96,14 @@ const pastecase cases[] = {
 };
 
 TEST_F(paste, goesinatthecursorinbothmodes) {
-    for (int (*mode)() : {insertmode, editmode}) {
+    for (mode (*run)() : {insertmode, editmode}) {
         for (const pastecase& c : cases) {
-            std::string name = std::string(c.name) + (mode == insertmode ? " (insert)" : " (edit)");
+            std::string name = std::string(c.name) + (run == insertmode ? " (insert)" : " (edit)");
             boot();
             start(c.col);
             pushpaste(c.text);
             press(key::esc);
-            EXPECT_EQ(mode(), 1) << name;
+            EXPECT_EQ(run(), mode::command) << name;
             EXPECT_EQ(curline, c.line) << name;
             EXPECT_EQ(cursor(), std::make_pair(c.row, c.at)) << name;
             EXPECT_EQ(text(c.row), shown(edit()))

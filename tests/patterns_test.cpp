@@ -138,12 +138,12 @@ TEST_F(changeline, cases) {
 
 // Runs command mode on the scripted keys: the mode it returns, or 0 when it waits for a key the
 // script does not hold (the screen is then as that wait found it).
-int runcmd() {
+mode runcmd() {
     stopatwait();
     try {
         return cmdmode();
     } catch (const waiting&) {
-        return 0;
+        return mode::stay;
     }
 }
 
@@ -199,7 +199,7 @@ TEST_F(maskprompt, atcolumn15ofthebottomrow) {
         showat(1, 1);
         script(c.keys);
         type("xy");
-        EXPECT_EQ(runcmd(), 0);
+        EXPECT_EQ(runcmd(), mode::stay);
         EXPECT_EQ(text(24), c.prompt + "  >xy"s) << c.prompt;
         EXPECT_EQ(attr(24, 0), 0x0f) << c.prompt << ": the question in bright";
         EXPECT_EQ(attr(24, 15), 0x8f) << c.prompt << ": the mark bright and blinking";
@@ -268,12 +268,12 @@ TEST_F(findcmd, cases) {
         type("find\r");
         script(c.keys);
         if (c.found) {
-            EXPECT_EQ(runcmd(), 3) << c.what;
+            EXPECT_EQ(runcmd(), mode::edit) << c.what;
             EXPECT_EQ(curline, c.found) << c.what;
             EXPECT_EQ(text(1), c.row1) << c.what << ": the line drawn on row 1";
             EXPECT_EQ(cursor(), std::make_pair(1, c.col)) << c.what;
         } else {
-            EXPECT_EQ(runcmd(), 0) << c.what;
+            EXPECT_EQ(runcmd(), mode::stay) << c.what;
             expectatprompt(c.what);
             EXPECT_EQ(text(22), "pattern not found") << c.what;
             EXPECT_EQ(text(23), "") << c.what;
@@ -291,7 +291,7 @@ TEST_F(findcmd, afailedfindleavesthetextasitwasonentry) {
     rows before;
     for (int r = 1; r <= 24; ++r) before.push_back(row(r));
     script({"find\r", "nowhere\r", key::edit});
-    EXPECT_EQ(runcmd(), 3);
+    EXPECT_EQ(runcmd(), mode::edit);
     EXPECT_EQ(curline, 12);
     rows after;
     for (int r = 1; r <= 24; ++r) after.push_back(row(r));
@@ -303,7 +303,7 @@ TEST_F(searchcmd, thelisting) {
     setlines({"abc", "xbx", "zzz", "b"});
     showat(1, 1);
     script({"search 1 9\r", "b\r"});
-    EXPECT_EQ(runcmd(), 0);
+    EXPECT_EQ(runcmd(), mode::stay);
     rows bottom;
     for (int r = 17; r <= 24; ++r) bottom.push_back(text(r));
     EXPECT_EQ(bottom, (rows{" search 1 9", "search mask ?   b", "", "1    abc", "2    xbx",
@@ -373,7 +373,7 @@ TEST_F(searchcmd, rangesandmarks) {
         marktop = static_cast<std::int16_t>(c.top);
         markend = static_cast<std::int16_t>(c.end);
         script({c.command, "b\r"});
-        EXPECT_EQ(runcmd(), 0) << c.what;
+        EXPECT_EQ(runcmd(), mode::stay) << c.what;
         expectatprompt(c.what);
         EXPECT_EQ(listed(), c.shown) << c.what;
         EXPECT_EQ(curline, c.current) << c.what;
@@ -388,7 +388,7 @@ TEST_F(searchcmd, norangeandnomarksasksnothing) {
     setlines({"b", "b"});
     showat(1, 1);
     type("search\r");
-    EXPECT_EQ(runcmd(), 0);
+    EXPECT_EQ(runcmd(), mode::stay);
     expectatprompt("");
     EXPECT_EQ(maskrow(), 0);
     EXPECT_EQ(text(22), " search");
@@ -423,7 +423,7 @@ TEST_F(searchcmd, masks) {
         showat(1, 1);
         type("search 1 8\r");
         script(c.mask);
-        EXPECT_EQ(runcmd(), 0) << c.what;
+        EXPECT_EQ(runcmd(), mode::stay) << c.what;
         expectatprompt(c.what);
         EXPECT_EQ(listed(), c.shown) << c.what;
         EXPECT_EQ(headlesspending(), 0) << c.what;
@@ -434,7 +434,7 @@ TEST_F(searchcmd, alistedlinestartsatcolumn5andiscutbeforecolumn79) {
     setlines({std::string(80, 'a'), "\tb", "12345678901234567890"});
     showat(1, 1);
     script({"search 1 3\r", "?\r"});
-    EXPECT_EQ(runcmd(), 0);
+    EXPECT_EQ(runcmd(), mode::stay);
     EXPECT_EQ(listed(), (rows{"1    " + std::string(74, 'a'), "2            b",
                               "3    12345678901234567890"}));
     int r = maskrow() + 2;
@@ -464,7 +464,7 @@ TEST_F(searchcmd, keysduringthescan) {
         showat(1, 1);
         script({"search 1 15\r", "b\r"});
         script(c.keys);
-        EXPECT_EQ(runcmd(), 0) << c.what;
+        EXPECT_EQ(runcmd(), mode::stay) << c.what;
         EXPECT_EQ(listed(), c.shown) << c.what;
         EXPECT_EQ(curline, c.current) << c.what << ": the last line looked at";
         EXPECT_EQ(headlesspending(), 0) << c.what;
@@ -475,7 +475,7 @@ TEST_F(changecmd, ananchoredmaskacrossarange) {
     setlines({"abc x", "xabc", "abcabc", "ab", "abc"});
     showat(1, 1);
     script({"change 1 4\r", "^abc\r", "Z\r"});
-    EXPECT_EQ(runcmd(), 0);
+    EXPECT_EQ(runcmd(), mode::stay);
     rows bottom;
     for (int r = 17; r <= 24; ++r) bottom.push_back(text(r));
     EXPECT_EQ(bottom, (rows{" change 1 4", "search mask ?   ^abc", "change mask ?   Z", "",
@@ -620,7 +620,7 @@ TEST_F(changecmd, cases) {
         markend = static_cast<std::int16_t>(c.end);
         type(c.command);
         script(c.masks);
-        EXPECT_EQ(runcmd(), 0) << c.what;
+        EXPECT_EQ(runcmd(), mode::stay) << c.what;
         expectatprompt(c.what);
         EXPECT_EQ(text(maskrow()).rfind("change mask ?", 0), 0u) << c.what;
         EXPECT_EQ(listed(), c.shown) << c.what;
@@ -634,7 +634,7 @@ TEST_F(changecmd, anemptysearchmaskasksnochangemask) {
     setlines({"b", "b"});
     showat(1, 1);
     script({"change 1 2\r", "\r"});
-    EXPECT_EQ(runcmd(), 0);
+    EXPECT_EQ(runcmd(), mode::stay);
     expectatprompt("");
     EXPECT_EQ(text(maskrow()), "search mask ?");
     EXPECT_EQ(listed(), rows{});
@@ -646,7 +646,7 @@ TEST_F(changecmd, norangeandnomarksasksnothing) {
     setlines({"b", "b"});
     showat(1, 1);
     type("change\r");
-    EXPECT_EQ(runcmd(), 0);
+    EXPECT_EQ(runcmd(), mode::stay);
     expectatprompt("");
     EXPECT_EQ(maskrow(), 0);
     EXPECT_EQ(lines(), (rows{"b", "b"}));
@@ -667,7 +667,7 @@ TEST_F(changecmd, afullbufferkeepsthelineandthechangegoeson) {
     showat(1, 1);
     // One key for each report of the full buffer.
     script({"change 1 3\r", "b\r", "bb\r", 'k', 'k'});
-    EXPECT_EQ(runcmd(), 0);
+    EXPECT_EQ(runcmd(), mode::stay);
     expectatprompt("");
     EXPECT_EQ(listed(), (rows{"1    abb", "2    abb", "3    abb"}))
         << "each new line is listed, even when it cannot be stored";
@@ -681,7 +681,7 @@ TEST_F(changecmd, afullbufferisreportedasanerror) {
     ASSERT_NO_FATAL_FAILURE(fillbuffer());
     showat(1, 1);
     script({"change 1 3\r", "b\r", "bb\r"});
-    EXPECT_EQ(runcmd(), 0);
+    EXPECT_EQ(runcmd(), mode::stay);
     EXPECT_NE(text(0).find("error: main buffer is full"), std::string::npos) << text(0);
     EXPECT_EQ(curline, 2);
 }
@@ -703,7 +703,7 @@ TEST_F(changecmd, keysduringthescan) {
         showat(1, 1);
         script({"change 1 6\r", "b\r", "c\r"});
         script(c.keys);
-        EXPECT_EQ(runcmd(), 0) << c.what;
+        EXPECT_EQ(runcmd(), mode::stay) << c.what;
         expectatprompt(c.what);
         rows want(6, "b"), shown;
         for (int i = 0; i < c.changed; ++i) {
@@ -733,7 +733,7 @@ TEST_F(changecmd, leavingshowsthecurrentlineonrow1) {
         setlines(numbered);
         showat(20, 10);
         script(c.keys);
-        EXPECT_EQ(runcmd(), c.mode) << c.what;
+        EXPECT_EQ(runcmd(), static_cast<mode>(c.mode)) << c.what;
         EXPECT_EQ(curline, c.current) << c.what;
         EXPECT_EQ(text(1), lines()[c.current - 1]) << c.what;
         EXPECT_EQ(cursor(), std::make_pair(1, 0)) << c.what;
@@ -759,7 +759,7 @@ TEST_F(changecmd, runningofftheendstopsrecording) {
         showat(1, 1);
         startrecording();
         script(c.keys);
-        EXPECT_EQ(runcmd(), 3) << c.what;
+        EXPECT_EQ(runcmd(), mode::edit) << c.what;
         EXPECT_EQ(recorderstate().recording, c.recording) << c.what;
     }
 }
@@ -798,7 +798,7 @@ TEST_F(changecmd, runningofftheendstopsareplay) {
         setcount(2);
         press(key::replay);
         getkey();
-        EXPECT_EQ(runcmd(), 0) << c.what;
+        EXPECT_EQ(runcmd(), mode::stay) << c.what;
         EXPECT_EQ(text(24), ">") << c.what; // the message is blanked when a replay ends
         EXPECT_EQ(recorderstate().replaying, 0) << c.what;
         EXPECT_EQ(lines(), c.after) << c.what;

@@ -31,7 +31,7 @@ struct readcmds : fixture {
 // The commands as the command loop runs them.
 void opencmd(const char* line) {
     prompt();
-    cmdopen(bytes(line), 1);
+    cmdopen(bytes(line));
 }
 void restcmd() {
     prompt();
@@ -379,12 +379,12 @@ TEST_F(readcmds, longlinesarecuttoeightybytes) {
 TEST_F(readcmds, closereadclosesonlyanopenfile) {
     writefile("f", dos({"f1"}));
     strings before = screen();
-    cmdcloseread();
+    cmdcloseread(bytes("closeread"));
     EXPECT_EQ(screen(), before) << "nothing said, nothing drawn";
     EXPECT_EQ(rdhandle, -1);
 
     opencmd("open f");
-    cmdcloseread();
+    cmdcloseread(bytes("closeread"));
     EXPECT_EQ(rdhandle, -1);
     EXPECT_EQ(str(rdname), "");
     EXPECT_EQ(rdfield(), "no rdfile");
@@ -414,19 +414,19 @@ TEST_F(readcmds, filenamesaretakenwholeandkeeptheirinnerblanks) {
 TEST_F(readcmds, startuptakesthebarename) {
     writefile("abcdefghijklmnopqrst", dos({"whole"}));
     writefile("my file", dos({"blank"}));
-    cmdopen(bytes("abcdefghijklmnopqrst"), 0);
+    cmdopenword(bytes("abcdefghijklmnopqrst"));
     EXPECT_EQ(str(rdname), "abcdefghijklmnopqrst");
     cmdrest(bytes(""));
     EXPECT_EQ(lines(), strings{"whole"});
 
     bufsaved();
-    cmdopen(bytes("my file"), 0);
+    cmdopenword(bytes("my file"));
     cmdrest(bytes(""));
     EXPECT_EQ(lines(), strings{"blank"});
 
     bufsaved();
     prompt();
-    cmdopen(bytes(""), 0);
+    cmdopenword(bytes(""));
     cmdrest(bytes(""));
     EXPECT_EQ(text(22), "no file name");
     EXPECT_EQ(text(23), "no read file");
@@ -528,7 +528,7 @@ TEST_F(readcmds, alargefilepassesthroughthebufferinportionsunchanged) {
         writecmd("write 32000");
         EXPECT_EQ(lastline, 0);
         EXPECT_EQ(bufchanged(), 0);
-        cmdclosewrite();
+        cmdclosewrite(bytes("closewrite"));
         EXPECT_TRUE(readfile("out") == file) << "the write file differs from the read file";
     }
 }

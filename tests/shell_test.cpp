@@ -215,20 +215,20 @@ TEST_F(shell, themodeloopgoeswhereeachmodesends) {
     press(key::esc);
     command("dos");
     press('y');
-    modeloop(1);
+    modeloop(mode::command);
     EXPECT_EQ(lines(), std::vector<std::string>{"DABCz"});
     expectblankscreen();
 }
 
 TEST_F(shell, abadmodeisreportedandeditmodefollows) {
-    for (int mode : {0, 5, -1, 7}) {
-        SCOPED_TRACE(mode);
+    for (int bad : {0, 5, -1, 7}) {
+        SCOPED_TRACE(bad);
         boot();
         setlines({"abc"});
         lnload();
         scrgoto(0, 1);
         stopatwait();
-        EXPECT_THROW(modeloop(mode), waiting);
+        EXPECT_THROW(modeloop(static_cast<mode>(bad)), waiting);
         EXPECT_EQ(text(0), "line: 1     column: 0  system error: main: no mode");
         EXPECT_EQ(attr(0, 23), 0x8f); // bold and blinking
     }
@@ -241,7 +241,7 @@ TEST_F(shell, abadmodeisreportedandeditmodefollows) {
     press(key::esc);
     command("dos");
     press('y');
-    modeloop(9);
+    modeloop(static_cast<mode>(9));
     EXPECT_EQ(lines(), std::vector<std::string>{"Qbc"});
 }
 

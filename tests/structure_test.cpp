@@ -580,10 +580,10 @@ TEST_F(structure, afullbufferleavesthelinethatakeycannotsplitopenorjoin) {
 
         // Command mode stores a changed line first; one that is longer it cannot store either,
         // and sends the editor back to edit mode after one report. Else F2 leaves it.
-        int mode = 0;
-        strings trip = answering([&mode] { mode = cmdmode(); },
+        mode next = mode::stay;
+        strings trip = answering([&next] { next = cmdmode(); },
                                  c.longer ? std::vector<int>{} : std::vector<int>{key::edit});
-        EXPECT_EQ(mode, 3) << c.name;
+        EXPECT_EQ(next, mode::edit) << c.name;
         EXPECT_EQ(trip.size(), c.longer ? 1u : 0u) << c.name;
         if (c.dirty && !c.longer) all[static_cast<std::size_t>(curline - 1)] = c.edit;
         EXPECT_EQ(lines(), all) << c.name << ": after command mode";

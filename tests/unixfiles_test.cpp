@@ -115,7 +115,7 @@ TEST_F(unixfiles, a_file_written_back_onto_itself_passes_through_unchanged) {
         EXPECT_EQ(readfile(replaced), bytes) << "still the old file until the close";
         EXPECT_TRUE(exists(part.c_str()));
         prompt();
-        cmdclosewrite();
+        cmdclosewrite(vela::bytes("closewrite"));
         EXPECT_EQ(readfile(replaced), bytes) << "the new file holds the same text";
         EXPECT_FALSE(exists(part.c_str()));
         EXPECT_NE(inodeof(replaced), before) << "a new file took the old one's place";
@@ -148,8 +148,8 @@ TEST_F(unixfiles, closing_over_unread_lines_asks_first) {
         bool closed;
     };
     const closecase cases[] = {
-        {"closewrite, no", [] { cmdclosewrite(); }, 'n', false},
-        {"closewrite, yes", [] { cmdclosewrite(); }, 'y', true},
+        {"closewrite, no", [] { cmdclosewrite(bytes("closewrite")); }, 'n', false},
+        {"closewrite, yes", [] { cmdclosewrite(bytes("closewrite")); }, 'y', true},
         {"rename, no", [] { cmdrename(bytes("rename other")); }, 'N', false},
         {"rename, yes", [] { cmdrename(bytes("rename other")); }, 'Y', true},
     };
@@ -207,7 +207,7 @@ TEST_F(unixfiles, a_write_file_moved_deleted_or_replaced_takes_nothing) {
             prompt();
             if (cmd[0] == 's') cmdsave(bytes(cmd));
             if (cmd[0] == 'w') cmdwrite(bytes(cmd));
-            if (cmd[0] == 'e') cmdextract(bytes(cmd), -1, -1);
+            if (cmd[0] == 'e') cmdextract(bytes(cmd));
             EXPECT_EQ(text(23), "write file moved or deleted");
             EXPECT_EQ(lines(), (strings{"a", "b", "c"})) << "nothing removed";
             EXPECT_EQ(bufchanged(), 1) << "still unsaved: dos asks";
@@ -413,7 +413,7 @@ TEST_F(unixfiles, a_stalled_pipe_is_stopped_by_a_key_and_read_on_later) {
         ASSERT_EQ(write(w, "a\nb\n", 4), 4);
     });
     prompt();
-    cmdopen(bytes("open pipe"), 1);
+    cmdopen(bytes("open pipe"));
     writer.join();
     typeahead(key::esc, 3);
     restcmd();

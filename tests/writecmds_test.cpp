@@ -39,11 +39,11 @@ void savecmd() {
 }
 void extractcmd(const char* line) {
     prompt();
-    cmdextract(bytes(line), marktop, markend);
+    cmdextract(bytes(line));
 }
 void closewritecmd() {
     prompt();
-    cmdclosewrite();
+    cmdclosewrite(bytes("closewrite"));
 }
 
 bool exists(const char* name) {
@@ -108,7 +108,7 @@ TEST_F(writecmds, delnameemptiesanexistingfileandmakesitthewritefile) {
 
 TEST_F(writecmds, anamethatcannotbecreatedopensnothingandsaysnothing) {
     mkdir("sub", 0755);
-    const std::pair<void (*)(const byte*), const char*> cases[] = {
+    const std::pair<mode (*)(const byte*), const char*> cases[] = {
         {cmdname, "name nodir/x"},
         {cmddelname, "delname nodir/x"},
         {cmddelname, "delname sub"},
@@ -335,7 +335,7 @@ TEST_F(writecmds, extractwritesarangeandtouchesnothingelse) {
 
 TEST_F(writecmds, closewriteclosesonlyanopenfile) {
     strings before = screen();
-    cmdclosewrite();
+    cmdclosewrite(bytes("closewrite"));
     EXPECT_EQ(screen(), before) << "nothing said, nothing drawn";
     EXPECT_EQ(wrthandle, -1);
 
@@ -383,7 +383,7 @@ TEST_F(writecmds, thewritefilefollowsthelineendsofthelastreadfile) {
 TEST_F(writecmds, openedbutnotyetreadthereadfiledecidesthelineends) {
     writefile("in", "x\ny\n");
     prompt();
-    cmdopen(bytes("open in"), 1);
+    cmdopen(bytes("open in"));
     setlines({"typed"});
     namecmd("name out");
     savecmd();

@@ -53,16 +53,18 @@ void showfromtop() {
 
 } // namespace
 
-int cmdclear() {
-    if (confirmloss() == 0) return 0;
+mode cmdclear(const byte*) {
+    if (confirmloss() == 0) return mode::stay;
     scrclear();
     scrgoto(0, 24);
     bufinit();
     cmdsay("buffer cleared");
-    return 1;
+    return mode::stay;
 }
 
-void cmddelete(const byte* line, int top, int end) {
+namespace {
+
+void deletelines(const byte* line, int top, int end) {
     std::int16_t f, t;
     if (argrange(line, top, end, &f, &t) == -1) return;
     if (f > t) return;
@@ -77,14 +79,14 @@ void cmddelete(const byte* line, int top, int end) {
     drawlines(curline, 1 + k, 24 - k);
 }
 
-void cmdcopy(const byte* line, int top, int end, int current) {
+void copylines(const byte* line, int top, int end, int current) {
     block b;
     if (!copyargs(line, top, end, current, &b)) return;
     bufcopylines(b.f, b.t, b.n);
     showfromtop();
 }
 
-void cmdmove(const byte* line, int top, int end, int current) {
+void movelines(const byte* line, int top, int end, int current) {
     block b;
     if (!copyargs(line, top, end, current, &b)) return;
     int copied = 0;
@@ -97,10 +99,33 @@ void cmdmove(const byte* line, int top, int end, int current) {
     showfromtop();
 }
 
-void cmdlist(const byte* line, int top, int end) {
+} // namespace
+
+// The marks are used up by delete, copy and move, whatever they did; the pick buffer counts as
+// filled after delete.
+mode cmddelete(const byte* line) {
+    deletelines(line, marktop, markend);
+    marktop = markend = -1;
+    picked = 1;
+    return mode::stay;
+}
+
+mode cmdcopy(const byte* line) {
+    copylines(line, marktop, markend, curline);
+    marktop = markend = -1;
+    return mode::stay;
+}
+
+mode cmdmove(const byte* line) {
+    movelines(line, marktop, markend, curline);
+    marktop = markend = -1;
+    return mode::stay;
+}
+
+mode cmdlist(const byte* line) {
     int saved = curline;
     std::int16_t f, t;
-    if (argrange(line, top, end, &f, &t) == -1) return;
+    if (argrange(line, marktop, markend, &f, &t) == -1) return mode::stay;
     for (int i = f > 1 ? f : 1; i <= t;) {
         setprint(0);
         if (keystop() == 1) break;
@@ -121,21 +146,38 @@ void cmdlist(const byte* line, int top, int end) {
         stopmacro();
         cmdsay("printer not ready");
     }
+    return mode::stay;
 }
 
-void cmdtabs(const byte* line) {
+mode cmdtabs(const byte* line) {
     std::int16_t n;
     if (argn(line, &n) == -1) {
         stopmacro();
-        return;
+        return mode::stay;
     }
     settabs(n);
+    return mode::stay;
 }
 
-void cmdcount(const byte* line) {
+mode cmdcount(const byte* line) {
     std::int16_t n;
-    if (argn(line, &n) == -1) return;
+    if (argn(line, &n) == -1) return mode::stay;
     setcount(n);
+    return mode::stay;
+}
+
+} // namespace vela
+
+namespace vela {
+
+mode cmdshowtab(const byte*) {
+    tabshow();
+    return mode::stay;
+}
+
+mode cmdhidetab(const byte*) {
+    tabhide();
+    return mode::stay;
 }
 
 } // namespace vela

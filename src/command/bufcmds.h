@@ -3,17 +3,23 @@
 #pragma once
 
 #include "common/common.h"
+#include "common/mode.h"
 
 namespace vela {
 
-// 1 when the text was cleared, 0 when the user declined.
-int cmdclear();
-void cmddelete(const byte* line, int top, int end);
-void cmdcopy(const byte* line, int top, int end, int current);
-void cmdmove(const byte* line, int top, int end, int current);
+// Each command takes the command line as typed and returns the next mode (stay). Ranges come
+// from the command line, else from the marks.
+// Empties the text when the user agrees.
+mode cmdclear(const byte* line);
+mode cmddelete(const byte* line);
+// The n lines from line f in front of line t, or the marked lines in front of the current line.
+mode cmdcopy(const byte* line);
+mode cmdmove(const byte* line);
 // Prints the range on the printer; a destination that fails is reported.
-void cmdlist(const byte* line, int top, int end);
-void cmdtabs(const byte* line);
-void cmdcount(const byte* line);
+mode cmdlist(const byte* line);
+mode cmdtabs(const byte* line);
+mode cmdcount(const byte* line);
+mode cmdshowtab(const byte* line);
+mode cmdhidetab(const byte* line);
 
 } // namespace vela

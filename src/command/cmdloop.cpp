@@ -25,11 +25,6 @@ namespace vela {
 
 namespace {
 
-constexpr int stay = 0; // a command that does not end command mode
-constexpr int toinsert = 2;
-constexpr int toedit = 3;
-constexpr int toexit = 4;
-
 std::int16_t entryline; // curline when command mode was entered
 std::int16_t entryrow;  // the cursor's row then
 std::int16_t entrytop;  // the line then shown on row 1
@@ -43,117 +38,31 @@ bool blank(const byte* text) {
     return true;
 }
 
-// Each command returns stay or the next mode.
-int append(const byte* line) {
-    return cmdappend(line), stay;
-}
-int change(const byte* line) {
-    return cmdchange(line, marktop, markend), stay;
-}
-int clear(const byte*) {
-    return cmdclear(), stay;
-}
-int count(const byte* line) {
-    return cmdcount(line), stay;
-}
-int list(const byte* line) {
-    return cmdlist(line, marktop, markend), stay;
-}
-int open(const byte* line) {
-    return cmdopen(line, 1), stay;
-}
-int name(const byte* line) {
-    return cmdname(line), stay;
-}
-int write(const byte* line) {
-    return cmdwrite(line), stay;
-}
-int rename(const byte* line) {
-    return cmdrename(line), stay;
-}
-int delname(const byte* line) {
-    return cmddelname(line), stay;
-}
-int closewrite(const byte*) {
-    return cmdclosewrite(), stay;
-}
-int showtab(const byte*) {
-    return tabshow(), stay;
-}
-int hidetab(const byte*) {
-    return tabhide(), stay;
-}
-int closeread(const byte*) {
-    return cmdcloseread(), stay;
-}
-int save(const byte* line) {
-    return cmdsave(line), stay;
-}
-int read(const byte* line) {
-    return cmdread(line), stay;
-}
-int search(const byte* line) {
-    return cmdsearch(line, marktop, markend), stay;
-}
-int tabs(const byte* line) {
-    return cmdtabs(line), stay;
-}
-int rest(const byte* line) {
-    return cmdrest(line), stay;
-}
-int extract(const byte* line) {
-    return cmdextract(line, marktop, markend), stay;
-}
-
-int load(const byte* line) {
-    cmdopen(line, 1);
-    cmdrest(line);
-    return stay;
-}
-
-int remove(const byte* line) {
-    cmddelete(line, marktop, markend);
-    marktop = markend = -1;
-    picked = 1;
-    return stay;
-}
-
-int move(const byte* line) {
-    cmdmove(line, marktop, markend, curline);
-    marktop = markend = -1;
-    return stay;
-}
-
-int copy(const byte* line) {
-    cmdcopy(line, marktop, markend, curline);
-    marktop = markend = -1;
-    return stay;
-}
-
 // Leaves once nothing is lost without the user's word: the text saved or given up, the read
 // file's unread lines given up when a write file takes the output, the write file closed.
-int dos(const byte*) {
-    if (confirmloss() == 0) return stay;
+mode dos(const byte*) {
+    if (confirmloss() == 0) return mode::stay;
     if (wrthandle != -1 && rdhandle != -1 && sysmoreleft(rdhandle) &&
         confirm("Read file not finished.  Proceed  ? ") == 0)
-        return stay;
-    if (wrtclose(0) == -1) return stay;
-    return toexit;
+        return mode::stay;
+    if (wrtclose(0) == -1) return mode::stay;
+    return mode::exit;
 }
 
-int find(const byte*) {
+// A match goes to edit mode with the cursor on it; none goes back to the line of entry.
+mode find(const byte*) {
     int col = cmdfind();
     if (col >= 0) {
         gotoline(curline, col);
-        return toedit;
+        return mode::edit;
     }
     bufseek(entryline);
     lnload();
     cmdsay("pattern not found");
-    return stay;
+    return mode::stay;
 }
 
-int help(const byte*) {
+mode help(const byte*) {
     scrclear();
     scrgoto(0, 24);
     cmdsay("open <f/n> | name <f/n> | rename <f/n> | delname <f/n>");
@@ -162,68 +71,77 @@ int help(const byte*) {
     cmdsay("clear | delete [<f t>] | move [<f t n>] | copy [<f t n>]");
     cmdsay("find | search [<f t>] | change [<f t>] | list [<f t>]");
     cmdsay("tabs <n> | showtab | hidetab | help | dos | g <n> | count <n>");
-    return stay;
+    return mode::stay;
 }
 
+// The command table: the word, whether recording and replay end before the command runs, and the
+// command. Every command takes the command line as typed and returns the next mode, or stay.
 struct command {
     const char* word;
-    bool stopsrecorder; // recording and replay end before the command runs
-    int (*run)(const byte* line);
+    bool stopsrecorder;
+    mode (*run)(const byte* line);
 };
 
+// clang-format off
 const command commands[] = {
-    {"append", false, append},   {"change", false, change},   {"clear", true, clear},
-    {"count", false, count},     {"delete", false, remove},   {"dos", true, dos},
-    {"find", false, find},       {"list", false, list},       {"open", true, open},
-    {"load", true, load},        {"name", true, name},        {"write", true, write},
-    {"rename", true, rename},    {"delname", true, delname},  {"closewrite", true, closewrite},
-    {"showtab", false, showtab}, {"hidetab", false, hidetab}, {"closeread", true, closeread},
-    {"help", true, help},        {"save", true, save},        {"read", true, read},
-    {"move", false, move},       {"copy", false, copy},       {"search", true, search},
-    {"tabs", false, tabs},       {"rest", true, rest},        {"extract", true, extract},
+    {"append",     false, cmdappend},     {"change",    false, cmdchange},
+    {"clear",      true,  cmdclear},      {"count",     false, cmdcount},
+    {"delete",     false, cmddelete},     {"dos",       true,  dos},
+    {"find",       false, find},          {"list",      false, cmdlist},
+    {"open",       true,  cmdopen},       {"load",      true,  cmdload},
+    {"name",       true,  cmdname},       {"write",     true,  cmdwrite},
+    {"rename",     true,  cmdrename},     {"delname",   true,  cmddelname},
+    {"closewrite", true,  cmdclosewrite}, {"showtab",   false, cmdshowtab},
+    {"hidetab",    false, cmdhidetab},    {"closeread", true,  cmdcloseread},
+    {"help",       true,  help},          {"save",      true,  cmdsave},
+    {"read",       true,  cmdread},       {"move",      false, cmdmove},
+    {"copy",       false, cmdcopy},       {"search",    true,  cmdsearch},
+    {"tabs",       false, cmdtabs},       {"rest",      true,  cmdrest},
+    {"extract",    true,  cmdextract},
 };
+// clang-format on
 
 // g alone goes back to the entry line, g and a number to that line.
-int gotocommand(const byte* line) {
+mode gotocommand(const byte* line) {
     const byte* p = line + 1;
     while (*p == ' ') ++p;
     std::int16_t n;
     if (*p == NUL) {
         gotoline(entryline, 0);
-        return toedit;
+        return mode::edit;
     }
     if (getnum(p, &n)) {
         gotoline(n, 0);
-        return toedit;
+        return mode::edit;
     }
     cmdsay("bad line number");
-    return stay;
+    return mode::stay;
 }
 
 // A command word runs with its messages kept, so that what its own drawing covers is said again
 // at its end; a message it put in the status line's field stays there until the next command.
-int runword(const command& c, const byte* line) {
+mode runword(const command& c, const byte* line) {
     if (c.stopsrecorder) stopmacro();
-    int shown = msgcount();
+    long shown = msgcount();
     saystart();
-    int mode = c.run(line);
+    mode next = c.run(line);
     sayend();
     keepmsg = msgcount() != shown && !blank(msgtext());
-    return mode;
+    return next;
 }
 
-int runcommand(const byte* line) {
+mode runcommand(const byte* line) {
     if (lowcase(line[0]) == 'g') return gotocommand(line);
     for (const command& c : commands)
         if (cmdmatch(line, c.word) == 1) return runword(c, line);
     stopmacro();
     cmdsay("command not found");
-    return stay;
+    return mode::stay;
 }
 
 // Leaving on code 5 or 14: the text rows as they were on entry, or the current line on row 1
 // when a command moved it.
-int leave(int code) {
+mode leave(int code) {
     if (curline == entryline) {
         lnload();
         drawlines(entrytop, 1, 24);
@@ -231,7 +149,7 @@ int leave(int code) {
     } else {
         gotoline(curline, 0);
     }
-    return code == key::edit ? toedit : toinsert;
+    return code == key::edit ? mode::edit : mode::insert;
 }
 
 void readcommand() {
@@ -257,18 +175,18 @@ int cmdmatch(const byte* line, const char* word) {
     return line[i] == ' ' || line[i] == TAB || line[i] == NUL ? 1 : 0;
 }
 
-int cmdmode() {
+mode cmdmode() {
     // Commands work on the line buffer, so the edit line must be in it first; when it cannot be
     // stored (the error has been shown) the editor stays with the changed line in edit mode.
-    if (lnstore() != 1) return toedit;
+    if (lnstore() != 1) return mode::edit;
     entryline = curline;
     entryrow = static_cast<std::int16_t>(scrrow());
     entrytop = static_cast<std::int16_t>(entryline - entryrow + 1);
     for (;;) {
         readcommand();
         if (cmdline[0] == key::edit || cmdline[0] == key::insert) return leave(cmdline[0]);
-        int mode = runcommand(cmdline);
-        if (mode != stay) return mode;
+        mode next = runcommand(cmdline);
+        if (next != mode::stay) return next;
     }
 }
 

@@ -4,11 +4,12 @@
 #pragma once
 
 #include "common/common.h"
+#include "common/mode.h"
 
 namespace vela {
 
-// Runs command mode; returns the next mode: 3 (edit), 2 (insert) or 4 (leave the editor).
-int cmdmode();
+// Runs command mode; returns the next mode: edit, insert or exit (leave the editor).
+mode cmdmode();
 // 1 when the line begins with the word (letters folded to lower case) followed by a blank, a tab
 // or the end of the line.
 int cmdmatch(const byte* line, const char* word);

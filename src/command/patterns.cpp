@@ -143,18 +143,19 @@ int cmdfind() {
     return scanmask(curline + 1, 32000, 1);
 }
 
-void cmdsearch(const byte* line, int top, int end) {
+mode cmdsearch(const byte* line) {
     std::int16_t f, t;
-    if (argrange(line, top, end, &f, &t) == -1) return;
+    if (argrange(line, marktop, markend, &f, &t) == -1) return mode::stay;
     scanmask(f, t, 0);
+    return mode::stay;
 }
 
-void cmdchange(const byte* line, int top, int end) {
+mode cmdchange(const byte* line) {
     std::int16_t f, t;
-    if (argrange(line, top, end, &f, &t) == -1) return;
+    if (argrange(line, marktop, markend, &f, &t) == -1) return mode::stay;
     byte smask[masksize], cmask[masksize];
     askmask("search mask ?\t", smask);
-    if (smask[0] == NUL) return;
+    if (smask[0] == NUL) return mode::stay;
     showstatus();
     askmask("change mask ?\t", cmask);
     byte old[81], now[81];
@@ -168,11 +169,12 @@ void cmdchange(const byte* line, int top, int end) {
         int offset = matchline(old, smask, &used);
         if (offset < 0) continue;
         int n = chgline(old, len, now, used, cmask, offset);
-        if (n == -1) return;
+        if (n == -1) return mode::stay;
         showline(now);
         bufreplace(now, n);
     }
     putnl();
+    return mode::stay;
 }
 
 } // namespace vela

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/common.h"
+#include "common/mode.h"
 
 namespace vela {
 
@@ -16,8 +17,11 @@ int chgline(const byte* line, int len, byte* newline, const byte* smask, const b
 // Asks for a search mask and scans lines from..to: in find mode returns the offset of the first
 // match (its line current) or -1; in list mode lists every matching line.
 int scanmask(int from, int to, int findmode);
+// The next match after the current line: its offset (its line current), or -1.
 int cmdfind();
-void cmdsearch(const byte* line, int top, int end);
-void cmdchange(const byte* line, int top, int end);
+// The commands search and change over f..t of the command line, or the marked lines; each
+// returns the next mode (stay).
+mode cmdsearch(const byte* line);
+mode cmdchange(const byte* line);
 
 } // namespace vela

@@ -134,7 +134,11 @@ void clearall() {
 
 } // namespace
 
-void cmdopen(const byte* arg, int flag) {
+namespace {
+
+// Opens the name as the read file and empties the buffer; flag 1: arg is a command line (the
+// name follows the command word), 0: arg is the name itself.
+void openread(const byte* arg, int flag) {
     if (rdhandle > 0) {
         cmdsay("read file still open");
         return;
@@ -155,37 +159,56 @@ void cmdopen(const byte* arg, int flag) {
     bufinit();
 }
 
-void cmdrest(const byte*) {
+} // namespace
+
+mode cmdopen(const byte* line) {
+    openread(line, 1);
+    return mode::stay;
+}
+
+void cmdopenword(const byte* word) {
+    openread(word, 0);
+}
+
+// load is open and rest: when a read file is still open, it goes on reading that one.
+mode cmdload(const byte* line) {
+    cmdopen(line);
+    return cmdrest(line);
+}
+
+mode cmdrest(const byte*) {
     if (rdhandle == -1) {
         cmdsay("no read file");
-        return;
+        return mode::stay;
     }
     showrdname(rdname);
     if (bufchanged() == 0 || !keepchanged()) clearall();
     readlines(0x7fffffffL);
     showfromtop();
+    return mode::stay;
 }
 
-void cmdread(const byte* line) {
+mode cmdread(const byte* line) {
     if (rdhandle == -1) {
         cmdsay("no read file");
-        return;
+        return mode::stay;
     }
     showrdname(rdname);
     std::int16_t n;
-    if (argn(line, &n) == -1 || n < 1) return;
-    if (bufseek(32000) == -1) return;
+    if (argn(line, &n) == -1 || n < 1) return mode::stay;
+    if (bufseek(32000) == -1) return mode::stay;
     readlines(n);
     showfromtop();
+    return mode::stay;
 }
 
-void cmdappend(const byte* line) {
+mode cmdappend(const byte* line) {
     byte name[fnsize];
-    if (argfn(line, name) == -1) return;
+    if (argfn(line, name) == -1) return mode::stay;
     int h = sysopen(name, "r");
     if (h == -1) {
         cmdsay("file not found");
-        return;
+        return mode::stay;
     }
     readstart();
     for (;;) {
@@ -198,10 +221,12 @@ void cmdappend(const byte* line) {
     int k = sayrows();
     drawlines(top, 2 + k, 23 - k);
     bufseek(top);
+    return mode::stay;
 }
 
-void cmdcloseread() {
+mode cmdcloseread(const byte*) {
     if (rdhandle != -1) closeread();
+    return mode::stay;
 }
 
 } // namespace vela

@@ -5,15 +5,19 @@
 #pragma once
 
 #include "common/common.h"
+#include "common/mode.h"
 
 namespace vela {
 
-// Opens the name as the read file and empties the buffer; flag 1: arg is a command line (the
-// name follows the command word), 0: arg is the name itself.
-void cmdopen(const byte* arg, int flag);
-void cmdrest(const byte* line);
-void cmdread(const byte* line);
-void cmdappend(const byte* line);
-void cmdcloseread();
+// Each command takes the command line as typed and returns the next mode (stay).
+// Opens the name after the command word as the read file and empties the buffer.
+mode cmdopen(const byte* line);
+mode cmdload(const byte* line);
+mode cmdrest(const byte* line);
+mode cmdread(const byte* line);
+mode cmdappend(const byte* line);
+mode cmdcloseread(const byte* line);
+// The open of start-up: the word is the name itself, from the process's command line.
+void cmdopenword(const byte* word);
 
 } // namespace vela

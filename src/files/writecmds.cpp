@@ -201,68 +201,75 @@ void choose(const byte* line, int (*make)(const byte*)) {
 
 } // namespace
 
-void cmdname(const byte* line) {
+mode cmdname(const byte* line) {
     choose(line, wrtcreate);
+    return mode::stay;
 }
 
-void cmddelname(const byte* line) {
+mode cmddelname(const byte* line) {
     choose(line, wrtreplace);
+    return mode::stay;
 }
 
-void cmdrename(const byte* line) {
+mode cmdrename(const byte* line) {
     if (wrthandle == -1) {
         cmdsay("no write file - call name");
-        return;
+        return mode::stay;
     }
-    if (wrtclose(1) == -1) return;
-    if (wrtcreate(line) == -1) return;
+    if (wrtclose(1) == -1) return mode::stay;
+    if (wrtcreate(line) == -1) return mode::stay;
     showwrtname(wrtname);
+    return mode::stay;
 }
 
-void cmdwrite(const byte* line) {
-    if (nowritefile()) return;
+mode cmdwrite(const byte* line) {
+    if (nowritefile()) return mode::stay;
     std::int16_t n;
-    if (argn(line, &n) == -1) return;
-    if (moved()) return;
+    if (argn(line, &n) == -1) return mode::stay;
+    if (moved()) return mode::stay;
     if (bufseek(1) == -1) {
         wrtclose(0);
-        return;
+        return mode::stay;
     }
     // Lines leave the buffer only once they are safely in the file.
-    if (writelines(n) == -1) return;
+    if (writelines(n) == -1) return mode::stay;
     int edited = bufedited();
-    if (bufseek(1) == -1 || bufremove(n) == -1) return;
+    if (bufseek(1) == -1 || bufremove(n) == -1) return mode::stay;
     bufkeepedited(edited);
     int k = sayrows();
     drawlines(curline, 1 + k, 24 - k);
     if (bufbeyond()) bufsaved();
     bufseek(1);
+    return mode::stay;
 }
 
-void cmdsave(const byte*) {
-    if (nowritefile() || moved()) return;
+mode cmdsave(const byte*) {
+    if (nowritefile() || moved()) return mode::stay;
     int saved = curline;
     if (bufseek(1) == -1) {
         wrtclose(0);
-        return;
+        return mode::stay;
     }
     if (writelines(lastline) == 1 && bufbeyond()) bufsaved();
     bufseek(saved);
+    return mode::stay;
 }
 
-void cmdextract(const byte* line, int top, int end) {
-    if (nowritefile()) return;
+mode cmdextract(const byte* line) {
+    if (nowritefile()) return mode::stay;
     int saved = curline;
     std::int16_t f, t;
-    if (argrange(line, top, end, &f, &t) == -1) return;
-    if (moved()) return;
-    if (bufseek(f) == -1) return;
+    if (argrange(line, marktop, markend, &f, &t) == -1) return mode::stay;
+    if (moved()) return mode::stay;
+    if (bufseek(f) == -1) return mode::stay;
     writelines(t);
     bufseek(saved);
+    return mode::stay;
 }
 
-void cmdclosewrite() {
+mode cmdclosewrite(const byte*) {
     wrtclose(1);
+    return mode::stay;
 }
 
 int wrtclose(int ask) {

@@ -9,16 +9,19 @@
 #pragma once
 
 #include "common/common.h"
+#include "common/mode.h"
 
 namespace vela {
 
-void cmdname(const byte* line);
-void cmddelname(const byte* line);
-void cmdrename(const byte* line);
-void cmdwrite(const byte* line);
-void cmdsave(const byte* line);
-void cmdextract(const byte* line, int top, int end);
-void cmdclosewrite();
+// Each command takes the command line as typed and returns the next mode (stay).
+mode cmdname(const byte* line);
+mode cmddelname(const byte* line);
+mode cmdrename(const byte* line);
+mode cmdwrite(const byte* line);
+mode cmdsave(const byte* line);
+// Lines f to t of the command line, or the marked lines.
+mode cmdextract(const byte* line);
+mode cmdclosewrite(const byte* line);
 
 // Closes the write file; one written under a temporary name then takes the place of the file it
 // stands for. With ask 1 it first asks whether to go on when that would replace a read file that

@@ -15,20 +15,16 @@ namespace vela {
 
 namespace {
 
-constexpr int commandmode = 1;
-constexpr int insmode = 2;
-constexpr int edmode = 3;
-
-int atkey; // the mode waiting for its next key, or 0
+mode atkey = mode::stay; // the mode waiting for its next key, or stay
 
 // The mode's next key. Pasted text that comes in the place of a key goes in at the cursor
 // there and then, and the mode waits on: a paste never gives the mode a key.
-int nextkey(int mode) {
+int nextkey(mode waiting) {
     for (;;) {
         journalidle();
-        atkey = mode;
+        atkey = waiting;
         int c = getinput();
-        atkey = 0;
+        atkey = mode::stay;
         if (c != key::paste) return c & 0xff;
         lnpaste();
         showstatus();
@@ -45,7 +41,7 @@ void prefixed(const char* msg, void (*op)(int)) {
 
 } // namespace
 
-int modeatkey() {
+mode modeatkey() {
     return atkey;
 }
 
@@ -54,14 +50,14 @@ int iscmdkey(int code) {
     return c == 9 || (c >= 32 && c <= 126) ? 0 : 1;
 }
 
-int editmode() {
+mode editmode() {
     showedit();
     for (;;) {
-        int c = nextkey(edmode);
-        if (c == key::esc) return commandmode;
-        if (c == key::insert) return insmode;
+        int c = nextkey(mode::edit);
+        if (c == key::esc) return mode::command;
+        if (c == key::insert) return mode::insert;
         if (dokey(c) == 1) {
-            if (c == key::ins) return insmode;
+            if (c == key::ins) return mode::insert;
             continue;
         }
         if (c == key::enter) {
@@ -82,12 +78,12 @@ int editmode() {
     }
 }
 
-int insertmode() {
+mode insertmode() {
     showmsg("insert");
     for (;;) {
-        int c = nextkey(insmode);
-        if (c == key::esc) return commandmode;
-        if (c == key::edit) return edmode;
+        int c = nextkey(mode::insert);
+        if (c == key::esc) return mode::command;
+        if (c == key::edit) return mode::edit;
         if (c == key::insert) continue;
         if (c == key::enter) {
             lnnewline();

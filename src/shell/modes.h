@@ -3,16 +3,18 @@
 // text, Enter, Esc, the mode switches and the kill and search prefixes.
 #pragma once
 
+#include "common/mode.h"
+
 namespace vela {
 
-// Runs edit mode; returns the next mode, 1 (command) or 2 (insert).
-int editmode();
-// Runs insert mode; returns the next mode, 1 (command) or 3 (edit).
-int insertmode();
+// Runs edit mode; returns the next mode, command or insert.
+mode editmode();
+// Runs insert mode; returns the next mode, command or edit.
+mode insertmode();
 // 0 for the text codes (9 and 32 to 126), 1 for every other low byte.
 int iscmdkey(int code);
-// The mode (2 insert, 3 edit) while that mode waits for its next key between commands, else 0;
+// The mode (insert, edit) while that mode waits for its next key between commands, else stay;
 // the screen then follows the screen rule exactly (the fuzz tests check it there).
-int modeatkey();
+mode modeatkey();
 
 } // namespace vela

@@ -50,21 +50,21 @@ void notice(const char* file) {
 
 } // namespace
 
-void modeloop(int mode) {
+void modeloop(mode next) {
     for (;;) {
-        if (mode == 4) {
+        if (next == mode::exit) {
             scrdone();
             return;
         }
-        if (mode == 1) {
-            mode = cmdmode();
-        } else if (mode == 3) {
-            mode = editmode();
-        } else if (mode == 2) {
-            mode = insertmode();
+        if (next == mode::command) {
+            next = cmdmode();
+        } else if (next == mode::edit) {
+            next = editmode();
+        } else if (next == mode::insert) {
+            next = insertmode();
         } else {
             syserr("main: no mode");
-            mode = 3;
+            next = mode::edit;
         }
     }
 }
@@ -91,7 +91,7 @@ int edmain(int count, const char* const* words, int recover) {
     } else if (count > 1) {
         scrgoto(0, 24); // where the messages of the load belong
         saystart();
-        cmdopen(bytes(words[1]), 0);
+        cmdopenword(bytes(words[1]));
         cmdrest(bytes(words[1]));
         sayend();
         scrgoto(0, 1);
@@ -100,7 +100,7 @@ int edmain(int count, const char* const* words, int recover) {
         lnload();
         notice(count > 1 ? words[1] : "");
     }
-    modeloop(1);
+    modeloop(mode::command);
     journaldone();
     return 0;
 }

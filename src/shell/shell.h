@@ -3,6 +3,8 @@
 // mode asks to leave.
 #pragma once
 
+#include "common/mode.h"
+
 namespace vela {
 
 inline constexpr const char* banner1 = "vela " VELA_VERSION " - a full-screen text editor";
@@ -14,7 +16,7 @@ inline constexpr const char* banner2 =
 int edmain(int count, const char* const* words, int recover = 0);
 void scrinit();
 void scrdone();
-// The mode loop from the given mode until mode 4.
-void modeloop(int mode);
+// The mode loop from the given mode until exit.
+void modeloop(mode first);
 
 } // namespace vela

@@ -194,7 +194,7 @@ std::size_t edit(const expectation& e, bool back) {
     scrinit();
     scrclear();
     scrgoto(0, 24);
-    cmdopen(bytes("in"), 0);
+    cmdopenword(bytes("in"));
     cmdrest(bytes("in"));
     compareportion(e, 0, "load");
     scrgoto(0, 24);
@@ -203,7 +203,7 @@ std::size_t edit(const expectation& e, bool back) {
     // close; read to its end already, it is emptied at once.
     bool pending = back && rdhandle != -1;
     if (back) {
-        cmdclosewrite();
+        cmdclosewrite(bytes("closewrite"));
         std::remove("ot");
         cmddelname(bytes("delname ./in"));
     }
@@ -225,7 +225,7 @@ std::size_t edit(const expectation& e, bool back) {
     cmdsave(bytes("save"));
     if (bufchanged() != 0) fail("save: every line written, yet the buffer is marked changed");
     if (pending) compareoriginal("save");
-    cmdclosewrite();
+    cmdclosewrite(bytes("closewrite"));
     if (wrthandle != -1) fail("closewrite: the write file is still open");
     if (back) std::rename("in", "ot");
     return done;

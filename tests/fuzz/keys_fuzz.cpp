@@ -315,7 +315,7 @@ void report() {
     std::fprintf(stderr, "after %ld waits, %d keys from the input (input byte %zu of %zu)%s\n",
                  waits, handed, inputpos, inputsize, draining ? ", draining" : "");
     std::fprintf(stderr, "mode at key %d, curline %d, lastline %d, scrrow %d, scrcol %d\n",
-                 modeatkey(), curline, lastline, scrrow(), scrcol());
+                 static_cast<int>(modeatkey()), curline, lastline, scrrow(), scrcol());
     if (tabsshown) std::fputs("the run started with showtab\n", stderr);
     std::fputs("last keys handed over (scan:char):", stderr);
     int n = recentcount < 32 ? recentcount : 32;
@@ -435,7 +435,8 @@ bool overflowreport() {
 
 void trace() {
     std::fprintf(stderr, "wait %ld: mode %d line %d/%d row %d col %d lncur %d lnlen %d", waits,
-                 modeatkey(), curline, lastline, scrrow(), scrcol(), lncur, lnlen);
+                 static_cast<int>(modeatkey()), curline, lastline, scrrow(), scrcol(), lncur,
+                 lnlen);
     if (headlesspending() > 0) std::fprintf(stderr, " (a key is queued)");
     std::fputs("\n", stderr);
 }
@@ -445,7 +446,7 @@ void onwait() {
     if (tracing) trace();
     // The whole text is walked at every wait while it is short, at every eighth when it is long.
     checkbuffer(bufstate().buffree < 8192 || waits % 8 == 0);
-    if (screenchecks && modeatkey() != 0 && !overflowreport()) {
+    if (screenchecks && modeatkey() != mode::stay && !overflowreport()) {
         ++totalscreens;
         checkcursor();
         checkeditline();

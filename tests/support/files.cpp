@@ -31,7 +31,7 @@ void prompt() {
     putnl();
 }
 
-void docmd(void (*cmd)(const byte*), const char* line) {
+void docmd(mode (*cmd)(const byte*), const char* line) {
     prompt();
     saystart();
     cmd(bytes(line));
@@ -41,8 +41,7 @@ void docmd(void (*cmd)(const byte*), const char* line) {
 void loadcmd(const char* line) {
     prompt();
     saystart();
-    cmdopen(bytes(line), 1);
-    cmdrest(bytes(line));
+    cmdload(bytes(line));
     sayend();
 }
 

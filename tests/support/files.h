@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/common.h"
+#include "common/mode.h"
 
 #include <string>
 #include <vector>
@@ -15,7 +16,7 @@ namespace vela::test {
 void prompt();
 // A command that takes its whole line, run on it as the command loop runs it (what it says and
 // its own drawing covers is said again at its end).
-void docmd(void (*cmd)(const byte*), const char* line);
+void docmd(mode (*cmd)(const byte*), const char* line);
 // "load" is an open followed by a rest; name and write as typed at the command prompt.
 void loadcmd(const char* line);
 void namecmd(const char* line);
