@@ -64,7 +64,7 @@ void runmode(int (*mode)(), const modecase& c) {
     EXPECT_EQ(headlesspending(), 0) << c.name;
 }
 
-TEST_F(modes, editmodehandleseachcodeofitsown) {
+TEST_F(modes, editmode_handles_each_code_of_its_own) {
     const std::string ed = "edit:\t ";
     const modecase cases[] = {
         {"Esc", {key::esc}, 1, three, 2, 2, 2, ed},
@@ -90,7 +90,7 @@ TEST_F(modes, editmodehandleseachcodeofitsown) {
     for (const modecase& c : cases) runmode(editmode, c);
 }
 
-TEST_F(modes, editmodechangesthelineasitskeysgo) {
+TEST_F(modes, editmode_changes_the_line_as_its_keys_go) {
     struct textcase {
         std::vector<int> keys;
         std::string line;
@@ -113,7 +113,7 @@ TEST_F(modes, editmodechangesthelineasitskeysgo) {
     }
 }
 
-TEST_F(modes, insertmodehandleseachcodeofitsown) {
+TEST_F(modes, insertmode_handles_each_code_of_its_own) {
     const modecase cases[] = {
         {"Esc", {key::esc}, 1, three, 2, 2, 2, "insert"},
         {"F2", {key::edit}, 3, three, 2, 2, 2, "insert"},
@@ -149,7 +149,7 @@ TEST_F(modes, insertmodehandleseachcodeofitsown) {
     for (const modecase& c : cases) runmode(insertmode, c);
 }
 
-TEST_F(modes, insertmodechangesthelineasitskeysgo) {
+TEST_F(modes, insertmode_changes_the_line_as_its_keys_go) {
     struct textcase {
         std::vector<int> keys;
         std::string line;
@@ -174,7 +174,7 @@ TEST_F(modes, insertmodechangesthelineasitskeysgo) {
     }
 }
 
-TEST_F(modes, insertmodeenterleavesthetextafterthecursoronitsline) {
+TEST_F(modes, insertmode_enter_leaves_the_text_after_the_cursor_on_its_line) {
     start(2, 2);
     press({key::enter, 'n', 'e', 'w', key::esc});
     insertmode();
@@ -183,7 +183,7 @@ TEST_F(modes, insertmodeenterleavesthetextafterthecursoronitsline) {
 }
 
 // Edit mode refreshes the column field after a code that dokey declined; insert mode does not.
-TEST_F(modes, adeclinedcoderefreshesthecolumnfieldonlyinedit) {
+TEST_F(modes, a_declined_code_refreshes_the_column_field_only_in_edit) {
     struct fieldcase {
         int (*mode)();
         int code;
@@ -207,7 +207,7 @@ TEST_F(modes, adeclinedcoderefreshesthecolumnfieldonlyinedit) {
     }
 }
 
-TEST_F(modes, thezeroattheendofareplayisignored) {
+TEST_F(modes, the_zero_at_the_end_of_a_replay_is_ignored) {
     start(2, 2);
     // Record an x, end the recording and replay it once: the replay gives x, then 0.
     press({key::record, 'x', key::record, key::replay, key::esc});
@@ -217,7 +217,7 @@ TEST_F(modes, thezeroattheendofareplayisignored) {
     EXPECT_EQ(recorderstate().replaying, 0);
 }
 
-TEST_F(modes, enterineditmodeonthelastlinestaysandendstherecording) {
+TEST_F(modes, enter_in_edit_mode_on_the_last_line_stays_and_ends_the_recording) {
     start(3, 3);
     press({key::record, key::enter, key::esc});
     EXPECT_EQ(editmode(), 1);
@@ -233,7 +233,7 @@ TEST_F(modes, enterineditmodeonthelastlinestaysandendstherecording) {
     EXPECT_EQ(recorderstate().recording, 1) << "a line further down: the recording goes on";
 }
 
-TEST_F(modes, eachmodeshowsitsmessageonentry) {
+TEST_F(modes, each_mode_shows_its_message_on_entry) {
     start(2, 2);
     press(key::esc);
     editmode();
@@ -243,7 +243,7 @@ TEST_F(modes, eachmodeshowsitsmessageonentry) {
     EXPECT_EQ(row(0).substr(60, 8), "insert  ");
 }
 
-TEST_F(modes, onlytabandtheprintablecodesaretext) {
+TEST_F(modes, only_tab_and_the_printable_codes_are_text) {
     for (int code = 0; code < 256; ++code) {
         int want = code == 9 || (code >= 32 && code <= 126) ? 0 : 1;
         EXPECT_EQ(iscmdkey(code), want) << code;
