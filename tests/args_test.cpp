@@ -40,7 +40,7 @@ struct argcase {
     std::int16_t f = unset, t = unset, n = unset;
 };
 
-TEST_F(args, onenumber) {
+TEST_F(args, one_number) {
     const argcase cases[] = {
         {"count 5", 1, false, 5},       {"count 12x", 1, false, 12},
         {"count  7  9", 1, false, 7},   {"count 0", 1, false, 0},
@@ -90,7 +90,7 @@ TEST_F(args, range) {
     }
 }
 
-TEST_F(args, rangeandcount) {
+TEST_F(args, range_and_count) {
     const argcase cases[] = {
         {"copy 1 5 10", 1, false, 1, 5, 10},
         {"copy  1  5  10x junk", 1, false, 1, 5, 10},
@@ -115,7 +115,7 @@ TEST_F(args, rangeandcount) {
     }
 }
 
-TEST_F(args, wordsandblanks) {
+TEST_F(args, words_and_blanks) {
     const byte* line = bytes("ab\tc  d");
     EXPECT_EQ(skipword(line), line + 4);
     EXPECT_EQ(skipblanks(line + 4), line + 6);
@@ -127,7 +127,7 @@ TEST_F(args, wordsandblanks) {
     EXPECT_EQ(skipblanks(end + 4), end + 4);
 }
 
-TEST_F(args, markedblock) {
+TEST_F(args, marked_block) {
     const struct {
         int top, end;
         int result;
@@ -148,7 +148,7 @@ TEST_F(args, markedblock) {
     }
 }
 
-TEST_F(args, markedblockforcopyandmove) {
+TEST_F(args, marked_block_for_copy_and_move) {
     const struct {
         int top, end, current;
         int result;
@@ -172,7 +172,7 @@ TEST_F(args, markedblockforcopyandmove) {
 
 // The range of every <f t> command: the numbers if both are there, else the marked block; a bad
 // number is reported and then treated as a missing one.
-TEST_F(args, themarkedblockwhenthenumbersdonotcome) {
+TEST_F(args, the_marked_block_when_the_numbers_do_not_come) {
     const struct {
         const char* line;
         int top, end;
@@ -196,7 +196,7 @@ TEST_F(args, themarkedblockwhenthenumbersdonotcome) {
     }
 }
 
-TEST_F(args, norangestopsrecordingandreplay) {
+TEST_F(args, no_range_stops_recording_and_replay) {
     press({key::record, 'a'});
     getkey();
     getkey();

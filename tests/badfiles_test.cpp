@@ -40,7 +40,7 @@ struct filecase {
     std::string saved; // the file save writes
 };
 
-TEST_F(badfiles, loadandsaveagain) {
+TEST_F(badfiles, load_and_save_again) {
     const std::string big(1000000, 'x');
     const filecase cases[] = {
         {"empty", "", {}, ""},
@@ -80,7 +80,7 @@ TEST_F(badfiles, loadandsaveagain) {
     }
 }
 
-TEST_F(badfiles, whatisnotafilecannotbeloaded) {
+TEST_F(badfiles, what_is_not_a_file_cannot_be_loaded) {
     mkdir("sub", 0755);
     makesocket("sock");
     for (const char* line : {"load sub", "load sock", "load missing"}) {
@@ -95,7 +95,7 @@ TEST_F(badfiles, whatisnotafilecannotbeloaded) {
     }
 }
 
-TEST_F(badfiles, anamewithblanksisusedasitstands) {
+TEST_F(badfiles, a_name_with_blanks_is_used_as_it_stands) {
     writefile("a b.txt", "one\ntwo\n");
     loadcmd("load a b.txt");
     EXPECT_EQ(lines(), (strings{"one", "two"}));

@@ -32,7 +32,7 @@ void emptylines(int n) {
 
 struct block : fixture {};
 
-TEST_F(block, spanmeasuresthelinespresent) {
+TEST_F(block, span_measures_the_lines_present) {
     load(abcdef);
     struct {
         int from, k, n, bytes, after;
@@ -51,7 +51,7 @@ TEST_F(block, spanmeasuresthelinespresent) {
     EXPECT_EQ(bufchanged(), 0);
 }
 
-TEST_F(block, copylinesputsthecopiesbeforethedestination) {
+TEST_F(block, copylines_puts_the_copies_before_the_destination) {
     struct {
         int a, b, n;
         std::vector<std::string> after;
@@ -86,7 +86,7 @@ TEST_F(block, copylinesputsthecopiesbeforethedestination) {
     }
 }
 
-TEST_F(block, copylineswithnothingtocopychangesnothing) {
+TEST_F(block, copylines_with_nothing_to_copy_changes_nothing) {
     struct {
         int a, b, n, at, after;
     } cases[] = {
@@ -108,7 +108,7 @@ TEST_F(block, copylineswithnothingtocopychangesnothing) {
     }
 }
 
-TEST_F(block, pickcopiesthebytesoutandleavesthefirstlinecurrent) {
+TEST_F(block, pick_copies_the_bytes_out_and_leaves_the_first_line_current) {
     load(atoe);
     struct {
         int a, n;
@@ -143,7 +143,7 @@ TEST_F(block, pickcopiesthebytesoutandleavesthefirstlinecurrent) {
     EXPECT_EQ(bufchanged(), 0);
 }
 
-TEST_F(block, putinsertstheblockbeforethecurrentline) {
+TEST_F(block, put_inserts_the_block_before_the_current_line) {
     struct {
         int at;
         std::string block;
@@ -175,7 +175,7 @@ TEST_F(block, putinsertstheblockbeforethecurrentline) {
     EXPECT_EQ(bufchanged(), 0);
 }
 
-TEST_F(block, thepickedblockcanbeputagain) {
+TEST_F(block, the_picked_block_can_be_put_again) {
     load(atoe);
     int size = bufspan(2, 2);
     ASSERT_EQ(bufpick(pickbuf, 2, 2), 1);
@@ -191,7 +191,7 @@ TEST_F(block, thepickedblockcanbeputagain) {
 
 // With buffree + d at bufceil the copy or put is refused with its own message and changes
 // nothing; one byte less and it succeeds.
-TEST_F(block, copyandputstaystrictlybelowtheceiling) {
+TEST_F(block, copy_and_put_stay_strictly_below_the_ceiling) {
     struct {
         const char* what;
         int spare, bytes, ok;
@@ -240,7 +240,7 @@ TEST_F(block, copyandputstaystrictlybelowtheceiling) {
 }
 
 // The buffer holds at most 31,999 lines: copies and puts that would pass that are refused.
-TEST_F(block, copyandputstopat31999lines) {
+TEST_F(block, copy_and_put_stop_at_31999_lines) {
     emptylines(bufmaxlines - 2);
     struct {
         const char* what;
@@ -272,7 +272,7 @@ TEST_F(block, copyandputstopat31999lines) {
 }
 
 // A walk that meets damage ends the block operations with nothing copied.
-TEST_F(block, damagedbufferstopsthewalk) {
+TEST_F(block, damaged_buffer_stops_the_walk) {
     struct {
         const char* what;
         std::function<int()> op;
@@ -305,7 +305,7 @@ TEST_F(block, damagedbufferstopsthewalk) {
     }
 }
 
-TEST_F(block, pickbufferstartsempty) {
+TEST_F(block, pick_buffer_starts_empty) {
     picksize = 9;
     picklines = 2;
     picked = 1;

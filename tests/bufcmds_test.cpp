@@ -86,7 +86,7 @@ void runblock(const blockcase& c) {
     }
 }
 
-TEST_F(bufcmds, copyputstheblockinfrontofthetarget) {
+TEST_F(bufcmds, copy_puts_the_block_in_front_of_the_target) {
     const blockcase cases[] = {
         {"copy 10 10 3", -1, -1, 7, "1-20", false, false},
         {"copy 10 11 3", -1, -1, 7, "1-20", true, false},
@@ -115,7 +115,7 @@ TEST_F(bufcmds, copyputstheblockinfrontofthetarget) {
     for (const blockcase& c : cases) runblock(c);
 }
 
-TEST_F(bufcmds, movenevertakesorleavesmorelinesthanitcopied) {
+TEST_F(bufcmds, move_never_takes_or_leaves_more_lines_than_it_copied) {
     const blockcase cases[] = {
         {"move 10 10 3", -1, -1, 7, "1-20", false, false},
         {"move 10 11 3", -1, -1, 7, "1-20", true, false},
@@ -138,7 +138,7 @@ TEST_F(bufcmds, movenevertakesorleavesmorelinesthanitcopied) {
     for (const blockcase& c : cases) runblock(c);
 }
 
-TEST_F(bufcmds, copyandmovewithoutrangestopquietly) {
+TEST_F(bufcmds, copy_and_move_without_range_stop_quietly) {
     for (const char* line : {"copy", "move", "copy 1 2", "move 1"}) {
         SCOPED_TRACE(line);
         boot();
@@ -170,7 +170,7 @@ void fillbuffer() {
     setlines(text);
 }
 
-TEST_F(bufcmds, movewithoutroomremovesnothing) {
+TEST_F(bufcmds, move_without_room_removes_nothing) {
     fillbuffer();
     std::vector<std::string> before = lines();
     bufseek(3);
@@ -181,7 +181,7 @@ TEST_F(bufcmds, movewithoutroomremovesnothing) {
     EXPECT_EQ(recording(), 0);
 }
 
-TEST_F(bufcmds, deletekeepsthelinesinthepickbuffer) {
+TEST_F(bufcmds, delete_keeps_the_lines_in_the_pick_buffer) {
     struct deletecase {
         const char* line;
         int top, end;
@@ -228,7 +228,7 @@ TEST_F(bufcmds, deletekeepsthelinesinthepickbuffer) {
     }
 }
 
-TEST_F(bufcmds, deletelargerthanthepickbufferstilldeletes) {
+TEST_F(bufcmds, delete_larger_than_the_pick_buffer_still_deletes) {
     std::vector<std::string> text;
     for (int i = 0; i < 40; ++i) text.push_back(std::string(79, static_cast<char>('a' + i % 26)));
     setlines(text);
@@ -246,7 +246,7 @@ TEST_F(bufcmds, deletelargerthanthepickbufferstilldeletes) {
     expectshownfrom(1, 1);
 }
 
-TEST_F(bufcmds, deletejustfitsthepickbuffer) {
+TEST_F(bufcmds, delete_just_fits_the_pick_buffer) {
     // 25 lines of 79 bytes and their CRs are exactly 2000 bytes.
     std::vector<std::string> text;
     for (int i = 0; i < 30; ++i) text.push_back(std::string(79, static_cast<char>('a' + i % 26)));
@@ -266,7 +266,7 @@ struct bufcmdslist : bufcmds {
     }
 };
 
-TEST_F(bufcmdslist, printstheexpandedlineswithcrlf) {
+TEST_F(bufcmdslist, prints_the_expanded_lines_with_crlf) {
     std::string full(80, 'z');
     setlines({"a\tb", "x\x01y\x1b", "", "\t\t\t\t\t\t\t\t\t\t\t", full, "not listed"});
     bufseek(4);
@@ -282,14 +282,14 @@ TEST_F(bufcmdslist, printstheexpandedlineswithcrlf) {
     EXPECT_EQ(screen(), before); // nothing of the listing reaches the screen
 }
 
-TEST_F(bufcmdslist, followsthetabwidthandcutsacontrolcharacteratcolumn80) {
+TEST_F(bufcmdslist, follows_the_tab_width_and_cuts_a_control_character_at_column_80) {
     settabs(4);
     setlines({"a\tb", std::string(79, 'c') + "\x02"});
     cmdlist(bytes("list 1 2"));
     EXPECT_EQ(readfile("p"), "a   b\r\n" + std::string(79, 'c') + "\r\n");
 }
 
-TEST_F(bufcmdslist, takesthemarkedblockandstopsattheendofthetext) {
+TEST_F(bufcmdslist, takes_the_marked_block_and_stops_at_the_end_of_the_text) {
     startrecording();
     marked(18, 19, cmdlist, "list");
     EXPECT_EQ(readfile("p"), "l18\r\nl19\r\n");
@@ -300,12 +300,12 @@ TEST_F(bufcmdslist, takesthemarkedblockandstopsattheendofthetext) {
     EXPECT_EQ(curline, 1);
 }
 
-TEST_F(bufcmdslist, alinenumberbelowonemeanslineone) {
+TEST_F(bufcmdslist, a_line_number_below_one_means_line_one) {
     cmdlist(bytes("list 0 2"));
     EXPECT_EQ(readfile("p"), "l1\r\nl2\r\n"); // line 1 once, not twice
 }
 
-TEST_F(bufcmdslist, nothingtolist) {
+TEST_F(bufcmdslist, nothing_to_list) {
     for (const char* line : {"list 5 3", "list 30 40"}) {
         SCOPED_TRACE(line);
         scrgoto(0, 24);
@@ -320,7 +320,7 @@ TEST_F(bufcmdslist, nothingtolist) {
     EXPECT_EQ(readfile("p"), "");
 }
 
-TEST_F(bufcmdslist, ablankpausesandablankgoeson) {
+TEST_F(bufcmdslist, a_blank_pauses_and_a_blank_goes_on) {
     typeahead(' ', 1); // seen before the second line
     press(' ');
     cmdlist(bytes("list 1 3"));
@@ -329,7 +329,7 @@ TEST_F(bufcmdslist, ablankpausesandablankgoeson) {
     EXPECT_EQ(text(0).substr(0, 7), "line: 1");
 }
 
-TEST_F(bufcmdslist, akeystopsthelisting) {
+TEST_F(bufcmdslist, a_key_stops_the_listing) {
     struct stopcase {
         const char* name;
         int first, second; // the key a poll sees, and the key taken after a blank (0: none)
@@ -351,7 +351,7 @@ TEST_F(bufcmdslist, akeystopsthelisting) {
     }
 }
 
-TEST_F(bufcmdslist, adestinationthatfailsisreported) {
+TEST_F(bufcmdslist, a_destination_that_fails_is_reported) {
     for (const char* d : {"/nonexistent-vela/dir/p", "|exit 3", "|cat >/dev/null; exit 1"}) {
         SCOPED_TRACE(d);
         boot();
@@ -366,14 +366,14 @@ TEST_F(bufcmdslist, adestinationthatfailsisreported) {
     }
 }
 
-TEST_F(bufcmdslist, apipedestinationgetsthelisting) {
+TEST_F(bufcmdslist, a_pipe_destination_gets_the_listing) {
     pcprintdest(("|cat >" + dest).c_str());
     cmdlist(bytes("list 2 3"));
     EXPECT_EQ(readfile("p"), "l2\r\nl3\r\n");
     EXPECT_NE(text(23), "printer not ready");
 }
 
-TEST_F(bufcmds, clearasksonlyaboutachangedtext) {
+TEST_F(bufcmds, clear_asks_only_about_a_changed_text) {
     marktop = 3;
     markend = 5;
     std::memcpy(wrtname, "out", 4);
@@ -403,7 +403,7 @@ TEST_F(bufcmds, clearasksonlyaboutachangedtext) {
     EXPECT_EQ(text(23), "buffer cleared");
 }
 
-TEST_F(bufcmds, tabsandcount) {
+TEST_F(bufcmds, tabs_and_count) {
     struct settingcase {
         const char* line;
         int tabwidth, replaycount; // afterwards, from 8 and 1

@@ -343,7 +343,7 @@ std::string described(const std::vector<record>& log) {
     return out.str();
 }
 
-TEST(bufmodel, randomsequencesagreewiththemodel) {
+TEST(bufmodel, random_sequences_agree_with_the_model) {
     constexpr unsigned seed = 20240611;
     constexpr int sequences = 2000, steps = 30;
     std::vector<record> log;

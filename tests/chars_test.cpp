@@ -133,7 +133,7 @@ TEST_F(chars, inserting) {
     }
 }
 
-TEST_F(chars, fillingatabfollowsthetabwidth) {
+TEST_F(chars, filling_a_tab_follows_the_tab_width) {
     settabs(4);
     at("a\tb", 2);
     lninsert('x');
@@ -156,7 +156,7 @@ struct tablookcase {
     std::string looks; // of the first columns; plain after them
 };
 
-TEST_F(chars, typinginsideashowntableavesonlythetabsblanksinreverse) {
+TEST_F(chars, typing_inside_a_shown_tab_leaves_only_the_tabs_blanks_in_reverse) {
     const std::string w74(74, 'w');
     const tablookcase cases[] = {
         {"overtype", 8, "a\tb", 4, false, 'x', "a   x   b", ".....rrr."},
@@ -189,7 +189,7 @@ TEST_F(chars, typinginsideashowntableavesonlythetabsblanksinreverse) {
     }
 }
 
-TEST_F(chars, acharacterthatdoesnotfitinsideatabofawidelineisdropped) {
+TEST_F(chars, a_character_that_does_not_fit_inside_a_tab_of_a_wide_line_is_dropped) {
     // 76 bytes, 90 columns: a character typed in the first tab cannot fill the tab and goes in
     // before it (overtyping too, the tab after the cursor being wide), which leaves the line too
     // wide, so it comes out again.
@@ -207,7 +207,7 @@ TEST_F(chars, acharacterthatdoesnotfitinsideatabofawidelineisdropped) {
     }
 }
 
-TEST_F(chars, akeydroppedinsideatabthatcannotbefilledleavesthecursorasitwas) {
+TEST_F(chars, a_key_dropped_inside_a_tab_that_cannot_be_filled_leaves_the_cursor_as_it_was) {
     // A tab wider than the screen: in column 79 the cursor stands on the index after it, whose
     // character is off the screen.
     settabs(326);
@@ -222,7 +222,7 @@ TEST_F(chars, akeydroppedinsideatabthatcannotbefilledleavesthecursorasitwas) {
     EXPECT_EQ(edit(), "ab");
 }
 
-TEST_F(chars, overtypinganontabwithanontabdrawsjustthatcharacter) {
+TEST_F(chars, overtyping_a_non_tab_with_a_non_tab_draws_just_that_character) {
     at("a\001c", 1);
     pcresetwrites();
     lnover('x');
@@ -232,7 +232,7 @@ TEST_F(chars, overtypinganontabwithanontabdrawsjustthatcharacter) {
     EXPECT_EQ(cursor(), std::make_pair(therow, 2));
 }
 
-TEST_F(chars, overtypingatabredrawsfromthecharacterbeforethecursor) {
+TEST_F(chars, overtyping_a_tab_redraws_from_the_character_before_the_cursor) {
     at("ab\tc", 2);
     pcresetwrites();
     lnover('x'); // the tab is six columns wide from the cursor: x goes in before it
@@ -275,7 +275,7 @@ TEST_F(chars, deleting) {
     });
 }
 
-TEST_F(chars, killingandsearching) {
+TEST_F(chars, killing_and_searching) {
     runops({
         {"kill up to a later c", "abcdef", 0, [] { lnkill('c'); }, {"cdef", 0, 0, 1, "cdef"}},
         {"kill on the c", "abcdef", 2, [] { lnkill('c'); }, {"ab", 2, 2, 1, "ab"}},
@@ -291,7 +291,7 @@ TEST_F(chars, killingandsearching) {
     });
 }
 
-TEST_F(chars, movingwithintheline) {
+TEST_F(chars, moving_within_the_line) {
     runops({
         {"home", "abc", 2, lnhome, {"abc", 0, 0, 0, "abc"}},
         {"home past the end", "abc", 9, lnhome, {"abc", 0, 0, 0, "abc"}},
@@ -314,7 +314,7 @@ TEST_F(chars, movingwithintheline) {
     });
 }
 
-TEST_F(chars, rightattheendwalksthecursorouttocolumn79) {
+TEST_F(chars, right_at_the_end_walks_the_cursor_out_to_column_79) {
     at("abc", 3);
     for (int want = 4; want <= 79; ++want) {
         lnright();
@@ -325,7 +325,7 @@ TEST_F(chars, rightattheendwalksthecursorouttocolumn79) {
     EXPECT_EQ(scrcol(), 79);
 }
 
-TEST_F(chars, columnrightwalksthroughtheblanksofatab) {
+TEST_F(chars, column_right_walks_through_the_blanks_of_a_tab) {
     at("a\tb", 1);
     // The cursor in columns 2 to 7 is inside the tab, with lncur on the b after it.
     for (int col = 2; col <= 7; ++col) {
@@ -347,7 +347,7 @@ TEST_F(chars, columnrightwalksthroughtheblanksofatab) {
 
 // The relation decides what typing does: on the index it goes in at lncur, inside a tab in the
 // cursor's column, past the end after blanks up to the cursor's column.
-TEST_F(chars, thecursorrelationdecideswhereatypedcharacterlands) {
+TEST_F(chars, the_cursor_relation_decides_where_a_typed_character_lands) {
     struct relcase {
         int col;
         std::string row;
@@ -367,7 +367,7 @@ TEST_F(chars, thecursorrelationdecideswhereatypedcharacterlands) {
     }
 }
 
-TEST_F(chars, undoshowsthelineasstored) {
+TEST_F(chars, undo_shows_the_line_as_stored) {
     at("abcdef", 2);
     lnover('x');
     lninsert('y');
@@ -379,7 +379,7 @@ TEST_F(chars, undoshowsthelineasstored) {
     EXPECT_EQ(lines(), std::vector<std::string>{"abcdef"});
 }
 
-TEST_F(chars, undoofalongerlinereportsthetruncationagain) {
+TEST_F(chars, undo_of_a_longer_line_reports_the_truncation_again) {
     press(key::esc);
     at(std::string(81, 'q'), 0);
     lndelchar();

@@ -63,7 +63,7 @@ struct cmdloop : fixture {
     }
 };
 
-TEST_F(cmdloop, matchesthewordfoldedandended) {
+TEST_F(cmdloop, matches_the_word_folded_and_ended) {
     struct matchcase {
         const char* line;
         const char* word;
@@ -90,7 +90,7 @@ TEST_F(cmdloop, matchesthewordfoldedandended) {
 // itself cannot show) is found, and the recorder is stopped before the command runs or left
 // running as the table says. The arguments are chosen so that none of the commands stops the
 // recorder itself.
-TEST_F(cmdloop, everywordisfoundandstopstherecorderornot) {
+TEST_F(cmdloop, every_word_is_found_and_stops_the_recorder_or_not) {
     struct wordcase {
         const char* line;
         const char* more; // keys the command asks for (a mask), typed after the command line
@@ -131,7 +131,7 @@ TEST_F(cmdloop, everywordisfoundandstopstherecorderornot) {
     }
 }
 
-TEST_F(cmdloop, whatthewordsnotfoundsay) {
+TEST_F(cmdloop, what_the_words_not_found_say) {
     for (const char* line : {"xyz", "", " list 1 2", "lists", "list1", "cop 1 2 3", "\tdos"}) {
         SCOPED_TRACE(line);
         boot();
@@ -149,7 +149,7 @@ TEST_F(cmdloop, whatthewordsnotfoundsay) {
     }
 }
 
-TEST_F(cmdloop, thepromptandthestatusline) {
+TEST_F(cmdloop, the_prompt_and_the_status_line) {
     showat(7, 7);
     command("count 2");
     runtoprompt();
@@ -163,7 +163,7 @@ TEST_F(cmdloop, thepromptandthestatusline) {
     EXPECT_EQ(cursor(), std::make_pair(24, 1));
 }
 
-TEST_F(cmdloop, gformsgotoalineineditmode) {
+TEST_F(cmdloop, g_forms_goto_a_line_in_edit_mode) {
     struct gcase {
         const char* line;
         int after;
@@ -189,7 +189,7 @@ TEST_F(cmdloop, gformsgotoalineineditmode) {
     }
 }
 
-TEST_F(cmdloop, gwithanythingbutdigitsisabadlinenumber) {
+TEST_F(cmdloop, g_with_anything_but_digits_is_a_bad_line_number) {
     for (const char* line : {"go 12", "g x", "g\t12", "g -3", "gx"}) {
         SCOPED_TRACE(line);
         boot();
@@ -204,7 +204,7 @@ TEST_F(cmdloop, gwithanythingbutdigitsisabadlinenumber) {
     }
 }
 
-TEST_F(cmdloop, galonegoesbacktotheentryline) {
+TEST_F(cmdloop, g_alone_goes_back_to_the_entry_line) {
     showat(20, 10);
     command("copy 1 30 2"); // leaves line 1 current
     command("g");
@@ -213,7 +213,7 @@ TEST_F(cmdloop, galonegoesbacktotheentryline) {
     EXPECT_EQ(text(1), "l20");
 }
 
-TEST_F(cmdloop, leavingwithnolinemovedrestoresthetextrows) {
+TEST_F(cmdloop, leaving_with_no_line_moved_restores_the_text_rows) {
     struct leavecase {
         int line, row; // where command mode is entered
         int code, mode;
@@ -245,7 +245,7 @@ TEST_F(cmdloop, leavingwithnolinemovedrestoresthetextrows) {
     }
 }
 
-TEST_F(cmdloop, leavingrightawayrestoresthetextrows) {
+TEST_F(cmdloop, leaving_right_away_restores_the_text_rows) {
     showat(30, 17);
     cells before = textrows();
     press(key::insert);
@@ -254,7 +254,7 @@ TEST_F(cmdloop, leavingrightawayrestoresthetextrows) {
     EXPECT_EQ(cursor(), std::make_pair(17, 0));
 }
 
-TEST_F(cmdloop, leavingafteramovedlineshowsitonrowone) {
+TEST_F(cmdloop, leaving_after_a_moved_line_shows_it_on_row_one) {
     struct movedcase {
         const char* line;
         int code, mode;
@@ -282,7 +282,7 @@ TEST_F(cmdloop, leavingafteramovedlineshowsitonrowone) {
     }
 }
 
-TEST_F(cmdloop, entrystoresthechangededitline) {
+TEST_F(cmdloop, entry_stores_the_changed_edit_line) {
     showat(12, 12);
     lnbuf[0] = 'X';
     lndirty = 1;
@@ -294,7 +294,7 @@ TEST_F(cmdloop, entrystoresthechangededitline) {
     EXPECT_EQ(lndirty, 0);
 }
 
-TEST_F(cmdloop, aneditlinethatcannotbestoredkeepseditmode) {
+TEST_F(cmdloop, an_edit_line_that_cannot_be_stored_keeps_edit_mode) {
     std::vector<std::string> all = {"a"};
     for (int used = 2; used + 81 <= buftextsize; used += 81) all.push_back(std::string(80, 'f'));
     setlines(all);
@@ -314,7 +314,7 @@ TEST_F(cmdloop, aneditlinethatcannotbestoredkeepseditmode) {
 
 // After delete the loop sets picked and clears the marks, whatever the command did; after copy
 // and move it clears the marks.
-TEST_F(cmdloop, marksandpickedafterthecommands) {
+TEST_F(cmdloop, marks_and_picked_after_the_commands) {
     struct aftercase {
         const char* line;
         int top, end;
@@ -350,7 +350,7 @@ TEST_F(cmdloop, marksandpickedafterthecommands) {
     }
 }
 
-TEST_F(cmdloop, adeletedblockcanbeputelsewhere) {
+TEST_F(cmdloop, a_deleted_block_can_be_put_elsewhere) {
     showat(10, 10);
     marktop = 4;
     markend = 6;
@@ -362,7 +362,7 @@ TEST_F(cmdloop, adeletedblockcanbeputelsewhere) {
     EXPECT_EQ(lines(), numbered("1-3,7-12,4-6,13-40"));
 }
 
-TEST_F(cmdloop, helpclearsthescreenandshowssixlines) {
+TEST_F(cmdloop, help_clears_the_screen_and_shows_six_lines) {
     showat(10, 10);
     command("help");
     runtoprompt();
@@ -387,7 +387,7 @@ TEST_F(cmdloop, helpclearsthescreenandshowssixlines) {
     EXPECT_EQ(text(0).substr(0, 6), "line: ");
 }
 
-TEST_F(cmdloop, confirmlossanswers) {
+TEST_F(cmdloop, confirmloss_answers) {
     EXPECT_EQ(confirmloss(), 1); // unchanged: no question, no key taken
     bufseek(3);
     bufdelete();
@@ -414,7 +414,7 @@ TEST_F(cmdloop, confirmlossanswers) {
     }
 }
 
-TEST_F(cmdloop, dosasksaboutachangedtextandclosesthewritefile) {
+TEST_F(cmdloop, dos_asks_about_a_changed_text_and_closes_the_write_file) {
     tempdir dir;
     showat(3, 3);
     command("name out");

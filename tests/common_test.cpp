@@ -42,7 +42,7 @@ const numcase numcases[] = {
      0, untouched}, // a byte above 127 is not a digit either
 };
 
-TEST_F(common, getnumreadsarunofdigitsin16bits) {
+TEST_F(common, getnum_reads_a_run_of_digits_in_16_bits) {
     for (const numcase& c : numcases) {
         std::int16_t v = untouched;
         EXPECT_EQ(getnum(bytes(c.text), &v), c.found) << '"' << c.text << '"';
@@ -50,7 +50,7 @@ TEST_F(common, getnumreadsarunofdigitsin16bits) {
     }
 }
 
-TEST_F(common, lowcasefoldsonlycapitals) {
+TEST_F(common, lowcase_folds_only_capitals) {
     const struct {
         int code, folded;
     } cases[] = {
@@ -69,7 +69,7 @@ TEST_F(common, lowcasefoldsonlycapitals) {
     for (const auto& c : cases) EXPECT_EQ(lowcase(c.code), c.folded) << c.code;
 }
 
-TEST_F(common, imaxandiminaresigned) {
+TEST_F(common, imax_and_imin_are_signed) {
     const struct {
         std::int16_t a, b, larger, smaller;
     } cases[] = {
@@ -86,7 +86,7 @@ TEST_F(common, imaxandiminaresigned) {
     }
 }
 
-TEST_F(common, amarkedblockdoesnotsurviveanewstart) {
+TEST_F(common, a_marked_block_does_not_survive_a_new_start) {
     marktop = 3;
     markend = 7;
     boot();

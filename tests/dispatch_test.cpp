@@ -74,7 +74,7 @@ struct keycase {
 };
 
 // From line 10 on row 10 with the cursor in column 3 of "line 10".
-TEST_F(dispatch, eachcommandcodeiscarriedoutandredrawsitspartofrow0) {
+TEST_F(dispatch, each_command_code_is_carried_out_and_redraws_its_part_of_row_0) {
     const keycase cases[] = {
         {key::down, "", 11, 11, 3, "line 11", redraw::status},
         {key::flip, "", 24, 24, 0, "line 24", redraw::status},
@@ -130,7 +130,7 @@ TEST_F(dispatch, eachcommandcodeiscarriedoutandredrawsitspartofrow0) {
     }
 }
 
-TEST_F(dispatch, everyothercodeisrefusedandchangesnothing) {
+TEST_F(dispatch, every_other_code_is_refused_and_changes_nothing) {
     const std::set<int> commands = {4,  6,  7,  8,  10,  11,  12,  15,  16,  17,  18,  19,  20,
                                     21, 24, 25, 26, 127, 200, 201, 202, 203, 206, 207, 208, 209};
     start(numbered(30), 10, 10, 3);
@@ -151,7 +151,7 @@ TEST_F(dispatch, everyothercodeisrefusedandchangesnothing) {
     EXPECT_EQ(lines(), numbered(30));
 }
 
-TEST_F(dispatch, flipendsarecording) {
+TEST_F(dispatch, flip_ends_a_recording) {
     start(numbered(30), 10, 10);
     startrecording();
     dokey(key::flip);
@@ -159,7 +159,7 @@ TEST_F(dispatch, flipendsarecording) {
     EXPECT_EQ(curline, 24);
 }
 
-TEST_F(dispatch, pickcopiesthemarkedlinesandleavesthecursor) {
+TEST_F(dispatch, pick_copies_the_marked_lines_and_leaves_the_cursor) {
     start(numbered(30), 5, 5);
     dokey(key::marktop);
     EXPECT_EQ(message(), "marked buff top");
@@ -188,7 +188,7 @@ TEST_F(dispatch, pickcopiesthemarkedlinesandleavesthecursor) {
     expectrule("after the pick");
 }
 
-TEST_F(dispatch, apickwhoseendmarkliespastthelastlinetakesthelinesthere) {
+TEST_F(dispatch, a_pick_whose_end_mark_lies_past_the_last_line_takes_the_lines_there) {
     start(numbered(10), 8, 8);
     marktop = 8;
     markend = 11;
@@ -198,7 +198,7 @@ TEST_F(dispatch, apickwhoseendmarkliespastthelastlinetakesthelinesthere) {
     EXPECT_EQ(curline, 8);
 }
 
-TEST_F(dispatch, apickwithoutbothmarksorwithreversedmarksdoesnothingvisible) {
+TEST_F(dispatch, a_pick_without_both_marks_or_with_reversed_marks_does_nothing_visible) {
     struct markcase {
         int top, end;
     };
@@ -228,7 +228,7 @@ std::vector<std::string> block2000(int extra) {
     return v;
 }
 
-TEST_F(dispatch, apickofexactly2000bytesistaken) {
+TEST_F(dispatch, a_pick_of_exactly_2000_bytes_is_taken) {
     start(block2000(0), 27, 10, 4);
     marktop = 1;
     markend = 25;
@@ -238,7 +238,7 @@ TEST_F(dispatch, apickofexactly2000bytesistaken) {
     EXPECT_EQ(picklines, 25);
 }
 
-TEST_F(dispatch, apickofmorethan2000bytesisrefusedandkeepstheoldpick) {
+TEST_F(dispatch, a_pick_of_more_than_2000_bytes_is_refused_and_keeps_the_old_pick) {
     start(block2000(1), 26, 9);
     marktop = markend = 26;
     dokey(key::pick); // "after" alone
@@ -263,7 +263,7 @@ TEST_F(dispatch, apickofmorethan2000bytesisrefusedandkeepstheoldpick) {
     EXPECT_EQ(lines()[25], "after");
 }
 
-TEST_F(dispatch, arefusedpickleavespickeduntouched) {
+TEST_F(dispatch, a_refused_pick_leaves_picked_untouched) {
     start(block2000(1), 27, 10);
     marktop = 1;
     markend = 25;
@@ -275,7 +275,7 @@ TEST_F(dispatch, arefusedpickleavespickeduntouched) {
     EXPECT_EQ(lines(), block2000(1));
 }
 
-TEST_F(dispatch, apickbeforewhichthelinecannotbestoredstops) {
+TEST_F(dispatch, a_pick_before_which_the_line_cannot_be_stored_stops) {
     start(numbered(30), 12, 12);
     leave(1);
     marktop = 2;
@@ -288,7 +288,7 @@ TEST_F(dispatch, apickbeforewhichthelinecannotbestoredstops) {
     EXPECT_NE(message(), "buffer picked");
 }
 
-TEST_F(dispatch, putinsertsthepickedlinesabovethecursorline) {
+TEST_F(dispatch, put_inserts_the_picked_lines_above_the_cursor_line) {
     start(numbered(30), 5, 5);
     marktop = 5;
     markend = 9;
@@ -319,7 +319,7 @@ TEST_F(dispatch, putinsertsthepickedlinesabovethecursorline) {
     expectrule("second put");
 }
 
-TEST_F(dispatch, putonrow24redrawsonlythatrow) {
+TEST_F(dispatch, put_on_row_24_redraws_only_that_row) {
     start(numbered(30), 2, 2);
     marktop = markend = 2;
     dokey(key::pick);
@@ -332,7 +332,7 @@ TEST_F(dispatch, putonrow24redrawsonlythatrow) {
     expectrule("put on row 24");
 }
 
-TEST_F(dispatch, putbeforeanypickonlyredrawsthestatusline) {
+TEST_F(dispatch, put_before_any_pick_only_redraws_the_status_line) {
     start(numbered(30), 10, 10, 3);
     marktop = 4;
     markend = 6;
@@ -343,7 +343,7 @@ TEST_F(dispatch, putbeforeanypickonlyredrawsthestatusline) {
     EXPECT_EQ(drawnrows(), std::vector<int>{0});
 }
 
-TEST_F(dispatch, putwithoutroomreportsandresetsthemarks) {
+TEST_F(dispatch, put_without_room_reports_and_resets_the_marks) {
     auto setup = [] {
         start(numbered(30), 3, 3);
         marktop = 3;
@@ -367,7 +367,7 @@ TEST_F(dispatch, putwithoutroomreportsandresetsthemarks) {
     expectrule("no room for the put");
 }
 
-TEST_F(dispatch, gotogoestothelinetypedorstayswherethecursorwas) {
+TEST_F(dispatch, goto_goes_to_the_line_typed_or_stays_where_the_cursor_was) {
     struct gotocase {
         const char* keys;
         int line, row, col;
@@ -391,7 +391,7 @@ TEST_F(dispatch, gotogoestothelinetypedorstayswherethecursorwas) {
     }
 }
 
-TEST_F(dispatch, gotothatcannotstorethelineputsthecursorback) {
+TEST_F(dispatch, goto_that_cannot_store_the_line_puts_the_cursor_back) {
     start(numbered(30), 10, 10, 3);
     leave(1);             // no room for the line to grow
     lnbuf[lnlen++] = 'x'; // the edit line one byte longer, not yet stored

@@ -39,7 +39,7 @@ struct mapcase {
     std::vector<int> cols;
 };
 
-TEST_F(editline, mapsthecolumnwhereeachcharacterstarts) {
+TEST_F(editline, maps_the_column_where_each_character_starts) {
     const mapcase cases[] = {
         {"a\tb", 8, {0, 1, 8, 9}},
         {"\t\tx", 3, {0, 3, 6, 7}},
@@ -67,7 +67,7 @@ struct drawcase {
     std::string looks; // attributes of the first columns
 };
 
-TEST_F(editline, drawstabsasblanksandcontrolcharactersasreverseletters) {
+TEST_F(editline, draws_tabs_as_blanks_and_control_characters_as_reverse_letters) {
     const drawcase cases[] = {
         {"a\tb", false, "a       b", "........."},   {"a\tb", true, "a       b", ".rrrrrrr."},
         {"abc\001d", false, "abcAd", "...r."},       {std::string("\0x", 2), false, "@x", "r."},
@@ -87,7 +87,7 @@ TEST_F(editline, drawstabsasblanksandcontrolcharactersasreverseletters) {
     }
 }
 
-TEST_F(editline, aline79columnswideleavescolumn79unwritten) {
+TEST_F(editline, a_line_79_columns_wide_leaves_column_79_unwritten) {
     setlines({std::string(79, 'w')});
     lnload();
     spoil(3);
@@ -98,7 +98,7 @@ TEST_F(editline, aline79columnswideleavescolumn79unwritten) {
     EXPECT_EQ(pcrowwrites(3), 79);
 }
 
-TEST_F(editline, awiderlineiscutatcolumn78andthecursoratitsendstandsoncolumn79) {
+TEST_F(editline, a_wider_line_is_cut_at_column_78_and_the_cursor_at_its_end_stands_on_column_79) {
     setlines({std::string(85, 'w')});
     press(key::esc); // the 85-byte line is cut to 80 bytes on loading
     lnload();
@@ -113,7 +113,8 @@ TEST_F(editline, awiderlineiscutatcolumn78andthecursoratitsendstandsoncolumn79) 
     EXPECT_EQ(text(3), std::string(79, 'w')); // nothing is drawn from column 79 on
 }
 
-TEST_F(editline, atabthatwouldreachcolumn79isnotdrawnandtherowisblankedfromitsstart) {
+TEST_F(editline,
+       a_tab_that_would_reach_column_79_is_not_drawn_and_the_row_is_blanked_from_its_start) {
     setlines({std::string(75, 'v') + "\tz"});
     lnload();
     spoil(7);
@@ -122,7 +123,7 @@ TEST_F(editline, atabthatwouldreachcolumn79isnotdrawnandtherowisblankedfromitsst
     EXPECT_EQ(row(7), std::string(75, 'v') + std::string(5, ' '));
 }
 
-TEST_F(editline, alineofeightytabsisshownblankwiththecursoronthelastcolumn) {
+TEST_F(editline, a_line_of_eighty_tabs_is_shown_blank_with_the_cursor_on_the_last_column) {
     setlines({std::string(80, '\t')});
     lnload();
     EXPECT_EQ(lncols[lnlen], 640);
@@ -135,7 +136,7 @@ TEST_F(editline, alineofeightytabsisshownblankwiththecursoronthelastcolumn) {
     EXPECT_EQ(cursor(), std::make_pair(2, 79));
 }
 
-TEST_F(editline, redrawstartsatthecharacterbeforethecursor) {
+TEST_F(editline, redraw_starts_at_the_character_before_the_cursor) {
     setlines({"abcdef"});
     lnload();
     spoil(4);
@@ -153,7 +154,7 @@ TEST_F(editline, redrawstartsatthecharacterbeforethecursor) {
     EXPECT_EQ(cursor(), std::make_pair(4, 0));
 }
 
-TEST_F(editline, loadsthecurrentlinewiththecursoratitsstartandunchanged) {
+TEST_F(editline, loads_the_current_line_with_the_cursor_at_its_start_and_unchanged) {
     setlines({"one", "two\tx"});
     bufseek(2);
     lncur = 2;
@@ -166,7 +167,7 @@ TEST_F(editline, loadsthecurrentlinewiththecursoratitsstartandunchanged) {
     EXPECT_EQ(text(0), ""); // nothing is drawn
 }
 
-TEST_F(editline, theendpositionloadsasanemptylinewithoutamessage) {
+TEST_F(editline, the_end_position_loads_as_an_empty_line_without_a_message) {
     setlines({"one"});
     bufseek(2);
     lnload();
@@ -174,14 +175,14 @@ TEST_F(editline, theendpositionloadsasanemptylinewithoutamessage) {
     EXPECT_EQ(lncols[0], 0);
 }
 
-TEST_F(editline, alineofexactly80bytesloadswhole) {
+TEST_F(editline, a_line_of_exactly_80_bytes_loads_whole) {
     std::string full(80, 'e');
     setlines({full});
     lnload(); // a report would wait for a key the script does not hold
     EXPECT_EQ(edit(), full);
 }
 
-TEST_F(editline, alineof81bytesistruncatedto80withareport) {
+TEST_F(editline, a_line_of_81_bytes_is_truncated_to_80_with_a_report) {
     std::string long81 = std::string(80, 'e') + "Z";
     setlines({long81});
     EXPECT_EQ(firstreport([] { lnload(); }), "error: line truncated");
@@ -197,7 +198,7 @@ TEST_F(editline, alineof81bytesistruncatedto80withareport) {
     EXPECT_EQ(lines(), std::vector<std::string>{"E" + std::string(79, 'e')});
 }
 
-TEST_F(editline, storingaloneunchangedlinetouchesnothing) {
+TEST_F(editline, storing_a_lone_unchanged_line_touches_nothing) {
     setlines({"one"});
     lnload();
     lnbuf[0] = 'X'; // not marked changed: the store must not look at the text
@@ -206,7 +207,7 @@ TEST_F(editline, storingaloneunchangedlinetouchesnothing) {
     EXPECT_EQ(bufchanged(), 0);
 }
 
-TEST_F(editline, storingachangedlinereplacesitandclearsthemark) {
+TEST_F(editline, storing_a_changed_line_replaces_it_and_clears_the_mark) {
     setlines({"one", "two"});
     bufseek(2);
     lnload();
@@ -218,7 +219,7 @@ TEST_F(editline, storingachangedlinereplacesitandclearsthemark) {
     EXPECT_EQ(curline, 2);
 }
 
-TEST_F(editline, storingattheendpositionaddsalineevenanemptyone) {
+TEST_F(editline, storing_at_the_end_position_adds_a_line_even_an_empty_one) {
     setlines({"one"});
     bufseek(2);
     lnload();
@@ -252,7 +253,7 @@ struct editlinefull : editline {
     }
 };
 
-TEST_F(editlinefull, afailedstorereportsandkeepsthelinemarked) {
+TEST_F(editlinefull, a_failed_store_reports_and_keeps_the_line_marked) {
     EXPECT_EQ(firstreport([] { lnstore(); }), "error: main buffer is full");
     lndirty = 1;
 
@@ -265,7 +266,7 @@ TEST_F(editlinefull, afailedstorereportsandkeepsthelinemarked) {
     EXPECT_EQ(edit(), "shorter");
 }
 
-TEST_F(editlinefull, thestoresucceedsoncethereisroom) {
+TEST_F(editlinefull, the_store_succeeds_once_there_is_room) {
     press(key::esc);
     EXPECT_EQ(lnstore(), -1);
     bufseek(32000);
@@ -277,7 +278,7 @@ TEST_F(editlinefull, thestoresucceedsoncethereisroom) {
     EXPECT_EQ(lines()[0], "shorter");
 }
 
-TEST_F(editlinefull, undoingthelineendsthereports) {
+TEST_F(editlinefull, undoing_the_line_ends_the_reports) {
     press(key::esc);
     EXPECT_EQ(lnstore(), -1);
     scrgoto(0, 1);
@@ -293,7 +294,7 @@ struct seekcase {
     int index;
 };
 
-TEST_F(editline, seekingacolumngivesthefirstindexatorrightofit) {
+TEST_F(editline, seeking_a_column_gives_the_first_index_at_or_right_of_it) {
     const seekcase cases[] = {
         {"\tx", 0, 0},  {"\tx", 5, 1},  {"\tx", 8, 1},        {"\tx", 9, 2},       {"a\tb", 1, 1},
         {"a\tb", 4, 2}, {"a\tb", 8, 2}, {"abcdefghi", 20, 9}, {"abcdefghi", 9, 9}, {"", 3, 0},
@@ -307,7 +308,7 @@ TEST_F(editline, seekingacolumngivesthefirstindexatorrightofit) {
     }
 }
 
-TEST_F(editline, thecursorcolumnisthemappedcolumncutat79) {
+TEST_F(editline, the_cursor_column_is_the_mapped_column_cut_at_79) {
     setlines({"a\tbc" + std::string(76, 'x')});
     lnload();
     lncur = 2;

@@ -71,7 +71,7 @@ struct readcase {
     std::vector<std::string> lines;
 };
 
-TEST_F(fileio, readslinesasthefirstlineenddecides) {
+TEST_F(fileio, reads_lines_as_the_first_line_end_decides) {
     const readcase cases[] = {
         {"dos lines", "abc\r\nde\r\n", {"abc", "de"}},
         {"an LF after a dropped LF stays", "a\r\n\nb\r\n", {"a", "\nb"}},
@@ -102,7 +102,7 @@ TEST_F(fileio, readslinesasthefirstlineenddecides) {
     }
 }
 
-TEST_F(fileio, cutsalonglinetothelimitandreturnsitsfulllength) {
+TEST_F(fileio, cuts_a_long_line_to_the_limit_and_returns_its_full_length) {
     writefile("in", std::string(100, 'x') + "\r\n" + std::string(80, 'y') + "\r\nz\r\n");
     int h = sysopen(of("in"), "r");
     ASSERT_GT(h, 0);
@@ -120,7 +120,7 @@ TEST_F(fileio, cutsalonglinetothelimitandreturnsitsfulllength) {
     sysclose(h);
 }
 
-TEST_F(fileio, sysgetchdropsthelfsofadosfile) {
+TEST_F(fileio, sysgetch_drops_the_lfs_of_a_dos_file) {
     writefile("in", "a\n\nb\n");
     int h = sysopen(of("in"), "r");
     ASSERT_GT(h, 0);
@@ -131,7 +131,7 @@ TEST_F(fileio, sysgetchdropsthelfsofadosfile) {
     sysclose(h);
 }
 
-TEST_F(fileio, writeseachlinewithitslineendandnothingattheend) {
+TEST_F(fileio, writes_each_line_with_its_line_end_and_nothing_at_the_end) {
     putlines("out", {"abc", "", "de"});
     EXPECT_EQ(readfile("out"), "abc\n\nde\n") << "LF before any file is read";
     writefile("d", "d\r\n");
@@ -151,7 +151,7 @@ TEST_F(fileio, writeseachlinewithitslineendandnothingattheend) {
     EXPECT_EQ(readfile("none"), "");
 }
 
-TEST_F(fileio, dosandunixfilesgobackbyteforbyte) {
+TEST_F(fileio, dos_and_unix_files_go_back_byte_for_byte) {
     const char* files[] = {"abc\r\nde\r\n", "a\tb\x1a\r\n\r\nlast\r\n", "abc\nde\n",
                            "one\n\n\x01two\n"};
     for (const char* bytes : files) {
@@ -163,7 +163,7 @@ TEST_F(fileio, dosandunixfilesgobackbyteforbyte) {
     }
 }
 
-TEST_F(fileio, thelastreadfiledecidesthewritestyle) {
+TEST_F(fileio, the_last_read_file_decides_the_write_style) {
     EXPECT_EQ(syswritestyle(), linestyle::unix) << "LF before any file is read";
     writefile("u", "u\n");
     writefile("d", "d\r\n");
@@ -192,7 +192,7 @@ TEST_F(fileio, thelastreadfiledecidesthewritestyle) {
     EXPECT_EQ(syswritestyle(), linestyle::unix) << "a file not opened as the read file";
 }
 
-TEST_F(fileio, thereadfiledecidesthestylebeforeitsfirstlineisread) {
+TEST_F(fileio, the_read_file_decides_the_style_before_its_first_line_is_read) {
     writefile("u", "first\nsecond\n");
     int h = sysopen(of("u"), "r");
     ASSERT_GT(h, 0);
@@ -205,7 +205,7 @@ TEST_F(fileio, thereadfiledecidesthestylebeforeitsfirstlineisread) {
     sysclose(h);
 }
 
-TEST_F(fileio, opensonlywhatcanbereadandcreatesorempties) {
+TEST_F(fileio, opens_only_what_can_be_read_and_creates_or_empties) {
     scrgoto(0, 24); // where a message would be written
     mkdir("sub", 0755);
     makesocket("sock");
@@ -230,7 +230,7 @@ TEST_F(fileio, opensonlywhatcanbereadandcreatesorempties) {
     EXPECT_EQ(text(23), "") << "no message";
 }
 
-TEST_F(fileio, afifowithnootherendneverhangs) {
+TEST_F(fileio, a_fifo_with_no_other_end_never_hangs) {
     ASSERT_EQ(mkfifo("ff", 0644), 0);
     int h = sysopen(of("ff"), "r"); // no writer: opens at once and reads as empty
     ASSERT_GT(h, 0);
@@ -240,7 +240,7 @@ TEST_F(fileio, afifowithnootherendneverhangs) {
     EXPECT_EQ(sysopen(of("ff"), "w"), -1); // no reader: refused at once
 }
 
-TEST_F(fileio, abadhandleisnofile) {
+TEST_F(fileio, a_bad_handle_is_no_file) {
     byte dest[80];
     EXPECT_EQ(sysgetln(-1, dest, 80), -2);
     EXPECT_EQ(sysgetch(-1), -2);
@@ -248,7 +248,7 @@ TEST_F(fileio, abadhandleisnofile) {
     EXPECT_EQ(sysclose(99), 1);
 }
 
-TEST_F(fileio, closeandflushreportadiskthatisfull) {
+TEST_F(fileio, close_and_flush_report_a_disk_that_is_full) {
     auto filled = [] {
         int h = syscreat(of("/dev/full"));
         EXPECT_GT(h, 0);
@@ -293,7 +293,7 @@ struct sizelimit {
     bool set;
 };
 
-TEST_F(fileio, afailedwriteisreportedonceandnotremembered) {
+TEST_F(fileio, a_failed_write_is_reported_once_and_not_remembered) {
     sizelimit limit(64);
     ASSERT_TRUE(limit.set);
     int h = syscreat(of("out"));
@@ -315,7 +315,7 @@ TEST_F(fileio, afailedwriteisreportedonceandnotremembered) {
     EXPECT_EQ(disk.substr(disk.size() - 6), "later\n");
 }
 
-TEST_F(fileio, checkfnrefusesanemptyname) {
+TEST_F(fileio, checkfn_refuses_an_empty_name) {
     EXPECT_EQ(checkfn(of("a")), 1);
     EXPECT_EQ(text(23), "");
     scrgoto(0, 24);
@@ -323,7 +323,7 @@ TEST_F(fileio, checkfnrefusesanemptyname) {
     EXPECT_EQ(text(23), "no file name");
 }
 
-TEST_F(fileio, copyfnkeepsawholepath) {
+TEST_F(fileio, copyfn_keeps_a_whole_path) {
     const std::string longest(fnmax, 'p');
     const std::pair<std::string, std::string> cases[] = {
         {"abcdefghijklmnopqrst", "abcdefghijklmnopqrst"},
@@ -342,7 +342,7 @@ TEST_F(fileio, copyfnkeepsawholepath) {
     }
 }
 
-TEST_F(fileio, sysexistsseesanykindofname) {
+TEST_F(fileio, sysexists_sees_any_kind_of_name) {
     writefile("plain", "x");
     writefile("locked", "x");
     chmod("locked", 0);

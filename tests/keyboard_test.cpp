@@ -15,7 +15,7 @@ int codeof(std::uint8_t scan, std::uint8_t ch) {
     return kbdread();
 }
 
-TEST_F(keyboard, keytabinitsstoredorder) {
+TEST_F(keyboard, keytab_in_its_stored_order) {
     const keyentry want[] = {
         {0x48, 21},  {0x50, 4},   {0x4b, 25},  {0x4d, 18}, {0x47, 6},   {0x4f, 127}, {0x49, 15},
         {0x51, 7},   {0x52, 10},  {0x53, 26},  {0x73, 11}, {0x74, 12},  {0x3b, 27},  {0x3c, 5},
@@ -60,7 +60,7 @@ TEST_F(keyboard, translation) {
     for (const auto& c : cases) EXPECT_EQ(codeof(c.scan, c.ch), c.code) << c.key;
 }
 
-TEST_F(keyboard, pollwithnokeywaitingleavesthekeyboardalone) {
+TEST_F(keyboard, poll_with_no_key_waiting_leaves_the_keyboard_alone) {
     press('a'); // seen by a wait only
     EXPECT_EQ(kbdpoll(), 0);
     EXPECT_EQ(keypoll(), -1);
@@ -68,7 +68,7 @@ TEST_F(keyboard, pollwithnokeywaitingleavesthekeyboardalone) {
     EXPECT_EQ(kbdread(), 'a');
 }
 
-TEST_F(keyboard, polltakesawaitingkey) {
+TEST_F(keyboard, poll_takes_a_waiting_key) {
     typeahead(key::up, 2);
     EXPECT_EQ(keypoll(), -1);
     EXPECT_EQ(keypoll(), -1);

@@ -28,7 +28,7 @@ int startof(const std::vector<std::string>& lines, int n) {
 
 struct linebuf : fixture {};
 
-TEST_F(linebuf, startsemptywiththefullarea) {
+TEST_F(linebuf, starts_empty_with_the_full_area) {
     bufview v = bufstate();
     EXPECT_EQ(v.area[0], CR);
     EXPECT_EQ(v.bufbase, 1);
@@ -51,7 +51,7 @@ TEST_F(linebuf, startsemptywiththefullarea) {
     EXPECT_EQ(bufstate().bufp, 1);
 }
 
-TEST_F(linebuf, predicatesateachposition) {
+TEST_F(linebuf, predicates_at_each_position) {
     load(abcdef);
     struct {
         int line, beyond, atlast, atfirst;
@@ -66,7 +66,7 @@ TEST_F(linebuf, predicatesateachposition) {
     }
 }
 
-TEST_F(linebuf, seekclampsandwalksfromthecurrentline) {
+TEST_F(linebuf, seek_clamps_and_walks_from_the_current_line) {
     load(abcdef);
     struct {
         int from, to, line;
@@ -93,7 +93,7 @@ TEST_F(linebuf, seekclampsandwalksfromthecurrentline) {
     EXPECT_EQ(bufchanged(), 0);
 }
 
-TEST_F(linebuf, seekto32000reachestheendofthelargestbuffer) {
+TEST_F(linebuf, seek_to_32000_reaches_the_end_of_the_largest_buffer) {
     for (int i = 0; i < bufmaxlines; ++i) {
         bufseek(32000);
         ASSERT_EQ(bufinsert(of(""), 0), 1);
@@ -105,7 +105,7 @@ TEST_F(linebuf, seekto32000reachestheendofthelargestbuffer) {
     EXPECT_EQ(bufstate().bufp, bufstate().buffree);
 }
 
-TEST_F(linebuf, insertputsthelinebeforethecurrentone) {
+TEST_F(linebuf, insert_puts_the_line_before_the_current_one) {
     struct {
         int at;
         std::string line;
@@ -140,14 +140,14 @@ TEST_F(linebuf, insertputsthelinebeforethecurrentone) {
     }
 }
 
-TEST_F(linebuf, emptylineinanemptybufferleavestheflag) {
+TEST_F(linebuf, empty_line_in_an_empty_buffer_leaves_the_flag) {
     EXPECT_EQ(bufinsert(of(""), 0), 1);
     EXPECT_EQ(lastline, 1);
     EXPECT_EQ(bufchanged(), 0);
     EXPECT_EQ(held(), "\r");
 }
 
-TEST_F(linebuf, replacemovesthetailbythedifference) {
+TEST_F(linebuf, replace_moves_the_tail_by_the_difference) {
     struct {
         int at;
         std::string line;
@@ -174,7 +174,7 @@ TEST_F(linebuf, replacemovesthetailbythedifference) {
     }
 }
 
-TEST_F(linebuf, removeclosesthetextoverthelines) {
+TEST_F(linebuf, remove_closes_the_text_over_the_lines) {
     struct {
         int at, n;
         std::vector<std::string> after;
@@ -208,7 +208,7 @@ TEST_F(linebuf, removeclosesthetextoverthelines) {
     EXPECT_EQ(curline, 4);
 }
 
-TEST_F(linebuf, copylinegivesthefulllength) {
+TEST_F(linebuf, copyline_gives_the_full_length) {
     struct {
         int linelen, max, result, copied;
     } cases[] = {{120, 80, 120, 80}, {80, 80, 80, 80}, {81, 80, 81, 80},
@@ -227,7 +227,7 @@ TEST_F(linebuf, copylinegivesthefulllength) {
     }
 }
 
-TEST_F(linebuf, growthstaysstrictlybelowtheceiling) {
+TEST_F(linebuf, growth_stays_strictly_below_the_ceiling) {
     struct {
         int spare, grow, ok;
     } cases[] = {{59819, 59819, 0}, {59819, 59818, 1}, {1, 1, 0},  {10, 10, 0},
@@ -251,7 +251,7 @@ TEST_F(linebuf, growthstaysstrictlybelowtheceiling) {
     }
 }
 
-TEST_F(linebuf, growinginsertandreplacearerefusedattheceiling) {
+TEST_F(linebuf, growing_insert_and_replace_are_refused_at_the_ceiling) {
     struct {
         const char* what;
         int at, spare, linelen, ok, dirty;
@@ -296,7 +296,7 @@ TEST_F(linebuf, growinginsertandreplacearerefusedattheceiling) {
     }
 }
 
-TEST_F(linebuf, thetextholdsatmost59818bytes) {
+TEST_F(linebuf, the_text_holds_at_most_59818_bytes) {
     fillto(1);
     EXPECT_EQ(bufstate().buffree - bufstate().bufbase, 59818);
     bufseek(32000);
@@ -305,7 +305,7 @@ TEST_F(linebuf, thetextholdsatmost59818bytes) {
     EXPECT_EQ(o.report, "error: main buffer is full");
 }
 
-TEST_F(linebuf, forcedlinesspillintothereserveuptoitsend) {
+TEST_F(linebuf, forced_lines_spill_into_the_reserve_up_to_its_end) {
     fillto(1);
     scrgoto(0, 24); // as in command mode, where the file commands read
 
@@ -360,7 +360,7 @@ TEST_F(linebuf, forcedlinesspillintothereserveuptoitsend) {
 
 // The file commands ask before they take a line: a line of 80 bytes and its CR must still fit
 // in the reserve.
-TEST_F(linebuf, canforcewhile81bytesofthereserveareleft) {
+TEST_F(linebuf, canforce_while_81_bytes_of_the_reserve_are_left) {
     fillto(1);
     bufseek(32000);
     int left = bufareasize - bufstate().buffree; // 201: the last byte below bufceil and the reserve
@@ -375,7 +375,7 @@ TEST_F(linebuf, canforcewhile81bytesofthereserveareleft) {
     EXPECT_EQ(o.report, "error: main buffer is full");
 }
 
-TEST_F(linebuf, forcedlinethatfitsisaplaininsertion) {
+TEST_F(linebuf, forced_line_that_fits_is_a_plain_insertion) {
     load(abcdef);
     bufseek(2);
     outcome o = attempt([] { return bufinsertforced(of("mid"), 3); });
@@ -388,7 +388,7 @@ TEST_F(linebuf, forcedlinethatfitsisaplaininsertion) {
     EXPECT_EQ(bufcanforce(), 1);
 }
 
-TEST_F(linebuf, forcedemptylineattheendleavestheflag) {
+TEST_F(linebuf, forced_empty_line_at_the_end_leaves_the_flag) {
     fillto(1);
     bufseek(32000);
     EXPECT_EQ(bufinsertforced(of(""), 0), -1);
@@ -399,7 +399,7 @@ TEST_F(linebuf, forcedemptylineattheendleavestheflag) {
     EXPECT_EQ(bufchanged(), 1);
 }
 
-TEST_F(linebuf, atmost31999lines) {
+TEST_F(linebuf, at_most_31999_lines) {
     for (int i = 0; i < bufmaxlines - 1; ++i) {
         bufseek(32000);
         ASSERT_EQ(bufinsert(of(""), 0), 1);
@@ -441,7 +441,7 @@ TEST_F(linebuf, atmost31999lines) {
 
 // Damage to the text is found by the walk that meets it; the position stays where it was before
 // the failing step, nothing changes, and recording stops.
-TEST_F(linebuf, damagedbufferisasystemerror) {
+TEST_F(linebuf, damaged_buffer_is_a_system_error) {
     struct {
         const char* what;
         int at;
@@ -488,7 +488,7 @@ TEST_F(linebuf, damagedbufferisasystemerror) {
     }
 }
 
-TEST_F(linebuf, sysmoveisoverlapsafe) {
+TEST_F(linebuf, sysmove_is_overlap_safe) {
     struct {
         int count, dest, src;
         const char* after;
@@ -505,7 +505,7 @@ TEST_F(linebuf, sysmoveisoverlapsafe) {
     }
 }
 
-TEST_F(linebuf, initdiscardsthetextandtheflag) {
+TEST_F(linebuf, init_discards_the_text_and_the_flag) {
     load(abcdef);
     bufseek(3);
     bufreplace(of("x"), 1);

@@ -64,7 +64,7 @@ void runmode(mode (*run)(), const modecase& c) {
     EXPECT_EQ(headlesspending(), 0) << c.name;
 }
 
-TEST_F(modes, editmodehandleseachcodeofitsown) {
+TEST_F(modes, editmode_handles_each_code_of_its_own) {
     const std::string ed = "edit:\t ";
     const modecase cases[] = {
         {"Esc", {key::esc}, mode::command, three, 2, 2, 2, ed},
@@ -97,7 +97,7 @@ TEST_F(modes, editmodehandleseachcodeofitsown) {
     for (const modecase& c : cases) runmode(editmode, c);
 }
 
-TEST_F(modes, editmodechangesthelineasitskeysgo) {
+TEST_F(modes, editmode_changes_the_line_as_its_keys_go) {
     struct textcase {
         std::vector<int> keys;
         std::string line;
@@ -120,7 +120,7 @@ TEST_F(modes, editmodechangesthelineasitskeysgo) {
     }
 }
 
-TEST_F(modes, insertmodehandleseachcodeofitsown) {
+TEST_F(modes, insertmode_handles_each_code_of_its_own) {
     const modecase cases[] = {
         {"Esc", {key::esc}, mode::command, three, 2, 2, 2, "insert"},
         {"F2", {key::edit}, mode::edit, three, 2, 2, 2, "insert"},
@@ -177,7 +177,7 @@ TEST_F(modes, insertmodehandleseachcodeofitsown) {
     for (const modecase& c : cases) runmode(insertmode, c);
 }
 
-TEST_F(modes, insertmodechangesthelineasitskeysgo) {
+TEST_F(modes, insertmode_changes_the_line_as_its_keys_go) {
     struct textcase {
         std::vector<int> keys;
         std::string line;
@@ -202,7 +202,7 @@ TEST_F(modes, insertmodechangesthelineasitskeysgo) {
     }
 }
 
-TEST_F(modes, insertmodeenterleavesthetextafterthecursoronitsline) {
+TEST_F(modes, insertmode_enter_leaves_the_text_after_the_cursor_on_its_line) {
     start(2, 2);
     press({key::enter, 'n', 'e', 'w', key::esc});
     insertmode();
@@ -211,7 +211,7 @@ TEST_F(modes, insertmodeenterleavesthetextafterthecursoronitsline) {
 }
 
 // Edit mode refreshes the column field after a code that dokey declined; insert mode does not.
-TEST_F(modes, adeclinedcoderefreshesthecolumnfieldonlyinedit) {
+TEST_F(modes, a_declined_code_refreshes_the_column_field_only_in_edit) {
     struct fieldcase {
         mode (*run)();
         int code;
@@ -235,7 +235,7 @@ TEST_F(modes, adeclinedcoderefreshesthecolumnfieldonlyinedit) {
     }
 }
 
-TEST_F(modes, thezeroattheendofareplayisignored) {
+TEST_F(modes, the_zero_at_the_end_of_a_replay_is_ignored) {
     start(2, 2);
     // Record an x, end the recording and replay it once: the replay gives x, then 0.
     press({key::record, 'x', key::record, key::replay, key::esc});
@@ -245,7 +245,7 @@ TEST_F(modes, thezeroattheendofareplayisignored) {
     EXPECT_EQ(recorderstate().replaying, 0);
 }
 
-TEST_F(modes, enterineditmodeonthelastlinestaysandendstherecording) {
+TEST_F(modes, enter_in_edit_mode_on_the_last_line_stays_and_ends_the_recording) {
     start(3, 3);
     press({key::record, key::enter, key::esc});
     EXPECT_EQ(editmode(), mode::command);
@@ -261,7 +261,7 @@ TEST_F(modes, enterineditmodeonthelastlinestaysandendstherecording) {
     EXPECT_EQ(recorderstate().recording, 1) << "a line further down: the recording goes on";
 }
 
-TEST_F(modes, eachmodeshowsitsmessageonentry) {
+TEST_F(modes, each_mode_shows_its_message_on_entry) {
     start(2, 2);
     press(key::esc);
     editmode();
@@ -271,7 +271,7 @@ TEST_F(modes, eachmodeshowsitsmessageonentry) {
     EXPECT_EQ(row(0).substr(60, 8), "insert  ");
 }
 
-TEST_F(modes, onlytabandtheprintablecodesaretext) {
+TEST_F(modes, only_tab_and_the_printable_codes_are_text) {
     for (int code = 0; code < 256; ++code) {
         int want = code == 9 || (code >= 32 && code <= 126) ? 0 : 1;
         EXPECT_EQ(iscmdkey(code), want) << code;

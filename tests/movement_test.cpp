@@ -74,7 +74,7 @@ struct stepcase {
     std::vector<int> drawn;    // the rows drawn
 };
 
-TEST_F(movement, oneline) {
+TEST_F(movement, one_line) {
     const stepcase cases[] = {
         {"down", 10, 10, lndown, 11, 11, {}, {}},
         {"up", 10, 10, lnup, 9, 9, {}, {}},
@@ -97,7 +97,7 @@ TEST_F(movement, oneline) {
     }
 }
 
-TEST_F(movement, downonthelastlineandupononeonlystoptherecorder) {
+TEST_F(movement, down_on_the_last_line_and_up_on_one_only_stop_the_recorder) {
     struct edgecase {
         int line, row;
         int (*op)();
@@ -117,7 +117,7 @@ TEST_F(movement, downonthelastlineandupononeonlystoptherecorder) {
     }
 }
 
-TEST_F(movement, downneverreachestheendposition) {
+TEST_F(movement, down_never_reaches_the_end_position) {
     start(numbered(3), 3, 3);
     lndown();
     EXPECT_EQ(curline, 3);
@@ -125,7 +125,7 @@ TEST_F(movement, downneverreachestheendposition) {
     expectrule("down on the last line");
 }
 
-TEST_F(movement, thescreencolumnstaysacrossshorterlinesandtabs) {
+TEST_F(movement, the_screen_column_stays_across_shorter_lines_and_tabs) {
     start({std::string(40, 'x'), "ten chars.", std::string(40, 'y'), "\tz"}, 1, 1, 30);
     lndown();
     EXPECT_EQ(scrcol(), 30);
@@ -146,7 +146,7 @@ TEST_F(movement, thescreencolumnstaysacrossshorterlinesandtabs) {
     expectrule("back up");
 }
 
-TEST_F(movement, leavingalinestoresitschange) {
+TEST_F(movement, leaving_a_line_stores_its_change) {
     start(numbered(5), 2, 2, 0);
     lnover('L');
     EXPECT_EQ(lndown(), 1);
@@ -157,7 +157,7 @@ TEST_F(movement, leavingalinestoresitschange) {
     expectrule("back up");
 }
 
-TEST_F(movement, alinethatcannotbestoredstopsthemove) {
+TEST_F(movement, a_line_that_cannot_be_stored_stops_the_move) {
     auto setup = [] {
         start(numbered(30), 10, 10, 0);
         leave(1);
@@ -184,7 +184,7 @@ struct flipcase {
     int wantline, wantrow;
 };
 
-TEST_F(movement, flipgoestothefarrowwithoutredrawing) {
+TEST_F(movement, flip_goes_to_the_far_row_without_redrawing) {
     const flipcase cases[] = {
         {50, 12, 12, 24, 24}, {50, 1, 1, 24, 24},  {20, 5, 5, 20, 20}, // the last line on row 20
         {50, 13, 13, 1, 1},   {50, 30, 13, 18, 1}, {50, 30, 24, 7, 1},
@@ -211,7 +211,7 @@ struct gotocase {
     int wantline, wantcur;
 };
 
-TEST_F(movement, gotolineclampsandshowsthelineonrow1) {
+TEST_F(movement, gotoline_clamps_and_shows_the_line_on_row_1) {
     const gotocase cases[] = {
         {50, 0, 0, 1, 0},      {50, -7, 0, 1, 0},  {50, 100, 0, 50, 0},
         {50, 32000, 0, 50, 0}, {50, 25, 2, 25, 2}, {50, 5, 7, 5, 6}, // "line 5" has 6 characters
@@ -230,7 +230,7 @@ TEST_F(movement, gotolineclampsandshowsthelineonrow1) {
     }
 }
 
-TEST_F(movement, gotothelastlineleavestherowsbelowitblank) {
+TEST_F(movement, goto_the_last_line_leaves_the_rows_below_it_blank) {
     start(numbered(50), 3, 3);
     gotoline(100, 0);
     EXPECT_EQ(text(1), "line 50");
@@ -245,7 +245,7 @@ struct leapcase {
     bool redrawn; // the text rows were drawn again
 };
 
-TEST_F(movement, leapsmove20linesandredrawthestatusline) {
+TEST_F(movement, leaps_move_20_lines_and_redraw_the_status_line) {
     const leapcase cases[] = {
         {"up from 15", 50, 15, leapup, 1, true},    {"up from 30", 50, 30, leapup, 10, true},
         {"up from 1", 50, 1, leapup, 1, false},     {"down from 10", 50, 10, leapdn, 30, true},
@@ -267,7 +267,7 @@ TEST_F(movement, leapsmove20linesandredrawthestatusline) {
     }
 }
 
-TEST_F(movement, scrolldownrunstothelastlineonescrollandonerowperstep) {
+TEST_F(movement, scrolldown_runs_to_the_last_line_one_scroll_and_one_row_per_step) {
     start(numbered(40), 1, 1, 5);
     scrolldown();
     EXPECT_EQ(curline, 40);
@@ -281,7 +281,7 @@ TEST_F(movement, scrolldownrunstothelastlineonescrollandonerowperstep) {
     expectrule("scrolled down");
 }
 
-TEST_F(movement, scrolluprunstothefirstline) {
+TEST_F(movement, scrollup_runs_to_the_first_line) {
     start(numbered(40), 40, 24, 5);
     scrollup();
     EXPECT_EQ(curline, 1);
@@ -299,7 +299,7 @@ struct stopcase {
     int wantline;
 };
 
-TEST_F(movement, akeystopsthescrollandablankpausesit) {
+TEST_F(movement, a_key_stops_the_scroll_and_a_blank_pauses_it) {
     const stopcase cases[] = {
         {"a key", [] { typeahead('x', 3); }, 4},
         {"Enter", [] { typeahead(key::enter, 0); }, 1},
@@ -330,7 +330,7 @@ TEST_F(movement, akeystopsthescrollandablankpausesit) {
     }
 }
 
-TEST_F(movement, ascrollstopswhenalinecannotbestored) {
+TEST_F(movement, a_scroll_stops_when_a_line_cannot_be_stored) {
     start(numbered(40), 1, 1, 0);
     leave(1);
     lninsert('+');
@@ -340,7 +340,7 @@ TEST_F(movement, ascrollstopswhenalinecannotbestored) {
     EXPECT_EQ(lndirty, 1);
 }
 
-TEST_F(movement, drawingalinestopsatitscrornulandat78columns) {
+TEST_F(movement, drawing_a_line_stops_at_its_cr_or_nul_and_at_78_columns) {
     setlines({std::string("ab\0cd", 5), std::string(90, 'm'), "x"});
     bufseek(2);
     bufpos before = bufwhere();

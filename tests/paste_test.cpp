@@ -95,7 +95,7 @@ const pastecase cases[] = {
      blanksbefore(30), 32, 12, 0},
 };
 
-TEST_F(paste, goesinatthecursorinbothmodes) {
+TEST_F(paste, goes_in_at_the_cursor_in_both_modes) {
     for (mode (*run)() : {insertmode, editmode}) {
         for (const pastecase& c : cases) {
             std::string name = std::string(c.name) + (run == insertmode ? " (insert)" : " (edit)");
@@ -121,7 +121,7 @@ TEST_F(paste, goesinatthecursorinbothmodes) {
     }
 }
 
-TEST_F(paste, intoanemptybuffer) {
+TEST_F(paste, into_an_empty_buffer) {
     setlines({});
     showat(1, 1);
     pushpaste("a\rb\r");
@@ -132,7 +132,7 @@ TEST_F(paste, intoanemptybuffer) {
     EXPECT_EQ(stored(), (strings{"a", "b", ""}));
 }
 
-TEST_F(paste, rowsbelowmovedownandthestatuslineshowsthenewline) {
+TEST_F(paste, rows_below_move_down_and_the_status_line_shows_the_new_line) {
     start(2);
     pushpaste("one\rtwo");
     press(key::esc);
@@ -144,7 +144,7 @@ TEST_F(paste, rowsbelowmovedownandthestatuslineshowsthenewline) {
     EXPECT_EQ(text(0).substr(0, 12), "line: 3     ");
 }
 
-TEST_F(paste, readinpiecesasinone) {
+TEST_F(paste, read_in_pieces_as_in_one) {
     std::string text = "first line\rsecond\t2\rthird";
     start(0);
     pushpaste(text);
@@ -162,7 +162,7 @@ TEST_F(paste, readinpiecesasinone) {
     for (int r = 1; r <= 5; ++r) EXPECT_EQ(row(r), rows[r - 1]) << "row " << r;
 }
 
-TEST_F(paste, isdrawnonceandnotpercharacter) {
+TEST_F(paste, is_drawn_once_and_not_per_character) {
     start(0);
     pcresetwrites();
     pushpaste(std::string(60, 'x'));
@@ -181,7 +181,7 @@ struct cutcase {
     std::string report;
 };
 
-TEST_F(paste, textthatdoesnotfitstopsthepasteandsayshowfaritwent) {
+TEST_F(paste, text_that_does_not_fit_stops_the_paste_and_says_how_far_it_went) {
     const std::string x90(90, 'x'), x74(74, 'x');
     const cutcase cuts[] = {
         {"79 columns",
@@ -206,7 +206,7 @@ TEST_F(paste, textthatdoesnotfitstopsthepasteandsayshowfaritwent) {
     }
 }
 
-TEST_F(paste, afullbufferstopsthepasteatthelinebreak) {
+TEST_F(paste, a_full_buffer_stops_the_paste_at_the_line_break) {
     setlines({"top"});
     fillto(10);
     bufseek(1);
@@ -222,7 +222,7 @@ TEST_F(paste, afullbufferstopsthepasteatthelinebreak) {
     EXPECT_EQ(got[1].find('n'), std::string::npos);
 }
 
-TEST_F(paste, atapromptonlythefirstlineistyped) {
+TEST_F(paste, at_a_prompt_only_the_first_line_is_typed) {
     const struct {
         const char* name;
         std::string text;
@@ -246,7 +246,7 @@ TEST_F(paste, atapromptonlythefirstlineistyped) {
     }
 }
 
-TEST_F(paste, typedaftertextatapromptandbeforemore) {
+TEST_F(paste, typed_after_text_at_a_prompt_and_before_more) {
     scrgoto(0, 24);
     type("ab");
     pushpaste("cd\ref");
@@ -258,7 +258,7 @@ TEST_F(paste, typedaftertextatapromptandbeforemore) {
     EXPECT_EQ(text(24), " abcdg");
 }
 
-TEST_F(paste, isneitherrecordednorakey) {
+TEST_F(paste, is_neither_recorded_nor_a_key) {
     start(2);
     startrecording();
     pushpaste("\xcd\xcc"); // the recorder's own keys as pasted text
@@ -269,7 +269,7 @@ TEST_F(paste, isneitherrecordednorakey) {
     EXPECT_EQ(stored()[1], "ga\xcd\xcckmma");
 }
 
-TEST_F(paste, endsareplayasakeydoesandgoesin) {
+TEST_F(paste, ends_a_replay_as_a_key_does_and_goes_in) {
     start(0);
     press({key::record, 'r', key::record});
     press(key::replay);
@@ -281,7 +281,7 @@ TEST_F(paste, endsareplayasakeydoesandgoesin) {
     EXPECT_EQ(stored()[1], "rPgamma");
 }
 
-TEST_F(paste, droppedwhereanykeyistheanswer) {
+TEST_F(paste, dropped_where_any_key_is_the_answer) {
     start(0);
     pushpaste("y");
     press('n');
@@ -294,7 +294,7 @@ TEST_F(paste, droppedwhereanykeyistheanswer) {
     EXPECT_EQ(headlesspasted(), 0);
 }
 
-TEST_F(paste, stopsalongoperationanditstextisdropped) {
+TEST_F(paste, stops_a_long_operation_and_its_text_is_dropped) {
     headlesspaste("abc", 3, 0, 0);
     press('q');
     EXPECT_EQ(keystop(), 1);

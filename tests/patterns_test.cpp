@@ -183,7 +183,7 @@ struct findcmd : fixture {};
 struct searchcmd : fixture {};
 struct changecmd : fixture {};
 
-TEST_F(maskprompt, atcolumn15ofthebottomrow) {
+TEST_F(maskprompt, at_column_15_of_the_bottom_row) {
     const struct {
         std::vector<keystep> keys;
         const char* prompt;
@@ -283,7 +283,7 @@ TEST_F(findcmd, cases) {
     }
 }
 
-TEST_F(findcmd, afailedfindleavesthetextasitwasonentry) {
+TEST_F(findcmd, a_failed_find_leaves_the_text_as_it_was_on_entry) {
     std::vector<std::string> text30;
     for (int i = 1; i <= 30; ++i) text30.push_back("line " + std::to_string(i));
     setlines(text30);
@@ -299,7 +299,7 @@ TEST_F(findcmd, afailedfindleavesthetextasitwasonentry) {
     EXPECT_EQ(cursor(), std::make_pair(9, 0));
 }
 
-TEST_F(searchcmd, thelisting) {
+TEST_F(searchcmd, the_listing) {
     setlines({"abc", "xbx", "zzz", "b"});
     showat(1, 1);
     script({"search 1 9\r", "b\r"});
@@ -311,7 +311,7 @@ TEST_F(searchcmd, thelisting) {
     EXPECT_EQ(curline, 5) << "the end position, where the scan ran off the text";
 }
 
-TEST_F(searchcmd, rangesandmarks) {
+TEST_F(searchcmd, ranges_and_marks) {
     const std::vector<std::string> text12 = {"b1", "a2", "b3", "b4",  "a5",  "b6",
                                              "a7", "a8", "b9", "b10", "a11", "b12"};
     const struct {
@@ -384,7 +384,7 @@ TEST_F(searchcmd, rangesandmarks) {
     }
 }
 
-TEST_F(searchcmd, norangeandnomarksasksnothing) {
+TEST_F(searchcmd, no_range_and_no_marks_asks_nothing) {
     setlines({"b", "b"});
     showat(1, 1);
     type("search\r");
@@ -430,7 +430,7 @@ TEST_F(searchcmd, masks) {
     }
 }
 
-TEST_F(searchcmd, alistedlinestartsatcolumn5andiscutbeforecolumn79) {
+TEST_F(searchcmd, a_listed_line_starts_at_column_5_and_is_cut_before_column_79) {
     setlines({std::string(80, 'a'), "\tb", "12345678901234567890"});
     showat(1, 1);
     script({"search 1 3\r", "?\r"});
@@ -441,7 +441,7 @@ TEST_F(searchcmd, alistedlinestartsatcolumn5andiscutbeforecolumn79) {
     EXPECT_EQ(attr(r, 5), 0x07) << "listed lines are not bright";
 }
 
-TEST_F(searchcmd, keysduringthescan) {
+TEST_F(searchcmd, keys_during_the_scan) {
     const std::vector<std::string> text15(15, "b");
     rows all, first5;
     for (int i = 1; i <= 15; ++i)
@@ -471,7 +471,7 @@ TEST_F(searchcmd, keysduringthescan) {
     }
 }
 
-TEST_F(changecmd, ananchoredmaskacrossarange) {
+TEST_F(changecmd, an_anchored_mask_across_a_range) {
     setlines({"abc x", "xabc", "abcabc", "ab", "abc"});
     showat(1, 1);
     script({"change 1 4\r", "^abc\r", "Z\r"});
@@ -630,7 +630,7 @@ TEST_F(changecmd, cases) {
     }
 }
 
-TEST_F(changecmd, anemptysearchmaskasksnochangemask) {
+TEST_F(changecmd, an_empty_search_mask_asks_no_change_mask) {
     setlines({"b", "b"});
     showat(1, 1);
     script({"change 1 2\r", "\r"});
@@ -642,7 +642,7 @@ TEST_F(changecmd, anemptysearchmaskasksnochangemask) {
     EXPECT_EQ(curline, 1);
 }
 
-TEST_F(changecmd, norangeandnomarksasksnothing) {
+TEST_F(changecmd, no_range_and_no_marks_asks_nothing) {
     setlines({"b", "b"});
     showat(1, 1);
     type("change\r");
@@ -662,7 +662,7 @@ void fillbuffer() {
     ASSERT_EQ(v.bufceil - v.buffree, 2);
 }
 
-TEST_F(changecmd, afullbufferkeepsthelineandthechangegoeson) {
+TEST_F(changecmd, a_full_buffer_keeps_the_line_and_the_change_goes_on) {
     ASSERT_NO_FATAL_FAILURE(fillbuffer());
     showat(1, 1);
     // One key for each report of the full buffer.
@@ -677,7 +677,7 @@ TEST_F(changecmd, afullbufferkeepsthelineandthechangegoeson) {
     EXPECT_EQ(curline, 3);
 }
 
-TEST_F(changecmd, afullbufferisreportedasanerror) {
+TEST_F(changecmd, a_full_buffer_is_reported_as_an_error) {
     ASSERT_NO_FATAL_FAILURE(fillbuffer());
     showat(1, 1);
     script({"change 1 3\r", "b\r", "bb\r"});
@@ -686,7 +686,7 @@ TEST_F(changecmd, afullbufferisreportedasanerror) {
     EXPECT_EQ(curline, 2);
 }
 
-TEST_F(changecmd, keysduringthescan) {
+TEST_F(changecmd, keys_during_the_scan) {
     const struct {
         const char* what;
         std::vector<keystep> keys;
@@ -717,7 +717,7 @@ TEST_F(changecmd, keysduringthescan) {
     }
 }
 
-TEST_F(changecmd, leavingshowsthecurrentlineonrow1) {
+TEST_F(changecmd, leaving_shows_the_current_line_on_row_1) {
     rows numbered;
     for (int i = 1; i <= 30; ++i) numbered.push_back("b " + std::to_string(i));
     const struct {
@@ -741,7 +741,7 @@ TEST_F(changecmd, leavingshowsthecurrentlineonrow1) {
 }
 
 // The recorder after each command, with a recording started before command mode.
-TEST_F(changecmd, runningofftheendstopsrecording) {
+TEST_F(changecmd, running_off_the_end_stops_recording) {
     const struct {
         const char* what;
         std::vector<keystep> keys;
@@ -773,7 +773,7 @@ void record(const char* keys) {
     getkey();
 }
 
-TEST_F(changecmd, runningofftheendstopsareplay) {
+TEST_F(changecmd, running_off_the_end_stops_a_replay) {
     const struct {
         const char* what;
         const char* recorded;

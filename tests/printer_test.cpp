@@ -44,7 +44,7 @@ struct printer : fixture {
     }
 };
 
-TEST_F(printer, alineasbytes) {
+TEST_F(printer, a_line_as_bytes) {
     const fs::path out = dir / "out";
     pcprintdest(out.c_str());
     const struct {
@@ -73,7 +73,7 @@ TEST_F(printer, alineasbytes) {
     EXPECT_EQ(slurp(out), want);
 }
 
-TEST_F(printer, puttextcountsprintercolumns) {
+TEST_F(printer, puttext_counts_printer_columns) {
     pcprintdest((dir / "out").c_str());
     setprint(1);
     EXPECT_EQ(puttext("a\x01"
@@ -84,7 +84,7 @@ TEST_F(printer, puttextcountsprintercolumns) {
     setprint(0);
 }
 
-TEST_F(printer, printingleavesthescreenalone) {
+TEST_F(printer, printing_leaves_the_screen_alone) {
     for (int r = 0; r < gridrows; ++r) {
         pcsetcursor(r, 0);
         pcwritechar(static_cast<std::uint8_t>('a' + r), 0x1e, gridcols);
@@ -109,7 +109,7 @@ TEST_F(printer, printingleavesthescreenalone) {
     EXPECT_EQ(curattr(), 0x0f);
 }
 
-TEST_F(printer, afileisopenedatthefirstbyteandappendedto) {
+TEST_F(printer, a_file_is_opened_at_the_first_byte_and_appended_to) {
     const fs::path out = dir / "out";
     pcprintdest(out.c_str());
     EXPECT_EQ(sysprtdone(), 1); // an empty job
@@ -129,7 +129,7 @@ TEST_F(printer, afileisopenedatthefirstbyteandappendedto) {
     EXPECT_EQ(slurp(old), "kept\nnew\r\n");
 }
 
-TEST_F(printer, adestinationthatcannotbeopenedfailsthejob) {
+TEST_F(printer, a_destination_that_cannot_be_opened_fails_the_job) {
     pcprintdest((dir / "missing" / "out").c_str());
     setprint(1);
     EXPECT_EQ(sysprtch('a'), 'a'); // no error is seen while printing
@@ -144,13 +144,13 @@ TEST_F(printer, adestinationthatcannotbeopenedfailsthejob) {
     EXPECT_EQ(slurp(dir / "out"), "ok\r\n");
 }
 
-TEST_F(printer, acommandthatfailsfailsthejob) {
+TEST_F(printer, a_command_that_fails_fails_the_job) {
     pcprintdest("|exit 3");
     printline("lost");
     EXPECT_EQ(sysprtdone(), -1);
 }
 
-TEST_F(printer, acommandgetsthebytesofonejob) {
+TEST_F(printer, a_command_gets_the_bytes_of_one_job) {
     const fs::path out = dir / "piped";
     const std::string dest = "|cat > '" + out.string() + "'";
     pcprintdest(dest.c_str());
@@ -218,7 +218,7 @@ struct spooler : printer {
     }
 };
 
-TEST_F(spooler, lpgetsthejobanditsoutputgoesnowhere) {
+TEST_F(spooler, lp_gets_the_job_and_its_output_goes_nowhere) {
     fake("lp");
     fake("lpr");
     for (int r = 0; r < gridrows; ++r) {
@@ -235,7 +235,7 @@ TEST_F(spooler, lpgetsthejobanditsoutputgoesnowhere) {
     for (int r = 0; r < gridrows; ++r) EXPECT_EQ(row(r), std::string(gridcols, '.')) << r;
 }
 
-TEST_F(spooler, lprwhenthereisnolp) {
+TEST_F(spooler, lpr_when_there_is_no_lp) {
     fake("lpr");
     pcprintdest("");
     int result = 0;
@@ -244,7 +244,7 @@ TEST_F(spooler, lprwhenthereisnolp) {
     EXPECT_EQ(slurp(dir / "lpr.spooled"), "to the spooler^A\r\n");
 }
 
-TEST_F(spooler, nospoolerfailsthejobandnothingelse) {
+TEST_F(spooler, no_spooler_fails_the_job_and_nothing_else) {
     int result = 0;
     EXPECT_EQ(caught(&result), "");
     EXPECT_EQ(result, -1);

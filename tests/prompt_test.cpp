@@ -22,7 +22,7 @@ struct prompt : fixture {};
 
 constexpr byte unwritten = 0xee;
 
-TEST_F(prompt, enteratonceyieldsanemptytext) {
+TEST_F(prompt, enter_at_once_yields_an_empty_text) {
     byte buf[80];
     std::fill(std::begin(buf), std::end(buf), unwritten);
     scrgoto(0, 24);
@@ -35,7 +35,7 @@ TEST_F(prompt, enteratonceyieldsanemptytext) {
     EXPECT_EQ(curattr(), 0x07);
 }
 
-TEST_F(prompt, markandtextwhiletyping) {
+TEST_F(prompt, mark_and_text_while_typing) {
     pcsetcursor(24, 0);
     pcwritechar('#', 0x07, gridcols);
     scrgoto(3, 24);
@@ -52,7 +52,7 @@ TEST_F(prompt, markandtextwhiletyping) {
     EXPECT_EQ(scrrow(), 24);
 }
 
-TEST_F(prompt, enterkeepsthetextandblanksthemark) {
+TEST_F(prompt, enter_keeps_the_text_and_blanks_the_mark) {
     scrgoto(0, 24);
     script({"abc", key::enter});
     byte buf[80];
@@ -106,7 +106,7 @@ TEST_F(prompt, keys) {
     }
 }
 
-TEST_F(prompt, erasingredrawsandkeepsthecursoronthenextcell) {
+TEST_F(prompt, erasing_redraws_and_keeps_the_cursor_on_the_next_cell) {
     scrgoto(0, 24);
     script({"abcd", key::bksp, key::bksp});
     stopatwait();
@@ -118,7 +118,7 @@ TEST_F(prompt, erasingredrawsandkeepsthecursoronthenextcell) {
     EXPECT_EQ(scrcol(), 8);
 }
 
-TEST_F(prompt, exitcodesleavethecodeinthefirstbyte) {
+TEST_F(prompt, exit_codes_leave_the_code_in_the_first_byte) {
     for (int code : {key::edit, key::insert}) {
         boot();
         scrgoto(0, 24);
@@ -142,7 +142,7 @@ TEST_F(prompt, exitcodesleavethecodeinthefirstbyte) {
     EXPECT_EQ(text(24), ">");
 }
 
-TEST_F(prompt, atmost78minuscolcharacters) {
+TEST_F(prompt, at_most_78_minus_col_characters) {
     const struct { int col, limit; } cases[] = {{0, 78}, {15, 63}, {66, 12}, {77, 1}};
     for (const auto& c : cases) {
         boot();
@@ -159,7 +159,7 @@ TEST_F(prompt, atmost78minuscolcharacters) {
     }
 }
 
-TEST_F(prompt, afullline) {
+TEST_F(prompt, a_full_line) {
     // A full line takes no more, but a character erased makes room for one.
     scrgoto(0, 24);
     script({"abcdefghijklm", key::bksp, "xy", key::enter});
@@ -168,7 +168,7 @@ TEST_F(prompt, afullline) {
     EXPECT_EQ(str(buf), "abcdefghijkx");
 }
 
-TEST_F(prompt, staysonthecursorsrow) {
+TEST_F(prompt, stays_on_the_cursors_row) {
     scrgoto(3, 7);
     script({"hi", key::enter});
     byte buf[80];
@@ -178,7 +178,7 @@ TEST_F(prompt, staysonthecursorsrow) {
     EXPECT_EQ(text(24), "");
 }
 
-TEST_F(prompt, astatusredrawduringtheinputputsthecursorbackonthenextcell) {
+TEST_F(prompt, a_status_redraw_during_the_input_puts_the_cursor_back_on_the_next_cell) {
     // Grey minus starts a recording, and its message redraws row 0 while the input goes on.
     scrgoto(0, 24);
     script({"ab", key::record, "c", key::enter});
@@ -192,7 +192,7 @@ TEST_F(prompt, astatusredrawduringtheinputputsthecursorbackonthenextcell) {
     EXPECT_EQ(text(0).substr(60), "record");
 }
 
-TEST_F(prompt, thereplayspassmarkisignored) {
+TEST_F(prompt, the_replays_pass_mark_is_ignored) {
     press({key::record, 'h', 'i', key::record, key::replay});
     for (int i = 0; i < 5; ++i) getkey();
     ASSERT_EQ(recorderstate().replaying, 1);
@@ -204,7 +204,7 @@ TEST_F(prompt, thereplayspassmarkisignored) {
     EXPECT_EQ(text(24), " hi");
 }
 
-TEST_F(prompt, alinetypedwhilerecordingisrecorded) {
+TEST_F(prompt, a_line_typed_while_recording_is_recorded) {
     press(key::record);
     getkey();
     scrgoto(0, 24);

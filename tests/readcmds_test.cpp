@@ -56,7 +56,7 @@ strings screenatwait(const std::function<void()>& op) {
     return seen;
 }
 
-TEST_F(readcmds, loadsafilethatfits) {
+TEST_F(readcmds, loads_a_file_that_fits) {
     strings file = numbered("line ", 30);
     writefile("in", dos(file));
     setlines({"old"});
@@ -70,7 +70,7 @@ TEST_F(readcmds, loadsafilethatfits) {
     EXPECT_EQ(bufchanged(), 1);
 }
 
-TEST_F(readcmds, thechangedflagafteraloadcomesfromnonemptylines) {
+TEST_F(readcmds, the_changed_flag_after_a_load_comes_from_non_empty_lines) {
     const std::pair<const char*, int> cases[] = {
         {"a\r\n", 1}, {"\r\n\r\n\r\n", 0}, {"", 0}, {"\n\n", 0}, {"\r\nb", 1}};
     for (const auto& [content, changed] : cases) {
@@ -83,7 +83,7 @@ TEST_F(readcmds, thechangedflagafteraloadcomesfromnonemptylines) {
     }
 }
 
-TEST_F(readcmds, openemptiesthebufferandreadsnothing) {
+TEST_F(readcmds, open_empties_the_buffer_and_reads_nothing) {
     writefile("in", dos({"a", "b"}));
     setlines({"old"});
     opencmd("open in");
@@ -98,7 +98,7 @@ TEST_F(readcmds, openemptiesthebufferandreadsnothing) {
     EXPECT_EQ(rdhandle, -1);
 }
 
-TEST_F(readcmds, refusesanameitcannotread) {
+TEST_F(readcmds, refuses_a_name_it_cannot_read) {
     mkdir("sub", 0755);
     makesocket("sock");
     struct refusal {
@@ -138,7 +138,7 @@ TEST_F(readcmds, refusesanameitcannotread) {
     }
 }
 
-TEST_F(readcmds, anopenreadfilerefusesanotherandloadgoesonreadingit) {
+TEST_F(readcmds, an_open_read_file_refuses_another_and_load_goes_on_reading_it) {
     writefile("a", dos({"a1", "a2"}));
     writefile("b", dos({"b1"}));
     opencmd("open a");
@@ -152,7 +152,7 @@ TEST_F(readcmds, anopenreadfilerefusesanotherandloadgoesonreadingit) {
     EXPECT_EQ(rdhandle, -1);
 }
 
-TEST_F(readcmds, loadwhileopenaskswhetherthechangedbuffermaybecleared) {
+TEST_F(readcmds, load_while_open_asks_whether_the_changed_buffer_may_be_cleared) {
     writefile("a", dos({"a1", "a2"}));
     writefile("b", dos({"b1"}));
     auto scenario = [] {
@@ -181,7 +181,7 @@ TEST_F(readcmds, loadwhileopenaskswhetherthechangedbuffermaybecleared) {
     }
 }
 
-TEST_F(readcmds, asecondloadasksbeforethrowingthechangedtextaway) {
+TEST_F(readcmds, a_second_load_asks_before_throwing_the_changed_text_away) {
     writefile("a", dos({"a1", "a2"}));
     writefile("b", dos({"b1"}));
     loadcmd("load a");
@@ -199,7 +199,7 @@ TEST_F(readcmds, asecondloadasksbeforethrowingthechangedtextaway) {
     EXPECT_EQ(lines(), strings{"b1"});
 }
 
-TEST_F(readcmds, restclearsorkeepsthebuffer) {
+TEST_F(readcmds, rest_clears_or_keeps_the_buffer) {
     writefile("f", dos({"f1", "f2", "f3"}));
     struct restcase {
         const char* what;
@@ -234,7 +234,7 @@ TEST_F(readcmds, restclearsorkeepsthebuffer) {
     EXPECT_EQ(lines(), strings{"keep"});
 }
 
-TEST_F(readcmds, readaddslinesattheendandclosesthefileatitsend) {
+TEST_F(readcmds, read_adds_lines_at_the_end_and_closes_the_file_at_its_end) {
     writefile("f", dos(numbered("f", 5)));
     opencmd("open f");
     setlines({"x", "y"});
@@ -272,7 +272,7 @@ TEST_F(readcmds, readaddslinesattheendandclosesthefileatitsend) {
     EXPECT_EQ(text(23), "no read file");
 }
 
-TEST_F(readcmds, readingexactlythelinesleftleavesthefileopenuntilitsendisseen) {
+TEST_F(readcmds, reading_exactly_the_lines_left_leaves_the_file_open_until_its_end_is_seen) {
     writefile("f", dos(numbered("f", 3)));
     opencmd("open f");
     readcmd("read 3");
@@ -283,7 +283,7 @@ TEST_F(readcmds, readingexactlythelinesleftleavesthefileopenuntilitsendisseen) {
     EXPECT_EQ(rdhandle, -1);
 }
 
-TEST_F(readcmds, appendinsertsbeforethecurrentlineandleavesbothfilesalone) {
+TEST_F(readcmds, append_inserts_before_the_current_line_and_leaves_both_files_alone) {
     writefile("r", dos({"r1", "r2"}));
     writefile("ap", dos({"p1", "p2"}));
     opencmd("open r");
@@ -310,7 +310,7 @@ TEST_F(readcmds, appendinsertsbeforethecurrentlineandleavesbothfilesalone) {
         << "the read file goes on where it was";
 }
 
-TEST_F(readcmds, appendshowsthetextfromtwentythreelinesabovethelinethatfollows) {
+TEST_F(readcmds, append_shows_the_text_from_twenty_three_lines_above_the_line_that_follows) {
     writefile("ap", dos({"p1", "p2"}));
     setlines(numbered("L", 40));
     bufseek(30);
@@ -322,7 +322,7 @@ TEST_F(readcmds, appendshowsthetextfromtwentythreelinesabovethelinethatfollows) 
     EXPECT_EQ(text(24), "p2");
 }
 
-TEST_F(readcmds, appendstopsatafullbuffer) {
+TEST_F(readcmds, append_stops_at_a_full_buffer) {
     // 738 lines of 80 bytes leave room below the ceiling for one line of 39 bytes.
     writefile("ap", dos({std::string(39, 'p'), "q", "r"}));
     auto scenario = [] {
@@ -343,7 +343,7 @@ TEST_F(readcmds, appendstopsatafullbuffer) {
     EXPECT_EQ(rdhandle, -1);
 }
 
-TEST_F(readcmds, longlinesarecuttoeightybytes) {
+TEST_F(readcmds, long_lines_are_cut_to_eighty_bytes) {
     // Said once for all the lines cut, after the lines are drawn, so that it stays in view.
     strings file;
     for (int i = 0; i < 23; ++i) file.push_back(std::string(100, static_cast<char>('a' + i)));
@@ -376,7 +376,7 @@ TEST_F(readcmds, longlinesarecuttoeightybytes) {
     EXPECT_EQ(text(2), "first") << "drawn where the prompt moves it to row 1";
 }
 
-TEST_F(readcmds, closereadclosesonlyanopenfile) {
+TEST_F(readcmds, closeread_closes_only_an_open_file) {
     writefile("f", dos({"f1"}));
     strings before = screen();
     cmdcloseread(bytes("closeread"));
@@ -394,7 +394,7 @@ TEST_F(readcmds, closereadclosesonlyanopenfile) {
     EXPECT_GT(rdhandle, 0);
 }
 
-TEST_F(readcmds, filenamesaretakenwholeandkeeptheirinnerblanks) {
+TEST_F(readcmds, file_names_are_taken_whole_and_keep_their_inner_blanks) {
     writefile("abcdefghijklmnopqrst", dos({"whole"}));
     opencmd("open abcdefghijklmnopqrst");
     EXPECT_EQ(str(rdname), "abcdefghijklmnopqrst");
@@ -411,7 +411,7 @@ TEST_F(readcmds, filenamesaretakenwholeandkeeptheirinnerblanks) {
     EXPECT_EQ(lines(), strings{"blank"}) << "blanks at the end of a typed name are dropped";
 }
 
-TEST_F(readcmds, startuptakesthebarename) {
+TEST_F(readcmds, start_up_takes_the_bare_name) {
     writefile("abcdefghijklmnopqrst", dos({"whole"}));
     writefile("my file", dos({"blank"}));
     cmdopenword(bytes("abcdefghijklmnopqrst"));
@@ -443,7 +443,7 @@ strings widelines(int n) {
     return out;
 }
 
-TEST_F(readcmds, afullbuffertakesnolinethatitcannotkeep) {
+TEST_F(readcmds, a_full_buffer_takes_no_line_that_it_cannot_keep) {
     strings file = widelines(800);
     writefile("big", dos(file));
     loadcmd("load big");
@@ -481,7 +481,7 @@ TEST_F(readcmds, afullbuffertakesnolinethatitcannotkeep) {
     EXPECT_EQ(readfile("out"), dos(file));
 }
 
-TEST_F(readcmds, thequestionsanswerendsitsrowbeforereadinggoeson) {
+TEST_F(readcmds, the_questions_answer_ends_its_row_before_reading_goes_on) {
     writefile("big", dos(widelines(800)));
     loadcmd("load big");
     readcmd("read 1");
@@ -507,7 +507,7 @@ std::string bigtext(const char* end) {
     return out;
 }
 
-TEST_F(readcmds, alargefilepassesthroughthebufferinportionsunchanged) {
+TEST_F(readcmds, a_large_file_passes_through_the_buffer_in_portions_unchanged) {
     for (const char* end : {"\r\n", "\n"}) {
         SCOPED_TRACE(end[0] == '\r' ? "dos" : "unix");
         boot();

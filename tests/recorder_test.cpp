@@ -45,7 +45,7 @@ void startreplay() {
     ASSERT_EQ(getkey(), key::replay);
 }
 
-TEST_F(recorder, startsidlewithanemptyrecordingandcount1) {
+TEST_F(recorder, starts_idle_with_an_empty_recording_and_count_1) {
     recstate s = recorderstate();
     EXPECT_EQ(s.recording, 0);
     EXPECT_EQ(s.replaying, 0);
@@ -53,7 +53,7 @@ TEST_F(recorder, startsidlewithanemptyrecordingandcount1) {
     EXPECT_EQ(s.recbuf[0], 0);
 }
 
-TEST_F(recorder, greyminusstartsandendsarecording) {
+TEST_F(recorder, grey_minus_starts_and_ends_a_recording) {
     press(key::record);
     EXPECT_EQ(getkey(), key::record);
     EXPECT_EQ(recorderstate().recording, 1);
@@ -71,7 +71,7 @@ TEST_F(recorder, greyminusstartsandendsarecording) {
     EXPECT_EQ(recorded(), (std::vector<int>{'a', key::up, 200})); // 204 is not recorded
 }
 
-TEST_F(recorder, anewrecordingemptiestheoldone) {
+TEST_F(recorder, a_new_recording_empties_the_old_one) {
     record({'a', 'b'});
     press(key::record);
     EXPECT_EQ(getkey(), key::record);
@@ -79,7 +79,7 @@ TEST_F(recorder, anewrecordingemptiestheoldone) {
     EXPECT_EQ(recorderstate().recidx, 0);
 }
 
-TEST_F(recorder, replayhandsouttherecordingandmarkstheendofthepass) {
+TEST_F(recorder, replay_hands_out_the_recording_and_marks_the_end_of_the_pass) {
     record({'a', 'b'});
     press(key::replay);
     EXPECT_EQ(getkey(), key::replay);
@@ -93,7 +93,7 @@ TEST_F(recorder, replayhandsouttherecordingandmarkstheendofthepass) {
     EXPECT_EQ(recorded(), (std::vector<int>{'a', 'b'})); // the recording survives the replay
 }
 
-TEST_F(recorder, countrepeatsthepasses) {
+TEST_F(recorder, count_repeats_the_passes) {
     record({'a', 'b'});
     setcount(3);
     startreplay();
@@ -101,14 +101,14 @@ TEST_F(recorder, countrepeatsthepasses) {
     EXPECT_EQ(take(10), (std::vector<int>{'a', 'b', 0, 'a', 'b', 0, 'a', 'b', 0, 'k'}));
 }
 
-TEST_F(recorder, emptyrecordingreplaysasasingle0) {
+TEST_F(recorder, empty_recording_replays_as_a_single_0) {
     startreplay();
     EXPECT_EQ(getkey(), 0);
     EXPECT_EQ(recorderstate().replaying, 0);
     EXPECT_EQ(message(), "        ");
 }
 
-TEST_F(recorder, count0makes65536passes) {
+TEST_F(recorder, count_0_makes_65536_passes) {
     record({'x'});
     setcount(0);
     startreplay();
@@ -126,7 +126,7 @@ TEST_F(recorder, count0makes65536passes) {
     EXPECT_EQ(getkey(), 'k');
 }
 
-TEST_F(recorder, greyplusduringarecordingendsitandreplaysatonce) {
+TEST_F(recorder, grey_plus_during_a_recording_ends_it_and_replays_at_once) {
     press({key::record, 'a', 'b', key::replay});
     EXPECT_EQ(take(4), (std::vector<int>{key::record, 'a', 'b', key::replay}));
     EXPECT_EQ(recorderstate().recording, 0);
@@ -135,7 +135,7 @@ TEST_F(recorder, greyplusduringarecordingendsitandreplaysatonce) {
     EXPECT_EQ(take(3), (std::vector<int>{'a', 'b', 0}));
 }
 
-TEST_F(recorder, akeyduringareplayendsitandisactedononce) {
+TEST_F(recorder, a_key_during_a_replay_ends_it_and_is_acted_on_once) {
     record({'a', 'b', 'c'});
     startreplay();
     typeahead('x', 1); // the second look at the keyboard sees it
@@ -150,7 +150,7 @@ TEST_F(recorder, akeyduringareplayendsitandisactedononce) {
     EXPECT_EQ(recorded(), (std::vector<int>{'a', 'b', 'c'})); // the key is not recorded
 }
 
-TEST_F(recorder, recorderkeysduringareplayarehandedoverplain) {
+TEST_F(recorder, recorder_keys_during_a_replay_are_handed_over_plain) {
     const int keys[] = {key::replay, key::record};
     for (int k : keys) {
         boot();
@@ -168,7 +168,7 @@ TEST_F(recorder, recorderkeysduringareplayarehandedoverplain) {
     }
 }
 
-TEST_F(recorder, stopmacroendsarecordingandkeepsitscodes) {
+TEST_F(recorder, stopmacro_ends_a_recording_and_keeps_its_codes) {
     press({key::record, 'a', 'b'});
     take(3);
     stopmacro();
@@ -180,7 +180,7 @@ TEST_F(recorder, stopmacroendsarecordingandkeepsitscodes) {
     EXPECT_EQ(take(3), (std::vector<int>{'a', 'b', 0}));
 }
 
-TEST_F(recorder, stopmacroendsareplaysilently) {
+TEST_F(recorder, stopmacro_ends_a_replay_silently) {
     record({'a', 'b'});
     setcount(5);
     startreplay();
@@ -196,7 +196,7 @@ TEST_F(recorder, stopmacroendsareplaysilently) {
     EXPECT_EQ(recorded(), (std::vector<int>{'a', 'b'}));
 }
 
-TEST_F(recorder, a198coderecordingfits) {
+TEST_F(recorder, a_198_code_recording_fits) {
     press(key::record);
     getkey();
     for (int i = 0; i < 198; ++i) press('a' + i % 26);
@@ -218,7 +218,7 @@ void fillrecording() {
     take(198);
 }
 
-TEST_F(recorder, the199thcodeoverflowsandisstillactedon) {
+TEST_F(recorder, the_199th_code_overflows_and_is_still_acted_on) {
     fillrecording();
     scrgoto(40, 24);
     press('q'); // the 199th
@@ -240,7 +240,7 @@ TEST_F(recorder, the199thcodeoverflowsandisstillactedon) {
     EXPECT_EQ(text(0).find("error"), std::string::npos);
 }
 
-TEST_F(recorder, greyminusdismissingtheoverflowstartsanewrecording) {
+TEST_F(recorder, grey_minus_dismissing_the_overflow_starts_a_new_recording) {
     fillrecording();
     press({'q', key::record, 'n'});
     EXPECT_EQ(getkey(), 'q');
@@ -250,7 +250,7 @@ TEST_F(recorder, greyminusdismissingtheoverflowstartsanewrecording) {
     EXPECT_EQ(recorded(), std::vector<int>{'n'});
 }
 
-TEST_F(recorder, anerrorreportduringareplaytakesitskeyfromtherecording) {
+TEST_F(recorder, an_error_report_during_a_replay_takes_its_key_from_the_recording) {
     record({'a', 'b'});
     startreplay();
     EXPECT_EQ(getkey(), 'a');
@@ -258,14 +258,14 @@ TEST_F(recorder, anerrorreportduringareplaytakesitskeyfromtherecording) {
     EXPECT_EQ(getkey(), 0);
 }
 
-TEST_F(recorder, keystopwithnokeywaitinggoeson) {
+TEST_F(recorder, keystop_with_no_key_waiting_goes_on) {
     press('a'); // not seen by a poll
     EXPECT_EQ(keystop(), 0);
     EXPECT_EQ(headlesspending(), 1);
     getkey();
 }
 
-TEST_F(recorder, keystopwithakeyotherthanablankstops) {
+TEST_F(recorder, keystop_with_a_key_other_than_a_blank_stops) {
     const int keys[] = {'x', key::esc, key::record};
     for (int k : keys) {
         boot();
@@ -276,7 +276,7 @@ TEST_F(recorder, keystopwithakeyotherthanablankstops) {
     }
 }
 
-TEST_F(recorder, keystopblankpausesandredrawsthestatusline) {
+TEST_F(recorder, keystop_blank_pauses_and_redraws_the_status_line) {
     const struct {
         int second;
         int result;
@@ -294,7 +294,7 @@ TEST_F(recorder, keystopblankpausesandredrawsthestatusline) {
     }
 }
 
-TEST_F(recorder, keystopduringarecordingrecordsonlythekeyafterthepause) {
+TEST_F(recorder, keystop_during_a_recording_records_only_the_key_after_the_pause) {
     press(key::record);
     getkey();
     typeahead(' ');
@@ -303,7 +303,7 @@ TEST_F(recorder, keystopduringarecordingrecordsonlythekeyafterthepause) {
     EXPECT_EQ(recorded(), std::vector<int>{' '});
 }
 
-TEST_F(recorder, keystopduringareplaystopstheoperationandnotthereplay) {
+TEST_F(recorder, keystop_during_a_replay_stops_the_operation_and_not_the_replay) {
     record({'a', 'b'});
     startreplay();
     typeahead('x');

@@ -19,13 +19,13 @@ std::pair<int, int> tracked() {
     return {scrcol(), scrrow()};
 }
 
-TEST_F(scr, gototakesthecolumnfirst) {
+TEST_F(scr, goto_takes_the_column_first) {
     scrgoto(5, 12);
     EXPECT_EQ(tracked(), std::make_pair(5, 12));
     EXPECT_EQ(cursor(), std::make_pair(12, 5));
 }
 
-TEST_F(scr, putcwritesandadvancesthetrackedcolumn) {
+TEST_F(scr, putc_writes_and_advances_the_tracked_column) {
     vidattr(2);
     scrgoto(10, 3);
     EXPECT_EQ(scrputc('a'), 'a');
@@ -36,7 +36,7 @@ TEST_F(scr, putcwritesandadvancesthetrackedcolumn) {
     EXPECT_EQ(cursor(), std::make_pair(3, 12));
 }
 
-TEST_F(scr, putcincolumn79leavesthehardwarecursorthereandcounts80) {
+TEST_F(scr, putc_in_column_79_leaves_the_hardware_cursor_there_and_counts_80) {
     scrgoto(79, 7);
     scrputc('z');
     EXPECT_EQ(pccell(7, 79).ch, 'z');
@@ -46,7 +46,7 @@ TEST_F(scr, putcincolumn79leavesthehardwarecursorthereandcounts80) {
 
 // Everything but scrgoto and scrputc leaves the tracked position alone, even where the hardware
 // cursor moves.
-TEST_F(scr, othersdonotmovethetrackedposition) {
+TEST_F(scr, others_do_not_move_the_tracked_position) {
     const struct {
         const char* name;
         void (*op)();
@@ -69,7 +69,7 @@ TEST_F(scr, othersdonotmovethetrackedposition) {
     }
 }
 
-TEST_F(scr, outmovesthehardwarecursoronly) {
+TEST_F(scr, out_moves_the_hardware_cursor_only) {
     scrgoto(30, 10);
     EXPECT_EQ(scrout(0x100 + 'x'), 'x');
     EXPECT_EQ(pccell(10, 30).ch, 'x');
@@ -80,7 +80,7 @@ TEST_F(scr, outmovesthehardwarecursoronly) {
     EXPECT_EQ(tracked(), std::make_pair(31, 10));
 }
 
-TEST_F(scr, clearblanksthescreenandleavesbothcursors) {
+TEST_F(scr, clear_blanks_the_screen_and_leaves_both_cursors) {
     fillgrid();
     scrgoto(30, 10);
     vidcursor(3, 4);
@@ -90,7 +90,7 @@ TEST_F(scr, clearblanksthescreenandleavesbothcursors) {
     EXPECT_EQ(cursor(), std::make_pair(3, 4));
 }
 
-TEST_F(scr, clrlineblanksthetrackedrowfromcolumn0) {
+TEST_F(scr, clrline_blanks_the_tracked_row_from_column_0) {
     fillgrid();
     scrgoto(40, 5);
     scrclrline();
@@ -101,7 +101,7 @@ TEST_F(scr, clrlineblanksthetrackedrowfromcolumn0) {
     EXPECT_EQ(cursor(), std::make_pair(5, 0));
 }
 
-TEST_F(scr, clreolblanksfromthehardwarecursor) {
+TEST_F(scr, clreol_blanks_from_the_hardware_cursor) {
     fillgrid();
     scrgoto(10, 5);
     scrout('!'); // the hardware cursor moves to column 11, the tracked one stays at 10
@@ -110,7 +110,7 @@ TEST_F(scr, clreolblanksfromthehardwarecursor) {
     EXPECT_EQ(tracked(), std::make_pair(10, 5));
 }
 
-TEST_F(scr, scrollsmovethetextrowsbyone) {
+TEST_F(scr, scrolls_move_the_text_rows_by_one) {
     EXPECT_EQ(canscrup(), 1);
     EXPECT_EQ(canscrdn(), 1);
 

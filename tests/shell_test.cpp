@@ -55,12 +55,12 @@ const char* const banner[] = {
 
 struct shell : fixture {};
 
-TEST_F(shell, bannerlines) {
+TEST_F(shell, banner_lines) {
     EXPECT_STREQ(banner1, banner[0]);
     EXPECT_STREQ(banner2, banner[1]);
 }
 
-TEST_F(shell, startupscreenatthefirstprompt) {
+TEST_F(shell, start_up_screen_at_the_first_prompt) {
     // Whatever the screen and the settings held before, start-up sets them afresh.
     pcsetcursor(0, 0);
     for (int r = 0; r < gridrows; ++r) {
@@ -106,7 +106,7 @@ TEST_F(shell, startupscreenatthefirstprompt) {
     EXPECT_EQ(lnlen, 0);
 }
 
-TEST_F(shell, thefirstwordisloadedandtherestignored) {
+TEST_F(shell, the_first_word_is_loaded_and_the_rest_ignored) {
     tempdir dir;
     writefile("a.txt", "one\r\ntwo\r\n");
     writefile("b.txt", "other\r\n");
@@ -122,7 +122,7 @@ TEST_F(shell, thefirstwordisloadedandtherestignored) {
     EXPECT_EQ(rdhandle, -1); // read to its end and closed
 }
 
-TEST_F(shell, theloadedfirstlineistheeditline) {
+TEST_F(shell, the_loaded_first_line_is_the_edit_line) {
     tempdir dir;
     writefile("a", "one\r\ntwo\r\n");
     const char* words[] = {"", "a"};
@@ -135,7 +135,7 @@ TEST_F(shell, theloadedfirstlineistheeditline) {
     EXPECT_EQ(lines(), (std::vector<std::string>{"Xne", "two"}));
 }
 
-TEST_F(shell, amissingfilesayssoandstartsempty) {
+TEST_F(shell, a_missing_file_says_so_and_starts_empty) {
     tempdir dir;
     const char* words[] = {"", "nofile"};
     stopatwait();
@@ -154,7 +154,7 @@ TEST_F(shell, amissingfilesayssoandstartsempty) {
     EXPECT_EQ(row(0), statusrow("1", "0", "no rdfile", "no wrtfile", "command:"));
 }
 
-TEST_F(shell, dosleavesablankscreen) {
+TEST_F(shell, dos_leaves_a_blank_screen) {
     const char* words[] = {""};
     command("dos");
     EXPECT_EQ(edmain(1, words), 0);
@@ -163,7 +163,7 @@ TEST_F(shell, dosleavesablankscreen) {
     EXPECT_EQ(curattr(), 0x07);
 }
 
-TEST_F(shell, dosafterachangeasksfirst) {
+TEST_F(shell, dos_after_a_change_asks_first) {
     tempdir dir;
     const char* words[] = {""};
     command("name out");
@@ -181,7 +181,7 @@ TEST_F(shell, dosafterachangeasksfirst) {
     EXPECT_NE(wrthandle, -1); // the write file stays open when the user declines
 }
 
-TEST_F(shell, dosafterachangeleaveswithyes) {
+TEST_F(shell, dos_after_a_change_leaves_with_yes) {
     tempdir dir;
     const char* words[] = {""};
     command("name out");
@@ -199,7 +199,7 @@ TEST_F(shell, dosafterachangeleaveswithyes) {
     EXPECT_EQ(lines(), std::vector<std::string>{"hello"});
 }
 
-TEST_F(shell, themodeloopgoeswhereeachmodesends) {
+TEST_F(shell, the_modeloop_goes_where_each_mode_sends) {
     setlines({"xyz"});
     lnload();
     scrgoto(0, 1);
@@ -220,7 +220,7 @@ TEST_F(shell, themodeloopgoeswhereeachmodesends) {
     expectblankscreen();
 }
 
-TEST_F(shell, abadmodeisreportedandeditmodefollows) {
+TEST_F(shell, a_bad_mode_is_reported_and_edit_mode_follows) {
     for (int bad : {0, 5, -1, 7}) {
         SCOPED_TRACE(bad);
         boot();
@@ -245,7 +245,7 @@ TEST_F(shell, abadmodeisreportedandeditmodefollows) {
     EXPECT_EQ(lines(), std::vector<std::string>{"Qbc"});
 }
 
-TEST_F(shell, scrinitandscrdone) {
+TEST_F(shell, scrinit_and_scrdone) {
     pcsetmode(7);
     vidgetmode();
     vidattr(2);

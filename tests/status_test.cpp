@@ -57,14 +57,14 @@ void spoilrow0() {
     pcwritechar('#', 0x1e, gridcols);
 }
 
-TEST_F(status, firststatuslinehasnonamesandnomessage) {
+TEST_F(status, first_status_line_has_no_names_and_no_message) {
     scrgoto(0, 1);
     showstatus();
     EXPECT_EQ(row(0),
               layout({{0, "line: 1"}, {12, "column: 0"}, {25, "no rdfile"}, {40, "no wrtfile"}}));
 }
 
-TEST_F(status, fieldsstandattheircolumnsinbold) {
+TEST_F(status, fields_stand_at_their_columns_in_bold) {
     showrdname(bytes("in.txt"));
     showwrtname(bytes("out.txt"));
     showmsg("hello");
@@ -83,7 +83,7 @@ TEST_F(status, fieldsstandattheircolumnsinbold) {
     EXPECT_EQ(curattr(), 0x07);
 }
 
-TEST_F(status, eachfullredrawkeepsitsnewtext) {
+TEST_F(status, each_full_redraw_keeps_its_new_text) {
     scrgoto(3, 4);
     showmsg("m1");
     EXPECT_EQ(str(msgtext()), "m1");
@@ -110,7 +110,7 @@ TEST_F(status, eachfullredrawkeepsitsnewtext) {
     EXPECT_EQ(cursor(), std::make_pair(4, 3));
 }
 
-TEST_F(status, fourteencharacternamesfill) {
+TEST_F(status, fourteen_character_names_fill) {
     showrdname(bytes("abcdefghij.txt"));
     showwrtname(bytes("ABCDEFGHIJ.TXT"));
     EXPECT_EQ(row(0).substr(25, 30), "abcdefghij.txt "
@@ -119,7 +119,7 @@ TEST_F(status, fourteencharacternamesfill) {
     EXPECT_EQ(attr(0, 54), 0x07);
 }
 
-TEST_F(status, linenumberisreadfromthebuffer) {
+TEST_F(status, line_number_is_read_from_the_buffer) {
     setlines(std::vector<std::string>(12344, ""));
     bufseek(32000);
     ASSERT_EQ(bufln(), 12345);
@@ -130,7 +130,7 @@ TEST_F(status, linenumberisreadfromthebuffer) {
     EXPECT_EQ(text(0).substr(0, 20), "line: 42    column: ");
 }
 
-TEST_F(status, messageiscutafter19columns) {
+TEST_F(status, message_is_cut_after_19_columns) {
     const struct {
         const char* msg;
         std::string shown;
@@ -151,7 +151,7 @@ TEST_F(status, messageiscutafter19columns) {
     EXPECT_EQ(attr(0, 61), 0x78);
 }
 
-TEST_F(status, controlcharactersinanameshowasquestionmarks) {
+TEST_F(status, control_characters_in_a_name_show_as_question_marks) {
     // A tab or an escape in a name would widen the field or reach the terminal: each shows as
     // one "?", and the field keeps its width.
     showrdname(bytes("a\tb\x1b[2Jc"));
@@ -161,7 +161,7 @@ TEST_F(status, controlcharactersinanameshowasquestionmarks) {
     for (int c = 25; c < 60; ++c) EXPECT_GE(pccell(0, c).ch, 32) << "column " << c;
 }
 
-TEST_F(status, editmessage) {
+TEST_F(status, edit_message) {
     showedit();
     EXPECT_EQ(row(0).substr(60, 10), "edit:     ");
     EXPECT_EQ(str(msgtext()), "edit:\t ");
@@ -172,7 +172,7 @@ TEST_F(status, editmessage) {
     EXPECT_EQ(looks().substr(60, 10), "bbbbbrrrbp"); // the tab's three blanks in reverse
 }
 
-TEST_F(status, columnredrawtouchesonly11cells) {
+TEST_F(status, column_redraw_touches_only_11_cells) {
     spoilrow0();
     scrgoto(79, 3);
     pcresetwrites();
@@ -190,7 +190,7 @@ TEST_F(status, columnredrawtouchesonly11cells) {
     EXPECT_EQ(cursor(), std::make_pair(3, 5));
 }
 
-TEST_F(status, numberstrings) {
+TEST_F(status, number_strings) {
     const struct {
         int value, size;
         std::string text;
@@ -219,7 +219,7 @@ TEST_F(status, numberstrings) {
     EXPECT_EQ(iabs(-32768), 32768);
 }
 
-TEST_F(status, numbersfilltheirwidthwithblanks) {
+TEST_F(status, numbers_fill_their_width_with_blanks) {
     const struct {
         int value, width;
         std::string written;
@@ -238,7 +238,7 @@ TEST_F(status, numbersfilltheirwidthwithblanks) {
     }
 }
 
-TEST_F(status, promptonrow0) {
+TEST_F(status, prompt_on_row_0) {
     scrgoto(10, 5);
     type("1234567890123"); // one more than fits
     press(13);
@@ -251,7 +251,7 @@ TEST_F(status, promptonrow0) {
     EXPECT_EQ(cursor().first, 0);
 }
 
-TEST_F(status, promptmarkstandsaftertheprompttext) {
+TEST_F(status, prompt_mark_stands_after_the_prompt_text) {
     stopatwait();
     byte reply[16];
     EXPECT_THROW(msgprompt("Goto: ", reply), waiting);
@@ -260,7 +260,7 @@ TEST_F(status, promptmarkstandsaftertheprompttext) {
     EXPECT_EQ(cursor(), std::make_pair(0, 67));
 }
 
-TEST_F(status, errorreportwhileitwaits) {
+TEST_F(status, error_report_while_it_waits) {
     showrdname(bytes("in.txt"));
     showmsg("hello");
     scrgoto(40, 24);
@@ -271,7 +271,7 @@ TEST_F(status, errorreportwhileitwaits) {
     EXPECT_EQ(looks(), spans('k', 'B', {{0, 10}, {12, 22}, {23, 43}}));
 }
 
-TEST_F(status, errorreportwaitsforonekeyandputstherowback) {
+TEST_F(status, error_report_waits_for_one_key_and_puts_the_row_back) {
     showrdname(bytes("in.txt"));
     showwrtname(bytes("out.txt"));
     showmsg("hello");
@@ -296,7 +296,7 @@ TEST_F(status, errorreportwaitsforonekeyandputstherowback) {
     EXPECT_EQ(kbdread(), 'y');
 }
 
-TEST_F(status, reporterprefixes) {
+TEST_F(status, reporter_prefixes) {
     const struct {
         void (*report)(const char*);
         const char* msg;

@@ -98,7 +98,7 @@ struct refusal {
     void (*op)();
 };
 
-TEST_F(structure, withoutroomeachoperationstopsonthelineitstartedon) {
+TEST_F(structure, without_room_each_operation_stops_on_the_line_it_started_on) {
     const refusal cases[] = {
         {"newline", 1, lnnewline},
         {"insline", 1, lninsline},
@@ -129,7 +129,7 @@ TEST_F(structure, withoutroomeachoperationstopsonthelineitstartedon) {
     }
 }
 
-TEST_F(structure, achangedlinethatcannotbestoredstaysmarked) {
+TEST_F(structure, a_changed_line_that_cannot_be_stored_stays_marked) {
     void (*const ops[])() = {lnnewline, lninsline, lnsplit, lnjoin};
     for (void (*op)() : ops) {
         boot();
@@ -150,7 +150,7 @@ TEST_F(structure, achangedlinethatcannotbestoredstaysmarked) {
     }
 }
 
-TEST_F(structure, newlineopensanemptylinebelowandleavesthelinewhole) {
+TEST_F(structure, newline_opens_an_empty_line_below_and_leaves_the_line_whole) {
     start(numbered(30), 10, 10, 3);
     lnnewline();
     EXPECT_EQ(lines(), with(numbered(30), 11, ""));
@@ -161,7 +161,7 @@ TEST_F(structure, newlineopensanemptylinebelowandleavesthelinewhole) {
     expectrule("newline");
 }
 
-TEST_F(structure, newlineonrow24scrollsonerow) {
+TEST_F(structure, newline_on_row_24_scrolls_one_row) {
     start(numbered(30), 24, 24, 2);
     lnnewline();
     EXPECT_EQ(curline, 25);
@@ -171,7 +171,7 @@ TEST_F(structure, newlineonrow24scrollsonerow) {
     expectrule("newline on row 24");
 }
 
-TEST_F(structure, newlineattheendpositionaddstheeditlineandanemptyone) {
+TEST_F(structure, newline_at_the_end_position_adds_the_edit_line_and_an_empty_one) {
     start(numbered(3), 4, 4);
     lnnewline();
     EXPECT_EQ(lines(), (std::vector<std::string>{"line 1", "line 2", "line 3", "", ""}));
@@ -187,7 +187,7 @@ TEST_F(structure, newlineattheendpositionaddstheeditlineandanemptyone) {
     expectrule("newline at the end position");
 }
 
-TEST_F(structure, newlinewhoseemptylinedoesnotfitgoesbacktoitsline) {
+TEST_F(structure, newline_whose_empty_line_does_not_fit_goes_back_to_its_line) {
     setlines(numbered(3));
     int k = leaveabove(4); // room for "ab" and its CR, not for the empty line after it
     show(4 + k, 4);
@@ -202,7 +202,7 @@ TEST_F(structure, newlinewhoseemptylinedoesnotfitgoesbacktoitsline) {
     expectrule("no room for the empty line");
 }
 
-TEST_F(structure, inslineinsertsanemptylineaboveandredrawsfromitsrow) {
+TEST_F(structure, insline_inserts_an_empty_line_above_and_redraws_from_its_row) {
     start(numbered(30), 10, 10, 3);
     lninsline();
     EXPECT_EQ(lines(), with(numbered(30), 10, ""));
@@ -212,7 +212,7 @@ TEST_F(structure, inslineinsertsanemptylineaboveandredrawsfromitsrow) {
     expectrule("insline");
 }
 
-TEST_F(structure, inslineonrow1scrollsdownonerow) {
+TEST_F(structure, insline_on_row_1_scrolls_down_one_row) {
     start(numbered(30), 10, 1, 3);
     lninsline();
     EXPECT_EQ(curline, 10);
@@ -223,7 +223,7 @@ TEST_F(structure, inslineonrow1scrollsdownonerow) {
     expectrule("insline on row 1");
 }
 
-TEST_F(structure, inslineattheendpositionaddsanemptylastline) {
+TEST_F(structure, insline_at_the_end_position_adds_an_empty_last_line) {
     start(numbered(3), 4, 4);
     lninsline();
     EXPECT_EQ(lines(), (std::vector<std::string>{"line 1", "line 2", "line 3", ""}));
@@ -232,7 +232,7 @@ TEST_F(structure, inslineattheendpositionaddsanemptylastline) {
     expectrule("insline at the end position");
 }
 
-TEST_F(structure, inslinestoresthechangedlinefirst) {
+TEST_F(structure, insline_stores_the_changed_line_first) {
     start(numbered(5), 3, 3, 6);
     typed("!");
     lninsline();
@@ -247,7 +247,7 @@ struct splitcase {
     std::string left, right;
 };
 
-TEST_F(structure, splitputsthetextrightofthecursoronanewlinebelow) {
+TEST_F(structure, split_puts_the_text_right_of_the_cursor_on_a_new_line_below) {
     const splitcase cases[] = {{0, "", "line 10"}, {7, "line 10", ""}, {3, "lin", "e 10"}};
     for (const splitcase& c : cases) {
         boot();
@@ -266,7 +266,7 @@ TEST_F(structure, splitputsthetextrightofthecursoronanewlinebelow) {
     }
 }
 
-TEST_F(structure, splitonrow24scrollsonerow) {
+TEST_F(structure, split_on_row_24_scrolls_one_row) {
     start(numbered(30), 24, 24, 4);
     lnsplit();
     EXPECT_EQ(text(23), "line");
@@ -277,7 +277,7 @@ TEST_F(structure, splitonrow24scrollsonerow) {
     expectrule("split on row 24");
 }
 
-TEST_F(structure, splitattheendpositionaddsbothparts) {
+TEST_F(structure, split_at_the_end_position_adds_both_parts) {
     start(numbered(2), 3, 3);
     typed("abc");
     lnleft();
@@ -288,7 +288,7 @@ TEST_F(structure, splitattheendpositionaddsbothparts) {
     expectrule("split at the end position");
 }
 
-TEST_F(structure, splitwhoserightpartdoesnotfitputsthewholelineback) {
+TEST_F(structure, split_whose_right_part_does_not_fit_puts_the_whole_line_back) {
     start(numbered(30), 10, 10, 2);
     leave(1);
     std::vector<std::string> before = lines();
@@ -302,7 +302,7 @@ TEST_F(structure, splitwhoserightpartdoesnotfitputsthewholelineback) {
     expectrule("no room for the right part");
 }
 
-TEST_F(structure, asplitthatdoesnotfitchangesnothingandkeepsthechangedline) {
+TEST_F(structure, a_split_that_does_not_fit_changes_nothing_and_keeps_the_changed_line) {
     // The left part would fit in the line's place, the right part not after it: nothing is
     // stored, one report, and the whole line stays in the edit line, marked changed.
     start(numbered(30), 10, 10, 7);
@@ -326,7 +326,7 @@ TEST_F(structure, asplitthatdoesnotfitchangesnothingandkeepsthechangedline) {
     EXPECT_EQ(lines()[10], "line 11");
 }
 
-TEST_F(structure, splitattheendpositionwithoutroomkeepsthetypedline) {
+TEST_F(structure, split_at_the_end_position_without_room_keeps_the_typed_line) {
     setlines(numbered(2));
     int k = leaveabove(3); // room for "a", not then for "bc"
     show(3 + k, 3);
@@ -344,7 +344,7 @@ TEST_F(structure, splitattheendpositionwithoutroomkeepsthetypedline) {
     expectrule("no room at the end position");
 }
 
-TEST_F(structure, joinappendsthelinetothepreviousone) {
+TEST_F(structure, join_appends_the_line_to_the_previous_one) {
     const std::vector<std::string> eight = {"x1", "x2", "x3", "x4", "abc", "def", "g", "h"};
     start(eight, 6, 6, 2);
     lnjoin();
@@ -360,7 +360,7 @@ TEST_F(structure, joinappendsthelinetothepreviousone) {
     expectrule("join");
 }
 
-TEST_F(structure, joinonrow1showsthewholejoinedline) {
+TEST_F(structure, join_on_row_1_shows_the_whole_joined_line) {
     const std::vector<std::string> eight = {"x1", "x2", "x3", "x4", "abc", "def", "g", "h"};
     start(eight, 6, 1, 2);
     lnjoin();
@@ -371,7 +371,7 @@ TEST_F(structure, joinonrow1showsthewholejoinedline) {
     expectrule("join on row 1");
 }
 
-TEST_F(structure, joinattheendpositionjoinsthetypedtexttothelastline) {
+TEST_F(structure, join_at_the_end_position_joins_the_typed_text_to_the_last_line) {
     start(numbered(3), 4, 4);
     typed("xy");
     lnjoin();
@@ -389,7 +389,7 @@ TEST_F(structure, joinattheendpositionjoinsthetypedtexttothelastline) {
     expectrule("join of the empty end position");
 }
 
-TEST_F(structure, joinstoresachangedlinefirst) {
+TEST_F(structure, join_stores_a_changed_line_first) {
     start({"abc", "def"}, 2, 2, 3);
     typed("!");
     lnjoin();
@@ -397,7 +397,7 @@ TEST_F(structure, joinstoresachangedlinefirst) {
     expectrule("join after a change");
 }
 
-TEST_F(structure, joinofmorethan79bytesisrefusedwithoutamessage) {
+TEST_F(structure, join_of_more_than_79_bytes_is_refused_without_a_message) {
     struct joincase {
         int first, second;
         bool joined;
@@ -423,7 +423,7 @@ TEST_F(structure, joinofmorethan79bytesisrefusedwithoutamessage) {
     }
 }
 
-TEST_F(structure, joinonlineonedoesnothing) {
+TEST_F(structure, join_on_line_one_does_nothing) {
     start({"abc", "def"}, 1, 5, 2);
     lnjoin();
     EXPECT_EQ(lines(), (std::vector<std::string>{"abc", "def"}));
@@ -431,7 +431,7 @@ TEST_F(structure, joinonlineonedoesnothing) {
     EXPECT_EQ(drawnrows(), std::vector<int>{});
 }
 
-TEST_F(structure, deletelineremovesthelineandredrawsfromitsrow) {
+TEST_F(structure, delete_line_removes_the_line_and_redraws_from_its_row) {
     start(numbered(30), 10, 10, 3);
     typed("changes go with the line");
     lndelline();
@@ -445,7 +445,7 @@ TEST_F(structure, deletelineremovesthelineandredrawsfromitsrow) {
     EXPECT_EQ(drawnrows(), rowsfrom(10));
 }
 
-TEST_F(structure, deletelineonrow1scrollsup) {
+TEST_F(structure, delete_line_on_row_1_scrolls_up) {
     start(numbered(30), 10, 1, 3);
     lndelline();
     EXPECT_EQ(edit(), "line 11");
@@ -455,7 +455,7 @@ TEST_F(structure, deletelineonrow1scrollsup) {
     expectrule("delete on row 1");
 }
 
-TEST_F(structure, deletingthelastlinemovesthecursoruptothenewlastline) {
+TEST_F(structure, deleting_the_last_line_moves_the_cursor_up_to_the_new_last_line) {
     start(numbered(5), 5, 5, 3);
     lndelline();
     EXPECT_EQ(lines(), numbered(4));
@@ -473,7 +473,7 @@ TEST_F(structure, deletingthelastlinemovesthecursoruptothenewlastline) {
     expectrule("delete the last line on row 1");
 }
 
-TEST_F(structure, deletingtheonlylineleavesanemptybuffer) {
+TEST_F(structure, deleting_the_only_line_leaves_an_empty_buffer) {
     start({"only"}, 1, 1, 2);
     lndelline();
     EXPECT_EQ(lines(), std::vector<std::string>{});
@@ -483,7 +483,7 @@ TEST_F(structure, deletingtheonlylineleavesanemptybuffer) {
     expectrule("delete the only line");
 }
 
-TEST_F(structure, deleteattheendpositionremovesnothingandmovesup) {
+TEST_F(structure, delete_at_the_end_position_removes_nothing_and_moves_up) {
     start(numbered(3), 4, 4);
     lndelline();
     EXPECT_EQ(lines(), numbered(3));
@@ -522,7 +522,7 @@ struct fullcase {
     bool longer; // the edit line is longer than the stored line: no store can take it
 };
 
-TEST_F(structure, afullbufferleavesthelinethatakeycannotsplitopenorjoin) {
+TEST_F(structure, a_full_buffer_leaves_the_line_that_a_key_cannot_split_open_or_join) {
     const std::string& f = lastfile;
     ASSERT_EQ(f.size(), 57u);
     const std::string grown = f.substr(0, 40) + "x" + f.substr(40);

@@ -82,7 +82,7 @@ std::vector<std::string> split(const std::string& s, std::size_t i, std::size_t 
     return v;
 }
 
-TEST_F(termkeys, apastesplitanywhereisthesame) {
+TEST_F(termkeys, a_paste_split_anywhere_is_the_same) {
     // 'a', a paste of two lines (CR LF, then LF) with e-acute, a double line and a control
     // byte, then 'b'.
     const std::string input = "a\033[200~x\r\ny\xc3\xa9\xe2\x95\x90\x01\nz\033[201~b";
@@ -95,7 +95,7 @@ TEST_F(termkeys, apastesplitanywhereisthesame) {
         }
 }
 
-TEST_F(termkeys, thetextofapaste) {
+TEST_F(termkeys, the_text_of_a_paste) {
     const struct {
         const char* name;
         std::string text, want;
@@ -113,11 +113,11 @@ TEST_F(termkeys, thetextofapaste) {
     }
 }
 
-TEST_F(termkeys, theendofapastewhosestartwaslostisnokey) {
+TEST_F(termkeys, the_end_of_a_paste_whose_start_was_lost_is_no_key) {
     EXPECT_EQ(decode({"\033[201~q"}), "k(16,113)");
 }
 
-TEST_F(termkeys, apastethatneverendstakesthereststext) {
+TEST_F(termkeys, a_paste_that_never_ends_takes_the_rests_text) {
     EXPECT_EQ(decode({"\033[200~abc", "\033[20"}), "[abc(unended)");
     tkendpaste();
     keypair k;

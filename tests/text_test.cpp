@@ -61,7 +61,7 @@ TEST_F(textout, settings) {
     EXPECT_EQ(showtabs(), 0);
 }
 
-TEST_F(textout, tabexpandsfromthestartofthetext) {
+TEST_F(textout, tab_expands_from_the_start_of_the_text) {
     scrgoto(3, 2);
     EXPECT_EQ(puttext("a\tb", 3), 9);
     EXPECT_EQ(text(2), "   a       b"); // b at 3 + 8, not at the screen's tab stop 8
@@ -75,7 +75,7 @@ TEST_F(textout, tabexpandsfromthestartofthetext) {
                        "    d");
 }
 
-TEST_F(textout, controlcharacteroccupiesonereversecell) {
+TEST_F(textout, control_character_occupies_one_reverse_cell) {
     scrgoto(0, 4);
     EXPECT_EQ(puttext("abc\x01"
                       "d\x1b",
@@ -89,7 +89,7 @@ TEST_F(textout, controlcharacteroccupiesonereversecell) {
     EXPECT_EQ(scrcol(), 6);
 }
 
-TEST_F(textout, controlcharacterinboldtextstaysbold) {
+TEST_F(textout, control_character_in_bold_text_stays_bold) {
     vidattr(2);
     scrgoto(0, 4);
     puttext("a\x02"
@@ -102,7 +102,7 @@ TEST_F(textout, controlcharacterinboldtextstaysbold) {
     EXPECT_EQ(curattr(), 0x0f);
 }
 
-TEST_F(textout, nulandcrendthetext) {
+TEST_F(textout, nul_and_cr_end_the_text) {
     const byte withnul[] = {'a', 'b', 0, 'c', 'd', 0};
     scrgoto(0, 5);
     EXPECT_EQ(puttext(withnul, 0), 2);
@@ -115,7 +115,7 @@ TEST_F(textout, nulandcrendthetext) {
     EXPECT_EQ(text(7), "");
 }
 
-TEST_F(textout, tabsshowninreverseonthescreen) {
+TEST_F(textout, tabs_shown_in_reverse_on_the_screen) {
     tabshow();
     scrgoto(0, 8);
     puttext("a\tb", 0);
@@ -143,7 +143,7 @@ struct cutcase {
     std::string drawn; // what the row shows from the start column on
 };
 
-TEST_F(textout, cutatthelastdisplaycolumn) {
+TEST_F(textout, cut_at_the_last_display_column) {
     const std::string msg20 = "Not picked: no room!";
     const cutcase cases[] = {
         {msg20.substr(0, 19), 60, 19, msg20.substr(0, 19)}, // fills 60 to 78 exactly
@@ -173,14 +173,14 @@ TEST_F(textout, cutatthelastdisplaycolumn) {
     }
 }
 
-TEST_F(textout, startcolumnsetsonlythecut) {
+TEST_F(textout, start_column_sets_only_the_cut) {
     // The cursor stands at column 0, the text is cut as if it started at 70.
     scrgoto(0, 13);
     EXPECT_EQ(puttext("abcdefghijklmn", 70), 9);
     EXPECT_EQ(text(13), "abcdefghi");
 }
 
-TEST_F(textout, newlinescrollsthewholescreenfromthebottomrow) {
+TEST_F(textout, newline_scrolls_the_whole_screen_from_the_bottom_row) {
     for (int r = 0; r < gridrows; ++r) {
         pcsetcursor(r, 0);
         pcwritechar(static_cast<std::uint8_t>('A' + r), 0x07, 5);
@@ -195,7 +195,7 @@ TEST_F(textout, newlinescrollsthewholescreenfromthebottomrow) {
     EXPECT_EQ(cursor(), std::make_pair(24, 0));
 }
 
-TEST_F(textout, cmdsaywritesboldandstartsanewline) {
+TEST_F(textout, cmdsay_writes_bold_and_starts_a_new_line) {
     scrgoto(0, 24);
     cmdsay("bad argument");
     EXPECT_EQ(text(23), "bad argument");
@@ -209,7 +209,7 @@ TEST_F(textout, cmdsaywritesboldandstartsanewline) {
     EXPECT_EQ(scrrow(), 24);
 }
 
-TEST_F(textout, cmdsayofanemptymessageonlyscrolls) {
+TEST_F(textout, cmdsay_of_an_empty_message_only_scrolls) {
     pcsetcursor(24, 0);
     pcwritechar('z', 0x07, 3);
     pcsetcursor(0, 0);

@@ -37,7 +37,7 @@ void reach(std::uint8_t attr) {
     FAIL() << "no path to " << int(attr);
 }
 
-TEST_F(video, attributemodes) {
+TEST_F(video, attribute_modes) {
     const struct {
         std::uint8_t from;
         int mode;
@@ -94,14 +94,14 @@ TEST_F(video, attributemodes) {
     }
 }
 
-TEST_F(video, boldmodessetandclearabitandcountnothing) {
+TEST_F(video, bold_modes_set_and_clear_a_bit_and_count_nothing) {
     vidattr(2);
     vidattr(2);
     vidattr(3);
     EXPECT_EQ(curattr(), 0x07);
 }
 
-TEST_F(video, normalthenboldoffthenblinkoffisplainfromanyattribute) {
+TEST_F(video, normal_then_bold_off_then_blink_off_is_plain_from_any_attribute) {
     for (const auto& p : paths) {
         boot();
         reach(p.attr);
@@ -112,7 +112,7 @@ TEST_F(video, normalthenboldoffthenblinkoffisplainfromanyattribute) {
     }
 }
 
-TEST_F(video, settingamodeblanksthescreenandmakestheattributeplain) {
+TEST_F(video, setting_a_mode_blanks_the_screen_and_makes_the_attribute_plain) {
     fillgrid();
     vidattr(4);
     vidattr(1);
@@ -126,7 +126,7 @@ TEST_F(video, settingamodeblanksthescreenandmakestheattributeplain) {
     }
 }
 
-TEST_F(video, graphicsmodesgiveattributezero) {
+TEST_F(video, graphics_modes_give_attribute_zero) {
     const struct {
         int mode;
         std::uint8_t attr;
@@ -138,7 +138,7 @@ TEST_F(video, graphicsmodesgiveattributezero) {
     }
 }
 
-TEST_F(video, printablecharacterincolumn79staysthere) {
+TEST_F(video, printable_character_in_column_79_stays_there) {
     vidattr(2);
     vidcursor(5, 78);
     EXPECT_EQ(vidputc('x'), 'x');
@@ -152,7 +152,7 @@ TEST_F(video, printablecharacterincolumn79staysthere) {
     EXPECT_EQ(row(6), blanks());
 }
 
-TEST_F(video, controlbytesotherthanthefouraredrawn) {
+TEST_F(video, control_bytes_other_than_the_four_are_drawn) {
     vidcursor(3, 10);
     for (int b : {0, 1, 9, 12, 27, 127, 255}) vidputc(b);
     const std::uint8_t want[] = {0, 1, 9, 12, 27, 127, 255};
@@ -160,7 +160,7 @@ TEST_F(video, controlbytesotherthanthefouraredrawn) {
     EXPECT_EQ(cursor(), std::make_pair(3, 17));
 }
 
-TEST_F(video, cursorkeysofthewriter) {
+TEST_F(video, cursor_keys_of_the_writer) {
     const struct {
         int row, col, ch;
         int endrow, endcol;
@@ -184,7 +184,7 @@ TEST_F(video, cursorkeysofthewriter) {
     }
 }
 
-TEST_F(video, linefeedonrow24scrollsthewholescreen) {
+TEST_F(video, line_feed_on_row_24_scrolls_the_whole_screen) {
     fillgrid();
     vidattr(1);
     vidcursor(24, 37);
@@ -195,7 +195,7 @@ TEST_F(video, linefeedonrow24scrollsthewholescreen) {
     for (int c = 0; c < gridcols; ++c) EXPECT_EQ(attr(24, c), 0x70) << c;
 }
 
-TEST_F(video, acolumnbeyond79countsas79) {
+TEST_F(video, a_column_beyond_79_counts_as_79) {
     vidcursor(4, 85);
     vidputc(8);
     EXPECT_EQ(cursor(), std::make_pair(4, 78));
@@ -211,7 +211,7 @@ TEST_F(video, acolumnbeyond79countsas79) {
     EXPECT_EQ(cursor(), std::make_pair(24, 85));
 }
 
-TEST_F(video, clsblanksthewholescreenincurattrandleavesthecursor) {
+TEST_F(video, cls_blanks_the_whole_screen_in_curattr_and_leaves_the_cursor) {
     fillgrid();
     vidattr(4);
     vidcursor(12, 34);
@@ -224,7 +224,7 @@ TEST_F(video, clsblanksthewholescreenincurattrandleavesthecursor) {
     }
 }
 
-TEST_F(video, eolblanksfromthecursortotheendofitsrow) {
+TEST_F(video, eol_blanks_from_the_cursor_to_the_end_of_its_row) {
     const struct {
         int col;
         int blanked;
@@ -246,7 +246,7 @@ TEST_F(video, eolblanksfromthecursortotheendofitsrow) {
     }
 }
 
-TEST_F(video, textrowsscrollwithoutthestatusrow) {
+TEST_F(video, text_rows_scroll_without_the_status_row) {
     fillgrid();
     vidattr(2);
     vidtextup();
@@ -263,7 +263,7 @@ TEST_F(video, textrowsscrollwithoutthestatusrow) {
     for (int r = 2; r < 25; ++r) EXPECT_EQ(row(r), filled(r - 1)) << r;
 }
 
-TEST_F(video, windowscrollsmoveonlythewindow) {
+TEST_F(video, window_scrolls_move_only_the_window) {
     fillgrid();
     vidwinup(2, 5, 10, 9, 19);
     EXPECT_EQ(row(4), filled(4));

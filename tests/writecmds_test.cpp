@@ -51,7 +51,7 @@ bool exists(const char* name) {
     return lstat(name, &st) == 0;
 }
 
-TEST_F(writecmds, namecreatesanewfileasthewritefile) {
+TEST_F(writecmds, name_creates_a_new_file_as_the_write_file) {
     namecmd("name out");
     EXPECT_TRUE(exists("out"));
     EXPECT_EQ(readfile("out"), "");
@@ -68,7 +68,7 @@ TEST_F(writecmds, namecreatesanewfileasthewritefile) {
     EXPECT_EQ(str(wrtname), "out");
 }
 
-TEST_F(writecmds, namerefusesanynamethatexists) {
+TEST_F(writecmds, name_refuses_any_name_that_exists) {
     writefile("plain", "kept\r\n");
     writefile("locked", "kept\r\n");
     chmod("locked", 0);
@@ -90,7 +90,7 @@ TEST_F(writecmds, namerefusesanynamethatexists) {
     EXPECT_FALSE(exists("nowhere")) << "the link's target is not created";
 }
 
-TEST_F(writecmds, delnameemptiesanexistingfileandmakesitthewritefile) {
+TEST_F(writecmds, delname_empties_an_existing_file_and_makes_it_the_write_file) {
     writefile("old", "old text\r\n");
     delnamecmd("delname old");
     EXPECT_GT(wrthandle, 0);
@@ -106,7 +106,7 @@ TEST_F(writecmds, delnameemptiesanexistingfileandmakesitthewritefile) {
     EXPECT_TRUE(exists("fresh"));
 }
 
-TEST_F(writecmds, anamethatcannotbecreatedopensnothingandsaysnothing) {
+TEST_F(writecmds, a_name_that_cannot_be_created_opens_nothing_and_says_nothing) {
     mkdir("sub", 0755);
     const std::pair<mode (*)(const byte*), const char*> cases[] = {
         {cmdname, "name nodir/x"},
@@ -135,7 +135,7 @@ TEST_F(writecmds, anamethatcannotbecreatedopensnothingandsaysnothing) {
     EXPECT_FALSE(exists("nodir"));
 }
 
-TEST_F(writecmds, eachcommandwantsafilename) {
+TEST_F(writecmds, each_command_wants_a_file_name) {
     const std::pair<void (*)(const char*), const char*> cases[] = {
         {namecmd, "name"}, {namecmd, "name   "}, {delnamecmd, "delname"}};
     for (const auto& [cmd, line] : cases) {
@@ -154,7 +154,7 @@ TEST_F(writecmds, eachcommandwantsafilename) {
     EXPECT_EQ(str(wrtshown()), "");
 }
 
-TEST_F(writecmds, renameclosesthewritefileandnamesanewone) {
+TEST_F(writecmds, rename_closes_the_write_file_and_names_a_new_one) {
     renamecmd("rename b");
     EXPECT_EQ(text(23), "no write file - call name");
     EXPECT_FALSE(exists("b"));
@@ -180,7 +180,7 @@ TEST_F(writecmds, renameclosesthewritefileandnamesanewone) {
     EXPECT_EQ(readfile("b"), "one\n");
 }
 
-TEST_F(writecmds, namesaretakenwholeandkeeptheirinnerblanks) {
+TEST_F(writecmds, names_are_taken_whole_and_keep_their_inner_blanks) {
     namecmd("name abcdefghijklmnopqrst");
     EXPECT_TRUE(exists("abcdefghijklmnopqrst"));
     EXPECT_FALSE(exists("abcdefghijklmn"));
@@ -196,7 +196,7 @@ TEST_F(writecmds, namesaretakenwholeandkeeptheirinnerblanks) {
     EXPECT_FALSE(exists("last "));
 }
 
-TEST_F(writecmds, withoutawritefilenothingiswritten) {
+TEST_F(writecmds, without_a_write_file_nothing_is_written) {
     setlines({"a", "b"});
     touch();
     const std::pair<const char*, std::function<void()>> cases[] = {
@@ -213,7 +213,7 @@ TEST_F(writecmds, withoutawritefilenothingiswritten) {
     }
 }
 
-TEST_F(writecmds, writesendsthefirstlinesoutandremovesthem) {
+TEST_F(writecmds, write_sends_the_first_lines_out_and_removes_them) {
     struct writecase {
         const char* line;
         std::string file;
@@ -245,7 +245,7 @@ TEST_F(writecmds, writesendsthefirstlinesoutandremovesthem) {
     }
 }
 
-TEST_F(writecmds, writewithoutagoodnumberwritesnothing) {
+TEST_F(writecmds, write_without_a_good_number_writes_nothing) {
     setlines({"1", "2"});
     namecmd("name out");
     writecmd("write");
@@ -257,7 +257,7 @@ TEST_F(writecmds, writewithoutagoodnumberwritesnothing) {
     EXPECT_EQ(readfile("out"), "");
 }
 
-TEST_F(writecmds, savewritesthewholetexteachtimeandkeepsit) {
+TEST_F(writecmds, save_writes_the_whole_text_each_time_and_keeps_it) {
     setlines({"a", "", "c", "d"});
     touch();
     bufseek(3);
@@ -279,7 +279,7 @@ TEST_F(writecmds, savewritesthewholetexteachtimeandkeepsit) {
     EXPECT_EQ(readfile("out"), "") << "an empty buffer writes nothing";
 }
 
-TEST_F(writecmds, alinelongerthaneightybytesgoesoutasitsfirsteighty) {
+TEST_F(writecmds, a_line_longer_than_eighty_bytes_goes_out_as_its_first_eighty) {
     std::string wide(100, 'w');
     setlines({wide, "x"});
     namecmd("name out");
@@ -287,7 +287,7 @@ TEST_F(writecmds, alinelongerthaneightybytesgoesoutasitsfirsteighty) {
     EXPECT_EQ(readfile("out"), wide.substr(0, 80) + "\nx\n");
 }
 
-TEST_F(writecmds, extractwritesarangeandtouchesnothingelse) {
+TEST_F(writecmds, extract_writes_a_range_and_touches_nothing_else) {
     struct extractcase {
         const char* what;
         const char* line;
@@ -333,7 +333,7 @@ TEST_F(writecmds, extractwritesarangeandtouchesnothingelse) {
     EXPECT_EQ(readfile("x"), "");
 }
 
-TEST_F(writecmds, closewriteclosesonlyanopenfile) {
+TEST_F(writecmds, closewrite_closes_only_an_open_file) {
     strings before = screen();
     cmdclosewrite(bytes("closewrite"));
     EXPECT_EQ(screen(), before) << "nothing said, nothing drawn";
@@ -353,7 +353,7 @@ TEST_F(writecmds, closewriteclosesonlyanopenfile) {
     EXPECT_GT(wrthandle, 0) << "a new write file may be named";
 }
 
-TEST_F(writecmds, thewritefilefollowsthelineendsofthelastreadfile) {
+TEST_F(writecmds, the_write_file_follows_the_line_ends_of_the_last_read_file) {
     struct stylecase {
         const char* what;
         std::string read; // empty: no file read
@@ -380,7 +380,7 @@ TEST_F(writecmds, thewritefilefollowsthelineendsofthelastreadfile) {
     }
 }
 
-TEST_F(writecmds, openedbutnotyetreadthereadfiledecidesthelineends) {
+TEST_F(writecmds, opened_but_not_yet_read_the_read_file_decides_the_line_ends) {
     writefile("in", "x\ny\n");
     prompt();
     cmdopen(bytes("open in"));
@@ -390,7 +390,7 @@ TEST_F(writecmds, openedbutnotyetreadthereadfiledecidesthelineends) {
     EXPECT_EQ(readfile("out"), "typed\n");
 }
 
-TEST_F(writecmds, anappendedfiledoesnotdecidethelineends) {
+TEST_F(writecmds, an_appended_file_does_not_decide_the_line_ends) {
     writefile("u", "u\n");
     writefile("d", "d\r\n");
     loadcmd("load u");
@@ -401,7 +401,7 @@ TEST_F(writecmds, anappendedfiledoesnotdecidethelineends) {
     EXPECT_EQ(readfile("out"), "d\nu\n");
 }
 
-TEST_F(writecmds, afulldevicefailsthewriteandnothingisremoved) {
+TEST_F(writecmds, a_full_device_fails_the_write_and_nothing_is_removed) {
     const strings text5 = {"1", "2", "3", "4", "5"};
     auto start = [&] {
         setlines(text5);
@@ -437,7 +437,7 @@ TEST_F(writecmds, afulldevicefailsthewriteandnothingisremoved) {
     EXPECT_EQ(wrthandle, -1);
 }
 
-TEST_F(writecmds, afulldevicefailsalongwriteonceatthelinethatdoesnotfit) {
+TEST_F(writecmds, a_full_device_fails_a_long_write_once_at_the_line_that_does_not_fit) {
     const strings many = strings(200, std::string(80, 'm'));
     setlines(many);
     delnamecmd("delname /dev/full");
