@@ -8,6 +8,7 @@
 
 #include "buffer/block.h"
 #include "buffer/linebuf.h"
+#include "buffer/marks.h"
 #include "console/keyboard.h"
 #include "console/recorder.h"
 
@@ -308,7 +309,7 @@ TEST_F(block, damaged_buffer_stops_the_walk) {
 TEST_F(block, pick_buffer_starts_empty) {
     picksize = 9;
     picklines = 2;
-    picked = 1;
+    setpicked(1);
     boot();
     EXPECT_EQ(picksize, 0);
     EXPECT_EQ(picklines, 0);

@@ -6,6 +6,7 @@
 
 #include "buffer/block.h"
 #include "buffer/linebuf.h"
+#include "buffer/marks.h"
 #include "command/bufcmds.h"
 #include "console/keyboard.h"
 #include "console/recorder.h"
@@ -26,8 +27,8 @@ namespace {
 
 // A command run with the marks set to top and end, as the marking keys leave them.
 void marked(int top, int end, mode (*cmd)(const byte*), const char* line) {
-    marktop = static_cast<std::int16_t>(top);
-    markend = static_cast<std::int16_t>(end);
+    setmarktop(top);
+    setmarkend(end);
     cmd(bytes(line));
 }
 
@@ -278,7 +279,7 @@ TEST_F(bufcmdslist, prints_the_expanded_lines_with_crlf) {
                                  std::string(80, ' ') + "\r\n" + full + "\r\n");
     EXPECT_EQ(curline, 4);
     EXPECT_EQ(printmode(), 0);
-    EXPECT_EQ(lastcol(), 79);
+    EXPECT_EQ(drawlimit(), 79);
     EXPECT_EQ(screen(), before); // nothing of the listing reaches the screen
 }
 
@@ -374,8 +375,8 @@ TEST_F(bufcmdslist, a_pipe_destination_gets_the_listing) {
 }
 
 TEST_F(bufcmds, clear_asks_only_about_a_changed_text) {
-    marktop = 3;
-    markend = 5;
+    setmarktop(3);
+    setmarkend(5);
     std::memcpy(wrtname, "out", 4);
     cmdclear(bytes("clear")); // unchanged: no question
     EXPECT_EQ(lastline, 0);

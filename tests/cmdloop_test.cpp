@@ -8,6 +8,7 @@
 
 #include "buffer/block.h"
 #include "buffer/linebuf.h"
+#include "buffer/marks.h"
 #include "command/cmdloop.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
@@ -336,9 +337,9 @@ TEST_F(cmdloop, marks_and_picked_after_the_commands) {
         boot();
         setlines(numbered("1-40"));
         showat(20, 10);
-        marktop = static_cast<std::int16_t>(c.top);
-        markend = static_cast<std::int16_t>(c.end);
-        picked = 0;
+        setmarktop(c.top);
+        setmarkend(c.end);
+        setpicked(0);
         command(c.line);
         press(key::edit);
         EXPECT_EQ(cmdmode(), mode::edit);
@@ -352,8 +353,8 @@ TEST_F(cmdloop, marks_and_picked_after_the_commands) {
 
 TEST_F(cmdloop, a_deleted_block_can_be_put_elsewhere) {
     showat(10, 10);
-    marktop = 4;
-    markend = 6;
+    setmarktop(4);
+    setmarkend(6);
     command("delete");
     command("g 10");
     EXPECT_EQ(cmdmode(), mode::edit);

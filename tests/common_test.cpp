@@ -2,6 +2,8 @@
 // values of the scratch line and the marks.
 #include "support/harness.h"
 
+#include "buffer/marks.h"
+
 #include "common/common.h"
 
 namespace vela::test {
@@ -87,8 +89,8 @@ TEST_F(common, imax_and_imin_are_signed) {
 }
 
 TEST_F(common, a_marked_block_does_not_survive_a_new_start) {
-    marktop = 3;
-    markend = 7;
+    setmarktop(3);
+    setmarkend(7);
     boot();
     EXPECT_EQ(marktop, -1);
     EXPECT_EQ(markend, -1);

@@ -9,6 +9,7 @@
 
 #include "buffer/block.h"
 #include "buffer/linebuf.h"
+#include "buffer/marks.h"
 #include "common/common.h"
 #include "console/keyboard.h"
 #include "console/recorder.h"
@@ -190,8 +191,8 @@ TEST_F(dispatch, pick_copies_the_marked_lines_and_leaves_the_cursor) {
 
 TEST_F(dispatch, a_pick_whose_end_mark_lies_past_the_last_line_takes_the_lines_there) {
     start(numbered(10), 8, 8);
-    marktop = 8;
-    markend = 11;
+    setmarktop(8);
+    setmarkend(11);
     dokey(key::pick);
     EXPECT_EQ(picklines, 3);
     EXPECT_EQ(picktext(), "line 8\rline 9\rline 10\r");
@@ -208,8 +209,8 @@ TEST_F(dispatch, a_pick_without_both_marks_or_with_reversed_marks_does_nothing_v
         start(numbered(30), 12, 12, 2);
         startrecording();
         pcresetwrites();
-        marktop = static_cast<std::int16_t>(c.top);
-        markend = static_cast<std::int16_t>(c.end);
+        setmarktop(c.top);
+        setmarkend(c.end);
         EXPECT_EQ(dokey(key::pick), 1);
         EXPECT_EQ(drawnrows(), std::vector<int>{}) << c.top << " " << c.end;
         EXPECT_EQ(picked, 0);
@@ -230,8 +231,8 @@ std::vector<std::string> block2000(int extra) {
 
 TEST_F(dispatch, a_pick_of_exactly_2000_bytes_is_taken) {
     start(block2000(0), 27, 10, 4);
-    marktop = 1;
-    markend = 25;
+    setmarktop(1);
+    setmarkend(25);
     dokey(key::pick);
     EXPECT_EQ(message(), "buffer picked");
     EXPECT_EQ(picksize, 2000);
@@ -240,15 +241,16 @@ TEST_F(dispatch, a_pick_of_exactly_2000_bytes_is_taken) {
 
 TEST_F(dispatch, a_pick_of_more_than_2000_bytes_is_refused_and_keeps_the_old_pick) {
     start(block2000(1), 26, 9);
-    marktop = markend = 26;
+    setmarktop(26);
+    setmarkend(26);
     dokey(key::pick); // "after" alone
     ASSERT_EQ(picktext(), "after\r");
     lndown();
     colright();
     colright();
     startrecording();
-    marktop = 1;
-    markend = 25;
+    setmarktop(1);
+    setmarkend(25);
     dokey(key::pick);
     EXPECT_EQ(message(), "Not picked: no room");
     EXPECT_EQ(picktext(), "after\r");
@@ -265,8 +267,8 @@ TEST_F(dispatch, a_pick_of_more_than_2000_bytes_is_refused_and_keeps_the_old_pic
 
 TEST_F(dispatch, a_refused_pick_leaves_picked_untouched) {
     start(block2000(1), 27, 10);
-    marktop = 1;
-    markend = 25;
+    setmarktop(1);
+    setmarkend(25);
     dokey(key::pick);
     EXPECT_EQ(message(), "Not picked: no room");
     EXPECT_EQ(picked, 0);
@@ -278,8 +280,8 @@ TEST_F(dispatch, a_refused_pick_leaves_picked_untouched) {
 TEST_F(dispatch, a_pick_before_which_the_line_cannot_be_stored_stops) {
     start(numbered(30), 12, 12);
     leave(1);
-    marktop = 2;
-    markend = 3;
+    setmarktop(2);
+    setmarkend(3);
     lninsert('L');
     press(key::esc);
     dokey(key::pick);
@@ -290,8 +292,8 @@ TEST_F(dispatch, a_pick_before_which_the_line_cannot_be_stored_stops) {
 
 TEST_F(dispatch, put_inserts_the_picked_lines_above_the_cursor_line) {
     start(numbered(30), 5, 5);
-    marktop = 5;
-    markend = 9;
+    setmarktop(5);
+    setmarkend(9);
     dokey(key::pick);
     moveto(20, 10);
     dokey(key::right);
@@ -321,7 +323,8 @@ TEST_F(dispatch, put_inserts_the_picked_lines_above_the_cursor_line) {
 
 TEST_F(dispatch, put_on_row_24_redraws_only_that_row) {
     start(numbered(30), 2, 2);
-    marktop = markend = 2;
+    setmarktop(2);
+    setmarkend(2);
     dokey(key::pick);
     moveto(28, 24);
     pcresetwrites();
@@ -334,8 +337,8 @@ TEST_F(dispatch, put_on_row_24_redraws_only_that_row) {
 
 TEST_F(dispatch, put_before_any_pick_only_redraws_the_status_line) {
     start(numbered(30), 10, 10, 3);
-    marktop = 4;
-    markend = 6;
+    setmarktop(4);
+    setmarkend(6);
     dokey(key::put);
     EXPECT_EQ(lines(), numbered(30));
     EXPECT_EQ(marktop, 4);
@@ -346,8 +349,8 @@ TEST_F(dispatch, put_before_any_pick_only_redraws_the_status_line) {
 TEST_F(dispatch, put_without_room_reports_and_resets_the_marks) {
     auto setup = [] {
         start(numbered(30), 3, 3);
-        marktop = 3;
-        markend = 4;
+        setmarktop(3);
+        setmarkend(4);
         dokey(key::pick);
         leave(10);
         moveto(20, 10);

@@ -7,6 +7,7 @@
 #include "support/waits.h"
 
 #include "buffer/linebuf.h"
+#include "buffer/marks.h"
 #include "command/cmdloop.h"
 #include "console/screen.h"
 #include "files/filestate.h"
@@ -85,13 +86,13 @@ void savedbig() {
 }
 void marked() {
     setlines(wide(40));
-    marktop = 1;
-    markend = 40; // 3,200 bytes: more than the pick buffer holds
+    setmarktop(1);
+    setmarkend(40); // 3,200 bytes: more than the pick buffer holds
 }
 void marked3() {
     setlines(wide(10));
-    marktop = 2;
-    markend = 4;
+    setmarktop(2);
+    setmarkend(4);
 }
 
 const messagecase cases[] = {

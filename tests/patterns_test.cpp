@@ -6,6 +6,7 @@
 #include "support/waits.h"
 
 #include "buffer/linebuf.h"
+#include "buffer/marks.h"
 #include "command/cmdloop.h"
 #include "command/patterns.h"
 #include "console/keyboard.h"
@@ -370,8 +371,8 @@ TEST_F(searchcmd, ranges_and_marks) {
         boot();
         setlines(text12);
         showat(1, 1);
-        marktop = static_cast<std::int16_t>(c.top);
-        markend = static_cast<std::int16_t>(c.end);
+        setmarktop(c.top);
+        setmarkend(c.end);
         script({c.command, "b\r"});
         EXPECT_EQ(runcmd(), mode::stay) << c.what;
         expectatprompt(c.what);
@@ -616,8 +617,8 @@ TEST_F(changecmd, cases) {
         boot();
         setlines(c.before);
         showat(1, 1);
-        marktop = static_cast<std::int16_t>(c.top);
-        markend = static_cast<std::int16_t>(c.end);
+        setmarktop(c.top);
+        setmarkend(c.end);
         type(c.command);
         script(c.masks);
         EXPECT_EQ(runcmd(), mode::stay) << c.what;

@@ -90,7 +90,7 @@ TEST_F(printer, printing_leaves_the_screen_alone) {
         pcwritechar(static_cast<std::uint8_t>('a' + r), 0x1e, gridcols);
     }
     tabshow();
-    vidattr(2);
+    vidattr(attrbold);
     scrgoto(17, 6);
     vidcursor(20, 3);
     pcprintdest((dir / "out").c_str());

@@ -26,7 +26,7 @@ TEST_F(scr, goto_takes_the_column_first) {
 }
 
 TEST_F(scr, putc_writes_and_advances_the_tracked_column) {
-    vidattr(2);
+    vidattr(attrbold);
     scrgoto(10, 3);
     EXPECT_EQ(scrputc('a'), 'a');
     EXPECT_EQ(scrputc(0x100 + 'b'), 'b'); // only the low byte counts

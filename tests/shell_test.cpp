@@ -7,6 +7,7 @@
 
 #include "buffer/block.h"
 #include "buffer/linebuf.h"
+#include "buffer/marks.h"
 #include "console/keyboard.h"
 #include "console/recorder.h"
 #include "console/screen.h"
@@ -67,13 +68,13 @@ TEST_F(shell, start_up_screen_at_the_first_prompt) {
         pcsetcursor(r, 0);
         pcwritechar('#', 0x70, gridcols);
     }
-    vidattr(1);
+    vidattr(attrreverse);
     settabs(3);
     tabshow();
     setcount(9);
-    marktop = 4;
-    markend = 6;
-    picked = 1;
+    setmarktop(4);
+    setmarkend(6);
+    setpicked(1);
     setlines({"old", "text"});
     const char* words[] = {""};
     stopatwait();
@@ -98,7 +99,7 @@ TEST_F(shell, start_up_screen_at_the_first_prompt) {
     EXPECT_EQ(tabwidth(), 8);
     EXPECT_EQ(showtabs(), 0);
     EXPECT_EQ(printmode(), 0);
-    EXPECT_EQ(lastcol(), 79);
+    EXPECT_EQ(drawlimit(), 79);
     EXPECT_EQ(recorderstate().replaycount, 1);
     EXPECT_EQ(marktop, -1);
     EXPECT_EQ(markend, -1);
@@ -248,7 +249,7 @@ TEST_F(shell, a_bad_mode_is_reported_and_edit_mode_follows) {
 TEST_F(shell, scrinit_and_scrdone) {
     pcsetmode(7);
     vidgetmode();
-    vidattr(2);
+    vidattr(attrbold);
     pcsetcursor(5, 5);
     pcwritechar('#', 0x70, 10);
     setcount(4);
@@ -267,9 +268,9 @@ TEST_F(shell, scrinit_and_scrdone) {
     EXPECT_EQ(rs.recbuf[0], 0);
 
     scrgoto(7, 12);
-    vidattr(1);
-    vidattr(2);
-    vidattr(4);
+    vidattr(attrreverse);
+    vidattr(attrbold);
+    vidattr(attrblink);
     pcwritechar('#', curattr(), 10);
     scrdone();
     expectblankscreen();

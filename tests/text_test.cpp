@@ -39,7 +39,7 @@ TEST_F(textout, settings) {
     EXPECT_EQ(tabwidth(), 8);
     EXPECT_EQ(showtabs(), 0);
     EXPECT_EQ(printmode(), 0);
-    EXPECT_EQ(lastcol(), 79);
+    EXPECT_EQ(drawlimit(), 79);
     const struct {
         int width, set;
     } tabs[] = {{5, 5}, {1, 1}, {0, 1}, {-3, 1}, {-32768, 1}, {80, 80}};
@@ -53,7 +53,7 @@ TEST_F(textout, settings) {
     for (const auto& p : prints) {
         setprint(p.flag);
         EXPECT_EQ(printmode(), p.mode) << p.flag;
-        EXPECT_EQ(lastcol(), p.last) << p.flag;
+        EXPECT_EQ(drawlimit(), p.last) << p.flag;
     }
     tabshow();
     EXPECT_EQ(showtabs(), 1);
@@ -90,7 +90,7 @@ TEST_F(textout, control_character_occupies_one_reverse_cell) {
 }
 
 TEST_F(textout, control_character_in_bold_text_stays_bold) {
-    vidattr(2);
+    vidattr(attrbold);
     scrgoto(0, 4);
     puttext("a\x02"
             "b",
@@ -123,14 +123,14 @@ TEST_F(textout, tabs_shown_in_reverse_on_the_screen) {
     for (int c = 1; c < 8; ++c) EXPECT_EQ(attr(8, c), 0x70) << c;
     EXPECT_EQ(attr(8, 8), 0x07);
 
-    vidattr(2);
+    vidattr(attrbold);
     scrgoto(0, 9);
     puttext("\tb", 0);
     for (int c = 0; c < 8; ++c) EXPECT_EQ(attr(9, c), 0x78) << c;
     EXPECT_EQ(attr(9, 8), 0x0f);
 
     tabhide();
-    vidattr(3);
+    vidattr(attrunbold);
     scrgoto(0, 10);
     puttext("\tb", 0);
     for (int c = 0; c < 8; ++c) EXPECT_EQ(attr(10, c), 0x07) << c;

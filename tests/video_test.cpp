@@ -95,9 +95,9 @@ TEST_F(video, attribute_modes) {
 }
 
 TEST_F(video, bold_modes_set_and_clear_a_bit_and_count_nothing) {
-    vidattr(2);
-    vidattr(2);
-    vidattr(3);
+    vidattr(attrbold);
+    vidattr(attrbold);
+    vidattr(attrunbold);
     EXPECT_EQ(curattr(), 0x07);
 }
 
@@ -105,17 +105,17 @@ TEST_F(video, normal_then_bold_off_then_blink_off_is_plain_from_any_attribute) {
     for (const auto& p : paths) {
         boot();
         reach(p.attr);
-        vidattr(0);
-        vidattr(3);
-        vidattr(5);
+        vidattr(attrnormal);
+        vidattr(attrunbold);
+        vidattr(attrunblink);
         EXPECT_EQ(curattr(), 0x07) << "from " << int(p.attr);
     }
 }
 
 TEST_F(video, setting_a_mode_blanks_the_screen_and_makes_the_attribute_plain) {
     fillgrid();
-    vidattr(4);
-    vidattr(1);
+    vidattr(attrblink);
+    vidattr(attrreverse);
     EXPECT_EQ(vidsetmode(3), 3);
     EXPECT_EQ(curattr(), 0x07);
     EXPECT_EQ(vidcols(), 80);
@@ -132,14 +132,14 @@ TEST_F(video, graphics_modes_give_attribute_zero) {
         std::uint8_t attr;
     } cases[] = {{0, 0x07}, {2, 0x07}, {3, 0x07}, {4, 0x00}, {6, 0x00}, {7, 0x07}, {13, 0x00}};
     for (const auto& c : cases) {
-        vidattr(2);
+        vidattr(attrbold);
         EXPECT_EQ(vidsetmode(c.mode), c.mode);
         EXPECT_EQ(curattr(), c.attr) << "mode " << c.mode;
     }
 }
 
 TEST_F(video, printable_character_in_column_79_stays_there) {
-    vidattr(2);
+    vidattr(attrbold);
     vidcursor(5, 78);
     EXPECT_EQ(vidputc('x'), 'x');
     EXPECT_EQ(cursor(), std::make_pair(5, 79));
@@ -186,7 +186,7 @@ TEST_F(video, cursor_keys_of_the_writer) {
 
 TEST_F(video, line_feed_on_row_24_scrolls_the_whole_screen) {
     fillgrid();
-    vidattr(1);
+    vidattr(attrreverse);
     vidcursor(24, 37);
     EXPECT_EQ(vidputc(10), 10);
     EXPECT_EQ(cursor(), std::make_pair(24, 37));
@@ -213,7 +213,7 @@ TEST_F(video, a_column_beyond_79_counts_as_79) {
 
 TEST_F(video, cls_blanks_the_whole_screen_in_curattr_and_leaves_the_cursor) {
     fillgrid();
-    vidattr(4);
+    vidattr(attrblink);
     vidcursor(12, 34);
     vidcls();
     EXPECT_EQ(cursor(), std::make_pair(12, 34));
@@ -232,7 +232,7 @@ TEST_F(video, eol_blanks_from_the_cursor_to_the_end_of_its_row) {
     for (const auto& c : cases) {
         boot();
         fillgrid();
-        vidattr(1);
+        vidattr(attrreverse);
         vidcursor(9, c.col);
         videol();
         EXPECT_EQ(cursor(), std::make_pair(9, c.col));
@@ -248,7 +248,7 @@ TEST_F(video, eol_blanks_from_the_cursor_to_the_end_of_its_row) {
 
 TEST_F(video, text_rows_scroll_without_the_status_row) {
     fillgrid();
-    vidattr(2);
+    vidattr(attrbold);
     vidtextup();
     EXPECT_EQ(row(0), filled(0));
     for (int r = 1; r < 24; ++r) EXPECT_EQ(row(r), filled(r + 1)) << r;

@@ -8,6 +8,7 @@
 #include "support/waits.h"
 
 #include "buffer/linebuf.h"
+#include "buffer/marks.h"
 #include "console/keyboard.h"
 #include "files/filestate.h"
 #include "files/readcmds.h"
@@ -313,8 +314,8 @@ TEST_F(writecmds, extract_writes_a_range_and_touches_nothing_else) {
             setlines(numbered("L", 10));
             if (changed) touch();
             bufseek(5);
-            marktop = static_cast<std::int16_t>(c.top);
-            markend = static_cast<std::int16_t>(c.end);
+            setmarktop(c.top);
+            setmarkend(c.end);
             namecmd("name out");
             extractcmd(c.line);
             EXPECT_EQ(readfile("out"), c.file);

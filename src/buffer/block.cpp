@@ -11,7 +11,6 @@ namespace vela {
 byte pickbuf[picksizemax];
 std::uint16_t picksize;
 std::uint16_t picklines;
-std::int16_t picked;
 
 namespace {
 
@@ -100,7 +99,6 @@ int bufput(const byte* src, int bytes, int lines) {
 
 void pickboot() {
     picksize = picklines = 0;
-    picked = 0;
 }
 
 } // namespace vela

@@ -12,11 +12,10 @@ namespace vela {
 inline constexpr int picksizemax = 2000;
 
 // The picked lines as a block of lines (each ended by CR); picklines is the number of CRs in
-// the first picksize bytes. picked is 1 once the pick key or the delete command filled it.
+// the first picksize bytes (picked, in buffer/marks.h, tells whether it was ever filled).
 extern byte pickbuf[picksizemax];
 extern std::uint16_t picksize;
 extern std::uint16_t picklines;
-extern std::int16_t picked;
 
 // Bytes, CRs included, of the n lines from line k on; the line after the run is current.
 int bufspan(int k, int n);

@@ -3,6 +3,7 @@
 
 #include "buffer/block.h"
 #include "buffer/linebuf.h"
+#include "buffer/marks.h"
 #include "command/cmdloop.h"
 #include "common/args.h"
 #include "console/recorder.h"
@@ -48,7 +49,7 @@ bool copyargs(const byte* line, int top, int end, int current, block* b) {
 void showfromtop() {
     int k = sayrows();
     bufseek(1);
-    drawlines(1, 2 + k, 23 - k);
+    drawlines(1, 2 + k, lastrow - 1 - k);
 }
 
 } // namespace
@@ -56,7 +57,7 @@ void showfromtop() {
 mode cmdclear(const byte*) {
     if (confirmloss() == 0) return mode::stay;
     scrclear();
-    scrgoto(0, 24);
+    scrgoto(0, lastrow);
     bufinit();
     cmdsay("buffer cleared");
     return mode::stay;
@@ -76,7 +77,7 @@ void deletelines(const byte* line, int top, int end) {
         return;
     }
     int k = sayrows();
-    drawlines(curline, 1 + k, 24 - k);
+    drawlines(curline, 1 + k, lastrow - k);
 }
 
 void copylines(const byte* line, int top, int end, int current) {
@@ -105,20 +106,20 @@ void movelines(const byte* line, int top, int end, int current) {
 // filled after delete.
 mode cmddelete(const byte* line) {
     deletelines(line, marktop, markend);
-    marktop = markend = -1;
-    picked = 1;
+    clearmarks();
+    setpicked(1);
     return mode::stay;
 }
 
 mode cmdcopy(const byte* line) {
     copylines(line, marktop, markend, curline);
-    marktop = markend = -1;
+    clearmarks();
     return mode::stay;
 }
 
 mode cmdmove(const byte* line) {
     movelines(line, marktop, markend, curline);
-    marktop = markend = -1;
+    clearmarks();
     return mode::stay;
 }
 
@@ -135,8 +136,8 @@ mode cmdlist(const byte* line) {
             stopmacro();
             break;
         }
-        int len = bufcopyline(linebuf, 80);
-        linebuf[len < 80 ? len : 80] = CR;
+        int len = bufcopyline(linebuf, linemax);
+        linebuf[len < linemax ? len : linemax] = CR;
         puttext(linebuf, 0);
         putnl();
     }

@@ -29,8 +29,8 @@ std::int16_t entryline; // curline when command mode was entered
 std::int16_t entryrow;  // the cursor's row then
 std::int16_t entrytop;  // the line then shown on row 1
 
-byte cmdline[80];
-bool keepmsg; // the last command left a message in the status line's field
+byte cmdline[screencols]; // the prompt takes what fits on the command row
+bool keepmsg;             // the last command left a message in the status line's field
 
 bool blank(const byte* text) {
     for (; *text != NUL; ++text)
@@ -64,7 +64,7 @@ mode find(const byte*) {
 
 mode help(const byte*) {
     scrclear();
-    scrgoto(0, 24);
+    scrgoto(0, lastrow);
     cmdsay("open <f/n> | name <f/n> | rename <f/n> | delname <f/n>");
     cmdsay("load <f/n> | append <f/n> | rest | read <n> | write <n> | save");
     cmdsay("extract [<f t>] | closeread | closewrite");
@@ -144,7 +144,7 @@ mode runcommand(const byte* line) {
 mode leave(int code) {
     if (curline == entryline) {
         lnload();
-        drawlines(entrytop, 1, 24);
+        drawlines(entrytop, 1, lastrow);
         scrgoto(0, entryrow);
     } else {
         gotoline(curline, 0);
@@ -153,7 +153,7 @@ mode leave(int code) {
 }
 
 void readcommand() {
-    scrgoto(0, 24);
+    scrgoto(0, lastrow);
     putnl();
     if (keepmsg)
         showstatus();

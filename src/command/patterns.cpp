@@ -2,6 +2,7 @@
 #include "command/patterns.h"
 
 #include "buffer/linebuf.h"
+#include "buffer/marks.h"
 #include "common/args.h"
 #include "console/keyboard.h"
 #include "console/prompt.h"
@@ -21,7 +22,7 @@ constexpr int masksize = 81;
 
 // Asks for a mask on the bottom row. A mask ended by F2 or F4 is read as that code alone.
 void askmask(const char* prompt, byte* mask) {
-    vidattr(2);
+    vidattr(attrbold);
     puttext(prompt, 0);
     promptline(mask, 15);
     putnl();
@@ -41,8 +42,8 @@ int matchline(const byte* line, const byte* mask, const byte** used) {
 
 // Copies the current line (at most 80 bytes) into area and ends it with NUL; returns its length.
 int copycurrent(byte* area) {
-    int len = bufcopyline(area, 80);
-    if (len > 80) len = 80;
+    int len = bufcopyline(area, linemax);
+    if (len > linemax) len = linemax;
     area[len] = NUL;
     return len;
 }
@@ -66,7 +67,7 @@ void fromline1(int* from, int* to) {
 void showline(const byte* text) {
     putnl();
     putnum(curline, 5);
-    scrgoto(5, 24); // putnum moves only the hardware cursor
+    scrgoto(5, lastrow); // putnum moves only the hardware cursor
     puttext(text, 5);
     scrclreol();
 }
@@ -100,7 +101,7 @@ int chgline(const byte* line, int len, byte* newline, const byte* smask, const b
     const byte* s = smask;
     const byte* matched = line + offset;
     for (; *cmask != NUL; ++cmask) {
-        if (n >= 80) return refuse("new line too long");
+        if (n >= linemax) return refuse("new line too long");
         if (*cmask != '?') {
             newline[n++] = *cmask;
             continue;
@@ -113,7 +114,7 @@ int chgline(const byte* line, int len, byte* newline, const byte* smask, const b
     }
     for (int i = offset + static_cast<int>(std::strlen(reinterpret_cast<const char*>(smask)));
          i < len; ++i) {
-        if (n >= 80) return refuse("new line too long");
+        if (n >= linemax) return refuse("new line too long");
         newline[n++] = line[i];
     }
     newline[n] = NUL;

@@ -4,8 +4,6 @@
 namespace vela {
 
 byte linebuf[linebufsize];
-std::int16_t marktop = -1;
-std::int16_t markend = -1;
 
 int getnum(const byte* p, std::int16_t* value) {
     if (*p < '0' || *p > '9') return 0;

@@ -1,7 +1,6 @@
 // The small helpers and the shared state that every module of the editor uses: the byte type of
 // all text, numbers read from text, case folding, 16-bit minimum and maximum, the scratch line
-// that carries one line between the line buffer and a file, the printer or the command row, and
-// the marked block.
+// that carries one line between the line buffer and a file, the printer or the command row.
 #pragma once
 
 #include <cstdint>
@@ -15,14 +14,10 @@ inline constexpr byte LF = 10;
 inline constexpr byte TAB = 9;
 inline constexpr byte NUL = 0;
 
-// The scratch line: at most 80 bytes of a line and its end byte.
-inline constexpr int linebufsize = 81;
+// A line of text holds at most linemax bytes; the scratch line holds one and its end byte.
+inline constexpr int linemax = 80;
+inline constexpr int linebufsize = linemax + 1;
 extern byte linebuf[linebufsize];
-
-// The first and last marked line, -1 when unset. Set by the marking keys, used and reset by the
-// pick, put and range commands.
-extern std::int16_t marktop;
-extern std::int16_t markend;
 
 // If the byte at p is a digit, sets value from the run of digits there (16-bit, wrapping, read
 // as signed) and returns 1; otherwise returns 0 and leaves value alone.

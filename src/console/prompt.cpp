@@ -24,7 +24,7 @@ int typepaste(byte* buffer, int col, int count) {
         for (int i = 0; i < n && !ended; ++i) {
             if (text[i] == CR) {
                 ended = true;
-            } else if ((text[i] >= 32 || text[i] == TAB) && col + 1 + count < 79) {
+            } else if ((text[i] >= 32 || text[i] == TAB) && col + 1 + count < lastcol) {
                 buffer[count++] = text[i];
                 scrputc(text[i]);
             }
@@ -39,10 +39,10 @@ void promptline(byte* buffer, int col) {
     int row = scrrow();
     scrgoto(col, row);
     scrclreol();
-    vidattr(2);
-    vidattr(4);
+    vidattr(attrbold);
+    vidattr(attrblink);
     scrputc('>'); // the tracked column stays on the hardware cursor while the text is typed
-    vidattr(5);
+    vidattr(attrunblink);
     int count = 0;
     for (;;) {
         int c = getinput();
@@ -52,14 +52,14 @@ void promptline(byte* buffer, int col) {
         }
         if (c == key::enter) {
             buffer[count] = NUL;
-            vidattr(3);
+            vidattr(attrunbold);
             scrgoto(col, row);
             scrout(' ');
             return;
         }
         if (c == key::edit || c == key::insert) {
             buffer[0] = static_cast<byte>(c);
-            vidattr(3);
+            vidattr(attrunbold);
             return;
         }
         if (c == key::bksp || c == key::left) {
@@ -72,7 +72,7 @@ void promptline(byte* buffer, int col) {
             count = 0;
         } else if ((c < 32 && c != key::tab) || c == key::delback) {
             continue;
-        } else if (col + 1 + count < 79) {
+        } else if (col + 1 + count < lastcol) {
             buffer[count++] = static_cast<byte>(c);
             scrputc(c);
         }

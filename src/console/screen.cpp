@@ -58,7 +58,7 @@ int canscrdn() {
 }
 
 void scrup() {
-    scrgoto(0, 24);
+    scrgoto(0, lastrow);
     vidtextup();
 }
 

@@ -3,6 +3,8 @@
 // change the tracked position.
 #pragma once
 
+#include "console/video.h" // the screen's rows and columns
+
 namespace vela {
 
 int scrcol();

@@ -11,10 +11,11 @@ namespace vela {
 
 namespace {
 
-std::int16_t tabsize = 8;     // distance between tab stops, at least 1
-std::int16_t tabsshown;       // 1: the blanks of a tab in reverse on the screen
-std::int16_t printing;        // 1: output goes to the printer
-std::int16_t lastcolumn = 79; // drawing fills columns below this one
+std::int16_t tabsize = 8;          // distance between tab stops, at least 1
+std::int16_t tabsshown;            // 1: the blanks of a tab in reverse on the screen
+std::int16_t printing;             // 1: output goes to the printer
+constexpr int printcols = 80;      // a printed line takes this many columns
+std::int16_t lastcolumn = lastcol; // drawing fills columns below this one
 
 // The messages of the command that runs, kept so that they can be said again when the command's
 // own drawing covered them.
@@ -36,10 +37,10 @@ void keep(const byte* msg, bool isminor) {
 }
 
 void say(const byte* msg) {
-    vidattr(2);
+    vidattr(attrbold);
     puttext(msg, 0);
     putnl();
-    vidattr(3);
+    vidattr(attrunbold);
 }
 
 } // namespace
@@ -55,16 +56,16 @@ void drawch(int ch, int col) {
     byte c = static_cast<byte>(ch);
     if (c == TAB) {
         bool reverse = !printing && tabsshown;
-        if (reverse) vidattr(1);
+        if (reverse) vidattr(attrreverse);
         for (int w = chwidth(c, col); w > 0; --w) outch(' ');
-        if (reverse) vidattr(0);
+        if (reverse) vidattr(attrnormal);
     } else if (c < 32 && printing) {
         outch('^');
         outch(c + 64);
     } else if (c < 32) {
-        vidattr(1);
+        vidattr(attrreverse);
         outch(c + 64);
-        vidattr(0);
+        vidattr(attrnormal);
     } else {
         outch(c);
     }
@@ -98,7 +99,7 @@ void putnl() {
         sysprtch(LF);
         return;
     }
-    scrgoto(0, 24);
+    scrgoto(0, lastrow);
     scrout(CR);
     scrout(LF);
 }
@@ -135,7 +136,7 @@ void sayend() {
     bool again = keeping && covered;
     keeping = false;
     if (!again) return;
-    scrgoto(0, 24);
+    scrgoto(0, lastrow);
     putnl();
     for (int i = 0; i < nkept; ++i) say(kept[i]);
 }
@@ -146,7 +147,7 @@ void cmdsay(const char* msg) {
 
 void setprint(int flag) {
     printing = flag == 1 ? 1 : 0;
-    lastcolumn = printing ? 80 : 79;
+    lastcolumn = static_cast<std::int16_t>(printing ? printcols : lastcol);
 }
 
 void settabs(int width) {
@@ -168,7 +169,7 @@ int showtabs() {
 int printmode() {
     return printing;
 }
-int lastcol() {
+int drawlimit() {
     return lastcolumn;
 }
 

@@ -46,7 +46,8 @@ void tabhide();
 int tabwidth();
 int showtabs();
 int printmode();
-int lastcol();
+// The column that drawing stops before: 79 on the screen, 80 on the printer.
+int drawlimit();
 
 // One byte to the printer; returns it.
 int sysprtch(int ch);

@@ -7,8 +7,8 @@ namespace vela {
 
 namespace {
 
-std::int16_t columns = 80; // screen columns as last read from the mode
-std::uint8_t page = 0;     // active display page
+std::int16_t columns = screencols; // screen columns as last read from the mode
+std::uint8_t page = 0;             // active display page
 std::uint8_t attribute = 0x07;
 
 bool graphicsmode(int mode) {
@@ -36,7 +36,7 @@ void vidcursor(int row, int col) {
 }
 
 void vidcls() {
-    pcscrollup(0, 0, 0, 24, columns - 1, attribute);
+    pcscrollup(0, 0, 0, lastrow, columns - 1, attribute);
 }
 
 void videol() {
@@ -54,18 +54,18 @@ void vidwindn(int lines, int top, int left, int bottom, int right) {
 }
 
 void vidtextup() {
-    vidwinup(1, 1, 0, 24, columns - 1);
+    vidwinup(1, 1, 0, lastrow, columns - 1);
 }
 
 void vidtextdn() {
-    vidwindn(1, 1, 0, 24, columns - 1);
+    vidwindn(1, 1, 0, lastrow, columns - 1);
 }
 
 int vidputc(int ch) {
     std::uint8_t c = static_cast<std::uint8_t>(ch);
     int row, col;
     pcgetcursor(&row, &col);
-    if (col > 79) col = 79;
+    if (col > lastcol) col = lastcol;
     switch (c) {
     case 7: return c;
     case 8:
@@ -73,29 +73,29 @@ int vidputc(int ch) {
         break;
     case 13: col = 0; break;
     case 10:
-        if (row >= 24) {
-            pcscrollup(1, 0, 0, 24, 79, attribute);
+        if (row >= lastrow) {
+            pcscrollup(1, 0, 0, lastrow, lastcol, attribute);
             return c;
         }
         ++row;
         break;
     default:
         pcwritechar(c, attribute, 1);
-        if (col < 79) ++col;
+        if (col < lastcol) ++col;
         break;
     }
     pcsetcursor(row, col);
     return c;
 }
 
-void vidattr(int mode) {
-    switch (mode) {
-    case 0: attribute = (attribute & 0x88) | 0x07; break;
-    case 1: attribute = (attribute & 0x88) | 0x70; break;
-    case 2: attribute = attribute | 0x08; break;
-    case 3: attribute = attribute & 0xF7; break;
-    case 4: attribute = (attribute & 0x08) | 0x87; break;
-    case 5: attribute = (attribute & 0x08) | 0x07; break;
+void vidattr(int change) {
+    switch (change) {
+    case attrnormal: attribute = (attribute & 0x88) | 0x07; break;
+    case attrreverse: attribute = (attribute & 0x88) | 0x70; break;
+    case attrbold: attribute = attribute | 0x08; break;
+    case attrunbold: attribute = attribute & 0xF7; break;
+    case attrblink: attribute = (attribute & 0x08) | 0x87; break;
+    case attrunblink: attribute = (attribute & 0x08) | 0x07; break;
     default: break;
     }
 }
@@ -111,7 +111,7 @@ std::uint8_t vidpage() {
 }
 
 void vidboot() {
-    columns = 80;
+    columns = screencols;
     page = 0;
     attribute = 0x07;
 }

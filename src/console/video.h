@@ -7,6 +7,12 @@
 
 namespace vela {
 
+// The screen of text mode 3 as the editor draws it: row 0 the status line, rows 1 to lastrow the
+// text (the last one also the command row), columns 0 to lastcol.
+inline constexpr int lastrow = 24;
+inline constexpr int lastcol = 79;
+inline constexpr int screencols = 80;
+
 // Reads mode, columns and page; the attribute becomes 07h (00h in a graphics mode).
 int vidgetmode();
 // Sets the mode (the screen is blanked), then reads it back with vidgetmode.
@@ -24,9 +30,15 @@ void vidtextdn();
 // Teletype writer: backspace, CR, LF (scrolling the whole screen on row 24) and bell act; every
 // other byte is written at the cursor, which then moves right but never past column 79.
 int vidputc(int ch);
-// Changes the attribute by mode: 0 normal, 1 reverse, 2 bold on, 3 bold off, 4 blink on,
-// 5 blink off; other modes change nothing.
-void vidattr(int mode);
+// The changes of the display attribute that vidattr makes.
+inline constexpr int attrnormal = 0;  // light grey on black
+inline constexpr int attrreverse = 1; // black on light grey
+inline constexpr int attrbold = 2;    // bright on
+inline constexpr int attrunbold = 3;  // bright off
+inline constexpr int attrblink = 4;   // blink on
+inline constexpr int attrunblink = 5; // blink off
+// Changes the attribute by one of the changes above; other values change nothing.
+void vidattr(int change);
 
 std::uint8_t curattr();
 std::int16_t vidcols();

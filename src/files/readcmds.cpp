@@ -22,7 +22,7 @@ namespace {
 void showfromtop() {
     int k = sayrows();
     bufseek(1);
-    drawlines(1, 2 + k, 23 - k);
+    drawlines(1, 2 + k, lastrow - 1 - k);
     bufseek(1);
 }
 
@@ -33,12 +33,12 @@ bool stopped; // a key stopped it
 // sysfailed when it cannot be read ("disk read failed" shown), sysstopped when a key stopped the
 // read ("read stopped" shown).
 int takeline(int handle) {
-    int len = sysgetln(handle, linebuf, 80);
+    int len = sysgetln(handle, linebuf, linemax);
     if (len == sysstopped) stopped = true;
     if (len < 0) return len;
-    if (len > 80) {
+    if (len > linemax) {
         ++cut;
-        len = 80;
+        len = linemax;
     }
     return len;
 }
@@ -112,9 +112,9 @@ int readlines(long n) {
 // The question of rest when the buffer has changed: y clears it, any other key keeps the text
 // and reads after it.
 bool keepchanged() {
-    vidattr(2);
+    vidattr(attrbold);
     puttext("buffer not saved. clear? ", 0);
-    vidattr(3);
+    vidattr(attrunbold);
     showstatus();
     int k = getkey();
     scrout(k);
@@ -127,7 +127,7 @@ bool keepchanged() {
 void clearall() {
     scrclear();
     saycovered();
-    scrgoto(0, 24);
+    scrgoto(0, lastrow);
     bufinit();
     cmdnote("buffer cleared");
 }
@@ -217,9 +217,9 @@ mode cmdappend(const byte* line) {
     }
     readend();
     sysclose(h);
-    int top = curline - 23 > 1 ? curline - 23 : 1;
+    int top = curline - (lastrow - 1) > 1 ? curline - (lastrow - 1) : 1;
     int k = sayrows();
-    drawlines(top, 2 + k, 23 - k);
+    drawlines(top, 2 + k, lastrow - 1 - k);
     bufseek(top);
     return mode::stay;
 }

@@ -2,9 +2,11 @@
 #include "files/writecmds.h"
 
 #include "buffer/linebuf.h"
+#include "buffer/marks.h"
 #include "common/args.h"
 #include "console/recorder.h"
 #include "console/text.h"
+#include "console/video.h"
 #include "files/fileio.h"
 #include "files/filestate.h"
 #include "lineedit/movement.h"
@@ -178,8 +180,8 @@ bool moved() {
 int writelines(int last) {
     sysmark(wrthandle);
     while (curline <= last && curline <= lastline) {
-        int len = bufcopyline(linebuf, 80);
-        if (sysputln(wrthandle, linebuf, len < 80 ? len : 80) == -1 || bufdn() == -1) {
+        int len = bufcopyline(linebuf, linemax);
+        if (sysputln(wrthandle, linebuf, len < linemax ? len : linemax) == -1 || bufdn() == -1) {
             sysrollback(wrthandle);
             return -1;
         }
@@ -237,7 +239,7 @@ mode cmdwrite(const byte* line) {
     if (bufseek(1) == -1 || bufremove(n) == -1) return mode::stay;
     bufkeepedited(edited);
     int k = sayrows();
-    drawlines(curline, 1 + k, 24 - k);
+    drawlines(curline, 1 + k, lastrow - k);
     if (bufbeyond()) bufsaved();
     bufseek(1);
     return mode::stay;

@@ -45,7 +45,7 @@ void removeat(int at, int count) {
 bool filltab(int c) {
     int j = lncur - 1;
     int g = scrcol() - lncols[j];
-    if (lncols[lnlen] + g + 1 >= 79) {
+    if (lncols[lnlen] + g + 1 >= lastcol) {
         lncur = static_cast<std::int16_t>(j);
         return false;
     }
@@ -71,7 +71,7 @@ bool overtype(int c) {
     byte old = lnbuf[lncur];
     lnbuf[lncur] = static_cast<byte>(c);
     mapcols(lncur, lnlen);
-    if (lncols[lnlen] > 79) {
+    if (lncols[lnlen] > lastcol) {
         lnbuf[lncur] = old;
         mapcols(lncur, lnlen);
         return false;
@@ -91,7 +91,7 @@ void insertat(int c) {
     ++lncur;
     ++lnlen;
     mapcols(lncur - 1, lnlen);
-    if (lncols[lnlen] > 79) {
+    if (lncols[lnlen] > lastcol) {
         // Take c out again. Typed inside a tab that could not be filled, c went in before the
         // tab, left of the cursor: the cursor first goes onto its index, else lndelback would
         // take it for a cursor past the end and only move it.
@@ -219,14 +219,14 @@ void lnleft() {
 
 void lnright() {
     if (pastend()) {
-        scrgoto(scrcol() + 1 < 79 ? scrcol() + 1 : 79, scrrow());
+        scrgoto(scrcol() + 1 < lastcol ? scrcol() + 1 : lastcol, scrrow());
     } else if (insidetab()) {
         placecursor();
     } else if (lncur < lnlen) {
         ++lncur;
         placecursor();
     } else {
-        scrgoto(scrcol() + 1 < 79 ? scrcol() + 1 : 79, scrrow());
+        scrgoto(scrcol() + 1 < lastcol ? scrcol() + 1 : lastcol, scrrow());
     }
 }
 
@@ -237,7 +237,7 @@ void colleft() {
 }
 
 void colright() {
-    if (scrcol() >= 79) return;
+    if (scrcol() >= lastcol) return;
     scrgoto(scrcol() + 1, scrrow());
     lnseekcol(scrcol());
 }

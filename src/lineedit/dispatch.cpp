@@ -3,6 +3,7 @@
 
 #include "buffer/block.h"
 #include "buffer/linebuf.h"
+#include "buffer/marks.h"
 #include "console/keyboard.h"
 #include "console/recorder.h"
 #include "console/screen.h"
@@ -36,25 +37,25 @@ void flip() {
 }
 
 void settop() {
-    marktop = curline;
+    setmarktop(curline);
     showmsg("marked buff top");
 }
 
 void setend() {
-    markend = curline;
+    setmarkend(curline);
     showmsg("marked buff end");
 }
 
 void put() {
     if (picked != 1) return;
     putblock();
-    marktop = markend = -1;
+    clearmarks();
 }
 
 void pick() {
     if (pickblock(marktop, markend) == -1) return;
     showmsg("buffer picked");
-    picked = 1;
+    setpicked(1);
 }
 
 const command commands[] = {
@@ -127,7 +128,7 @@ int putblock() {
     int k = curline;
     if (bufput(pickbuf, picksize, picklines) != 1) return -1;
     bufseek(k);
-    if (r != 24) drawlines(k + 1, r + 1, 24 - r);
+    if (r != lastrow) drawlines(k + 1, r + 1, lastrow - r);
     lnload();
     scrgoto(0, r);
     lnredraw();

@@ -40,7 +40,7 @@ void mapcols(int from, int to) {
 }
 
 int lncolumn() {
-    return lncols[lncur] < 79 ? lncols[lncur] : 79;
+    return lncols[lncur] < lastcol ? lncols[lncur] : lastcol;
 }
 
 int lnseekcol(int col) {
@@ -51,11 +51,11 @@ int lnseekcol(int col) {
 }
 
 void lndraw(int from, int to) {
-    if (lncols[from] >= lastcol()) return;
+    if (lncols[from] >= drawlimit()) return;
     scrgoto(lncols[from], scrrow());
     int i = from;
-    for (; i < to && lncols[i + 1] <= lastcol(); ++i) drawch(lnbuf[i], lncols[i]);
-    if (lncols[i] < 79) scrclreol();
+    for (; i < to && lncols[i + 1] <= drawlimit(); ++i) drawch(lnbuf[i], lncols[i]);
+    if (lncols[i] < lastcol) scrclreol();
 }
 
 void lnredraw() {

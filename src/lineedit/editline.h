@@ -9,10 +9,10 @@
 
 namespace vela {
 
-inline constexpr int lnmax = 80; // bytes in the edit line
+inline constexpr int lnmax = linemax; // bytes in the edit line
 
 extern byte lnbuf[lnmax];
-extern std::int16_t lnlen;   // bytes in lnbuf, 0 to 80
+extern std::int16_t lnlen;   // bytes in lnbuf, 0 to lnmax
 extern std::int16_t lncur;   // cursor index, 0 to lnlen
 extern std::int16_t lndirty; // 1 when lnbuf differs from the line buffer's line
 // Column on which the character at each index starts; lncols[lnlen] is the line's width. Valid

@@ -46,15 +46,15 @@ void drawline(int n) {
         return;
     }
     bufview v = bufstate();
-    if (puttext(v.area + v.bufp, 0) < 79) scrclreol();
+    if (puttext(v.area + v.bufp, 0) < lastcol) scrclreol();
 }
 
 void rollup(int k) {
     if (canscrup()) {
         scrup();
-        drawlines(k + 23, 24, 1);
+        drawlines(k + lastrow - 1, lastrow, 1);
     } else {
-        drawlines(k, 1, 24);
+        drawlines(k, 1, lastrow);
     }
 }
 
@@ -63,12 +63,12 @@ void rolldn(int k) {
         scrdn();
         drawlines(k, 1, 1);
     } else {
-        drawlines(k, 1, 24);
+        drawlines(k, 1, lastrow);
     }
 }
 
 int atbottom() {
-    return scrrow() == 24 ? 1 : 0;
+    return scrrow() == lastrow ? 1 : 0;
 }
 int attop() {
     return scrrow() == 1 ? 1 : 0;
@@ -85,8 +85,8 @@ int lndown() {
     lnload();
     lnseekcol(c);
     if (atbottom()) {
-        rollup(curline - 23);
-        scrgoto(c, 24);
+        rollup(curline - (lastrow - 1));
+        scrgoto(c, lastrow);
     } else {
         scrgoto(c, scrrow() + 1);
     }
@@ -117,7 +117,7 @@ int lnflip() {
     if (stored != 1) return stored;
     int row = scrrow();
     if (row <= 12) {
-        for (; row < 24 && !bufatlast(); ++row)
+        for (; row < lastrow && !bufatlast(); ++row)
             if (bufdn() != 1) return -1;
     } else {
         for (; row > 1 && !bufatfirst(); --row)
@@ -132,7 +132,7 @@ int gotoline(int n, int index) {
     if (lnstore() == -1) return -1;
     if (bufseek(n) == -1) return -1;
     if (bufbeyond() && bufup() == -1) return -1;
-    drawlines(curline, 1, 24);
+    drawlines(curline, 1, lastrow);
     lnload();
     lncur = static_cast<std::int16_t>(index < lnlen ? index : lnlen);
     scrgoto(lncolumn(), 1);

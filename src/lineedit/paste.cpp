@@ -74,7 +74,7 @@ cut putchar(byte c) {
     ++lncur;
     ++lnlen;
     mapcols(lncur - 1, lnlen);
-    if (lncols[lnlen] > 79) {
+    if (lncols[lnlen] > lastcol) {
         --lncur;
         --lnlen;
         std::memmove(lnbuf + lncur, lnbuf + lncur + 1, static_cast<std::size_t>(lnlen - lncur));
@@ -127,12 +127,12 @@ void countbyte(byte b) {
 // 12), so that what follows the paste shows below it. Then the edit line on the cursor's row.
 void drawpaste(int firstrow) {
     constexpr int middle = 12;
-    int row = firstrow + breaks <= 24 ? firstrow + breaks : middle;
+    int row = firstrow + breaks <= lastrow ? firstrow + breaks : middle;
     if (breaks > 0) {
-        if (firstrow + breaks <= 24)
-            drawlines(curline - breaks, firstrow, 25 - firstrow);
+        if (firstrow + breaks <= lastrow)
+            drawlines(curline - breaks, firstrow, lastrow + 1 - firstrow);
         else
-            drawlines(curline - (middle - 1), 1, 24);
+            drawlines(curline - (middle - 1), 1, lastrow);
     }
     scrgoto(0, row);
     mapcols(0, lnlen);

@@ -21,12 +21,12 @@ namespace {
 // Shows the new current line one row below the cursor's row, scrolling at the bottom.
 void showbelow() {
     if (atbottom()) {
-        rollup(curline - 23);
-        scrgoto(lncolumn(), 24);
+        rollup(curline - (lastrow - 1));
+        scrgoto(lncolumn(), lastrow);
         return;
     }
     int r = scrrow();
-    drawlines(curline, r + 1, 24 - r);
+    drawlines(curline, r + 1, lastrow - r);
     scrgoto(lncolumn(), r + 1);
 }
 
@@ -90,7 +90,7 @@ void lninsline() {
         return;
     }
     int r = scrrow();
-    drawlines(curline, r, 25 - r);
+    drawlines(curline, r, lastrow + 1 - r);
     scrgoto(lncolumn(), r);
 }
 
@@ -121,11 +121,11 @@ void lnsplit() {
     }
     std::memmove(lnbuf, lnbuf + k, static_cast<std::size_t>(len - k));
     lnlen = static_cast<std::int16_t>(len - k);
-    int row = atbottom() ? 24 : scrrow() + 1;
+    int row = atbottom() ? lastrow : scrrow() + 1;
     if (atbottom())
-        rollup(curline - 23);
+        rollup(curline - (lastrow - 1));
     else
-        drawlines(curline, scrrow() + 1, 24 - scrrow());
+        drawlines(curline, scrrow() + 1, lastrow - scrrow());
     scrgoto(0, row);
     lnredraw();
 }
@@ -139,7 +139,7 @@ void lnjoin() {
     int m = n + bufcopyline(lnbuf + (n < lnmax ? n : lnmax), lnmax - n);
     // Too long, or no room for the previous line to grow by the current one: the edit line is
     // the current line again, and a refusal for room is reported on the cursor's line.
-    if (m > 79 || (m > n && roomfor(m - n, 0) != 1)) {
+    if (m > lastcol || (m > n && roomfor(m - n, 0) != 1)) {
         bufcopyline(lnbuf, lnmax);
         return;
     }
@@ -164,7 +164,7 @@ void lnjoin() {
         return;
     }
     int r = scrrow() - 1;
-    drawlines(curline, r, 25 - r);
+    drawlines(curline, r, lastrow + 1 - r);
     scrgoto(0, r);
     lnredraw();
 }
@@ -189,7 +189,7 @@ void lndelline() {
         return;
     }
     int r = scrrow();
-    drawlines(curline, r, 25 - r);
+    drawlines(curline, r, lastrow + 1 - r);
     scrgoto(0, r);
 }
 

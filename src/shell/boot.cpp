@@ -3,6 +3,7 @@
 
 #include "buffer/block.h"
 #include "buffer/linebuf.h"
+#include "buffer/marks.h"
 #include "common/common.h"
 #include "console/recorder.h"
 #include "console/screen.h"
@@ -31,7 +32,7 @@ void bootall() {
     statusboot();
     bufinit();
     pickboot();
-    marktop = markend = -1;
+    marksboot();
     lnboot();
     fileboot();
     filestateboot();

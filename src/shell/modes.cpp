@@ -47,7 +47,7 @@ mode modeatkey() {
 
 int iscmdkey(int code) {
     int c = code & 0xff;
-    return c == 9 || (c >= 32 && c <= 126) ? 0 : 1;
+    return c == key::tab || (c >= ' ' && c <= '~') ? 0 : 1;
 }
 
 mode editmode() {

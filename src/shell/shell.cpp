@@ -3,6 +3,7 @@
 
 #include "buffer/block.h"
 #include "buffer/linebuf.h"
+#include "buffer/marks.h"
 #include "command/cmdloop.h"
 #include "common/common.h"
 #include "console/recorder.h"
@@ -22,16 +23,16 @@ void scrinit() {
     vidgetmode();
     vidsetmode(3);
     vidcls();
-    vidattr(0);
-    vidattr(3);
-    vidattr(5);
+    vidattr(attrnormal);
+    vidattr(attrunbold);
+    vidattr(attrunblink);
     recinit();
 }
 
 void scrdone() {
-    vidattr(0);
-    vidattr(3);
-    vidattr(5);
+    vidattr(attrnormal);
+    vidattr(attrunbold);
+    vidattr(attrunblink);
     vidcls();
     vidcursor(0, 0);
 }
@@ -43,7 +44,7 @@ void notice(const char* file) {
     char said[256];
     journalnotice(file, said, sizeof said);
     if (said[0] == 0) return;
-    scrgoto(0, 24);
+    scrgoto(0, lastrow);
     cmdsay(said);
     scrgoto(0, 1);
 }
@@ -75,21 +76,21 @@ int edmain(int count, const char* const* words, int recover) {
     settabs(8);
     tabhide();
     scrclear();
-    scrgoto(0, 24);
+    scrgoto(0, lastrow);
     cmdsay(banner1);
     cmdsay(banner2);
     scrgoto(0, 1);
     rdname[0] = NUL;
     wrtname[0] = NUL;
     bufinit();
-    marktop = markend = -1;
-    picked = 0;
+    clearmarks();
+    setpicked(0);
     if (recover == 1) {
-        scrgoto(0, 24);
+        scrgoto(0, lastrow);
         journalrecover();
         scrgoto(0, 1);
     } else if (count > 1) {
-        scrgoto(0, 24); // where the messages of the load belong
+        scrgoto(0, lastrow); // where the messages of the load belong
         saystart();
         cmdopenword(bytes(words[1]));
         cmdrest(bytes(words[1]));

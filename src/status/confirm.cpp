@@ -16,9 +16,9 @@ int confirmloss() {
 }
 
 int confirm(const char* question) {
-    vidattr(2);
+    vidattr(attrbold);
     puttext(question, 0);
-    vidattr(3);
+    vidattr(attrunbold);
     showstatus();
     int k = getkey();
     scrout(k);

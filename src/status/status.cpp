@@ -13,6 +13,13 @@ namespace vela {
 
 namespace {
 
+// Where the fields of row 0 start.
+constexpr int colfield = 12; // "column: "
+constexpr int errfield = 23; // an error report, over the file names and the message
+constexpr int rdfield = 25;  // the read file
+constexpr int wrtfield = 40; // the write file
+constexpr int msgfield = 60; // the message
+
 constexpr int msgsize = 80;
 constexpr int namesize = 15;   // a name as its field shows it: at most 14 characters
 constexpr int pathsize = 4096; // a name as the file system has it
@@ -47,9 +54,9 @@ void remember(byte* dst, const byte* src, int size) {
 
 void putfield(int col, const byte* text) {
     scrgoto(col, 0);
-    vidattr(2);
+    vidattr(attrbold);
     puttext(text, col);
-    vidattr(3);
+    vidattr(attrunbold);
 }
 
 void redraw(const byte* rd, const byte* wrt, const byte* msg) {
@@ -96,32 +103,32 @@ void showcol() {
 
 void putlnfield() {
     scrgoto(0, 0);
-    vidattr(2);
+    vidattr(attrbold);
     puttext("line: ", 0);
     putnum(bufln(), 5);
-    vidattr(3);
+    vidattr(attrunbold);
 }
 
 void putcolfield(int col) {
-    scrgoto(12, 0);
-    vidattr(2);
-    puttext("column: ", 12);
+    scrgoto(colfield, 0);
+    vidattr(attrbold);
+    puttext("column: ", colfield);
     putnum(col, 3);
-    vidattr(3);
+    vidattr(attrunbold);
 }
 
 void putrdname(const byte* name) {
-    putfield(25, name[0] != NUL ? name : bytes("no rdfile"));
+    putfield(rdfield, name[0] != NUL ? name : bytes("no rdfile"));
     remember(rdremembered, name, namesize);
 }
 
 void putwrtname(const byte* name) {
-    putfield(40, name[0] != NUL ? name : bytes("no wrtfile"));
+    putfield(wrtfield, name[0] != NUL ? name : bytes("no wrtfile"));
     remember(wrtremembered, name, namesize);
 }
 
 void putmsg(const byte* msg) {
-    putfield(60, msg);
+    putfield(msgfield, msg);
     remember(message, msg, msgsize);
 }
 
@@ -166,10 +173,10 @@ void showerr(const char* prefix, const char* msg) {
     scrclrline();
     putlnfield();
     putcolfield(c);
-    vidattr(2);
-    int w = puttext(prefix, 23);
-    puttext(msg, 23 + w);
-    vidattr(3);
+    vidattr(attrbold);
+    int w = puttext(prefix, errfield);
+    puttext(msg, errfield + w);
+    vidattr(attrunbold);
     getkey();
     scrgoto(0, 0);
     scrclrline();
@@ -184,9 +191,9 @@ void showerr(const char* prefix, const char* msg) {
 namespace {
 
 void report(const char* prefix, const char* msg) {
-    vidattr(4);
+    vidattr(attrblink);
     showerr(prefix, msg);
-    vidattr(5);
+    vidattr(attrunblink);
 }
 
 } // namespace
