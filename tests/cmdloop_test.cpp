@@ -229,7 +229,7 @@ TEST_F(cmdloop, leaving_with_no_line_moved_restores_the_text_rows) {
         boot();
         setlines(numbered("1-40"));
         showat(c.line, c.row);
-        lncur = 2;
+        lnsetcur(2);
         scrgoto(2, c.row);
         cells before = textrows();
         command("count 3");
@@ -285,8 +285,8 @@ TEST_F(cmdloop, leaving_after_a_moved_line_shows_it_on_row_one) {
 
 TEST_F(cmdloop, entry_stores_the_changed_edit_line) {
     showat(12, 12);
-    lnbuf[0] = 'X';
-    lndirty = 1;
+    lnput(0, 'X');
+    lnsetdirty(1);
     press(key::edit);
     EXPECT_EQ(cmdmode(), mode::edit);
     EXPECT_EQ(lines()[11], "X12");
@@ -301,9 +301,8 @@ TEST_F(cmdloop, an_edit_line_that_cannot_be_stored_keeps_edit_mode) {
     setlines(all);
     showat(1, 1);
     cells before = textrows();
-    std::memset(lnbuf, 'x', 80);
-    lnlen = 80;
-    lndirty = 1;
+    lnset(bytes(std::string(80, 'x').c_str()), 80);
+    lnsetdirty(1);
     press('k'); // the error waits for one key
     EXPECT_EQ(cmdmode(), mode::edit);
     EXPECT_EQ(lines()[0], "a");

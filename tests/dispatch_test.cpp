@@ -396,9 +396,10 @@ TEST_F(dispatch, goto_goes_to_the_line_typed_or_stays_where_the_cursor_was) {
 
 TEST_F(dispatch, goto_that_cannot_store_the_line_puts_the_cursor_back) {
     start(numbered(30), 10, 10, 3);
-    leave(1);             // no room for the line to grow
-    lnbuf[lnlen++] = 'x'; // the edit line one byte longer, not yet stored
-    lndirty = 1;
+    leave(1);         // no room for the line to grow
+    lnopen(lnlen, 1); // the edit line one byte longer, not yet stored
+    lnput(lnlen - 1, 'x');
+    lnsetdirty(1);
     type("9");
     press(key::enter);
     press(key::esc); // takes "main buffer is full"

@@ -106,7 +106,7 @@ TEST_F(editline, a_wider_line_is_cut_at_column_78_and_the_cursor_at_its_end_stan
     lnredraw();
     EXPECT_EQ(text(3), std::string(79, 'w'));
     EXPECT_EQ(lncols[lnlen], 80);
-    lncur = lnlen;
+    lnsetcur(lnlen);
     EXPECT_EQ(lncolumn(), 79);
     lnredraw();
     EXPECT_EQ(cursor(), std::make_pair(3, 79));
@@ -131,7 +131,7 @@ TEST_F(editline, a_line_of_eighty_tabs_is_shown_blank_with_the_cursor_on_the_las
     scrgoto(0, 2);
     lnredraw();
     EXPECT_EQ(text(2), "");
-    lncur = lnlen;
+    lnsetcur(lnlen);
     lnredraw();
     EXPECT_EQ(cursor(), std::make_pair(2, 79));
 }
@@ -141,14 +141,14 @@ TEST_F(editline, redraw_starts_at_the_character_before_the_cursor) {
     lnload();
     spoil(4);
     scrgoto(0, 4);
-    lncur = 3;
+    lnsetcur(3);
     pcresetwrites();
     lnredraw();
     EXPECT_EQ(text(4), "##cdef");
     EXPECT_EQ(pcrowwrites(4), 78); // columns 2 to 79
     EXPECT_EQ(cursor(), std::make_pair(4, 3));
 
-    lncur = 0;
+    lnsetcur(0);
     lnredraw();
     EXPECT_EQ(text(4), "abcdef");
     EXPECT_EQ(cursor(), std::make_pair(4, 0));
@@ -157,8 +157,8 @@ TEST_F(editline, redraw_starts_at_the_character_before_the_cursor) {
 TEST_F(editline, loads_the_current_line_with_the_cursor_at_its_start_and_unchanged) {
     setlines({"one", "two\tx"});
     bufseek(2);
-    lncur = 2;
-    lndirty = 1;
+    lnsetcur(2);
+    lnsetdirty(1);
     lnload();
     EXPECT_EQ(edit(), "two\tx");
     EXPECT_EQ(lncur, 0);
@@ -192,8 +192,8 @@ TEST_F(editline, a_line_of_81_bytes_is_truncated_to_80_with_a_report) {
     EXPECT_EQ(edit(), std::string(80, 'e'));
     EXPECT_EQ(lines(), std::vector<std::string>{long81}); // the buffer keeps the whole line
 
-    lnbuf[0] = 'E'; // once changed and stored, the line is its first 80 bytes
-    lndirty = 1;
+    lnput(0, 'E'); // once changed and stored, the line is its first 80 bytes
+    lnsetdirty(1);
     EXPECT_EQ(lnstore(), 1);
     EXPECT_EQ(lines(), std::vector<std::string>{"E" + std::string(79, 'e')});
 }
@@ -201,7 +201,7 @@ TEST_F(editline, a_line_of_81_bytes_is_truncated_to_80_with_a_report) {
 TEST_F(editline, storing_a_lone_unchanged_line_touches_nothing) {
     setlines({"one"});
     lnload();
-    lnbuf[0] = 'X'; // not marked changed: the store must not look at the text
+    lnput(0, 'X'); // not marked changed: the store must not look at the text
     EXPECT_EQ(lnstore(), 1);
     EXPECT_EQ(lines(), std::vector<std::string>{"one"});
     EXPECT_EQ(bufchanged(), 0);
@@ -211,8 +211,8 @@ TEST_F(editline, storing_a_changed_line_replaces_it_and_clears_the_mark) {
     setlines({"one", "two"});
     bufseek(2);
     lnload();
-    lnbuf[1] = 'W';
-    lndirty = 1;
+    lnput(1, 'W');
+    lnsetdirty(1);
     EXPECT_EQ(lnstore(), 1);
     EXPECT_EQ(lndirty, 0);
     EXPECT_EQ(lines(), (std::vector<std::string>{"one", "tWo"}));
@@ -223,16 +223,16 @@ TEST_F(editline, storing_at_the_end_position_adds_a_line_even_an_empty_one) {
     setlines({"one"});
     bufseek(2);
     lnload();
-    lndirty = 1;
+    lnsetdirty(1);
     EXPECT_EQ(lnstore(), 1);
     EXPECT_EQ(lines(), (std::vector<std::string>{"one", ""}));
 
     bufseek(32000);
     lnload();
-    lnbuf[0] = 'n';
-    lnbuf[1] = 'w';
-    lnlen = 2;
-    lndirty = 1;
+    lnput(0, 'n');
+    lnput(1, 'w');
+    lnsetlen(2);
+    lnsetdirty(1);
     EXPECT_EQ(lnstore(), 1);
     EXPECT_EQ(lines(), (std::vector<std::string>{"one", "", "nw"}));
     EXPECT_EQ(curline, 3);
@@ -247,15 +247,14 @@ struct editlinefull : editline {
         leave(1);
         lnload();
         std::string grown = "shorter";
-        std::copy(grown.begin(), grown.end(), lnbuf);
-        lnlen = static_cast<std::int16_t>(grown.size());
-        lndirty = 1;
+        lnset(bytes(grown.c_str()), static_cast<int>(grown.size()));
+        lnsetdirty(1);
     }
 };
 
 TEST_F(editlinefull, a_failed_store_reports_and_keeps_the_line_marked) {
     EXPECT_EQ(firstreport([] { lnstore(); }), "error: main buffer is full");
-    lndirty = 1;
+    lnsetdirty(1);
 
     press({key::esc, key::esc});
     EXPECT_EQ(lnstore(), -1);
@@ -311,11 +310,11 @@ TEST_F(editline, seeking_a_column_gives_the_first_index_at_or_right_of_it) {
 TEST_F(editline, the_cursor_column_is_the_mapped_column_cut_at_79) {
     setlines({"a\tbc" + std::string(76, 'x')});
     lnload();
-    lncur = 2;
+    lnsetcur(2);
     EXPECT_EQ(lncolumn(), 8);
-    lncur = 75;
+    lnsetcur(75);
     EXPECT_EQ(lncolumn(), 79);
-    lncur = 71;
+    lnsetcur(71);
     EXPECT_EQ(lncolumn(), 77);
 }
 

@@ -74,9 +74,9 @@ std::string unixtext(const strings& lines) {
 
 // The edit line changed as typing changes it: lnbuf rewritten, marked changed.
 void typeinto(const std::string& text) {
-    for (std::size_t i = 0; i < text.size(); ++i) lnbuf[i] = static_cast<byte>(text[i]);
-    lnlen = static_cast<std::int16_t>(text.size());
-    lndirty = 1;
+    for (std::size_t i = 0; i < text.size(); ++i) lnput(i, static_cast<byte>(text[i]));
+    lnsetlen(text.size());
+    lnsetdirty(1);
     mapcols(0, lnlen);
 }
 
@@ -118,7 +118,7 @@ TEST_F(journal, written_and_read_back_whole) {
     bufseek(5);
     lnload();
     typeinto("typed, not stored");
-    lncur = 6;
+    lnsetcur(6);
     long long at = systell(rdhandle);
     strings before = lines();
     ASSERT_EQ(journalwrite(), 1);

@@ -212,7 +212,7 @@ TEST_F(paste, a_full_buffer_stops_the_paste_at_the_line_break) {
     bufseek(1);
     lnload();
     scrgoto(3, 1);
-    lncur = 3;
+    lnsetcur(3);
     pushpaste("12345\rabcdefgh\rnever");
     std::string report = firstreport([] { insertmode(); });
     EXPECT_EQ(report, "error: paste cut in line 2 of 3: buffer full");

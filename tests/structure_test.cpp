@@ -45,7 +45,7 @@ std::vector<int> scrolls() {
 // the drawing so far forgotten.
 void show(int line, int row, int cur = 0) {
     showat(line, row);
-    lncur = static_cast<std::int16_t>(cur);
+    lnsetcur(cur);
     scrgoto(lncolumn(), row);
     pcresetwrites();
     scrolls();

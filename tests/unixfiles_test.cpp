@@ -441,8 +441,8 @@ TEST_F(unixfiles, the_emergency_copy_holds_only_what_the_user_changed) {
     EXPECT_FALSE(exists("vela.save"));
 
     lnload();
-    lnbuf[0] = 'O';
-    lndirty = 1;
+    lnput(0, 'O');
+    lnsetdirty(1);
     EXPECT_EQ(rescueneeded(), 1);
     writefile("vela.save", "older\n");
     int n = rescue(said, sizeof said);
@@ -452,7 +452,7 @@ TEST_F(unixfiles, the_emergency_copy_holds_only_what_the_user_changed) {
     EXPECT_EQ(modeof("vela.save.1"), 0600u);
     EXPECT_EQ(readfile("vela.save"), "older\n");
 
-    lndirty = 0;
+    lnsetdirty(0);
     docmd(cmdappend, "append in");
     EXPECT_EQ(rescueneeded(), 1) << "append is a change";
     savecmd(); // no write file: nothing saved

@@ -787,15 +787,14 @@ void journalrecover() {
     if (found.editline > 0 && found.editline <= lastline + 1) {
         bufseek(static_cast<int>(found.editline));
         lnload();
-        std::memcpy(lnbuf, found.edit.at, static_cast<std::size_t>(found.edit.len));
-        lnlen = static_cast<std::int16_t>(found.edit.len);
-        lndirty = 1;
+        lnset(reinterpret_cast<const byte*>(found.edit.at), static_cast<int>(found.edit.len));
+        lnsetdirty(1);
         mapcols(0, lnlen);
     } else {
         bufseek(static_cast<int>(found.line));
         lnload();
     }
-    lncur = static_cast<std::int16_t>(found.col < lnlen ? (found.col > 0 ? found.col : 0) : lnlen);
+    lnsetcur(found.col < lnlen ? (found.col > 0 ? static_cast<int>(found.col) : 0) : lnlen);
     std::snprintf(ours, sizeof ours, "%s", foundpath);
     adopted = true;
     current = false;

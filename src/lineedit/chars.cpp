@@ -34,11 +34,6 @@ void placecursor() {
     scrgoto(lncolumn(), scrrow());
 }
 
-void removeat(int at, int count) {
-    std::memmove(lnbuf + at, lnbuf + at + count, static_cast<std::size_t>(lnlen - at - count));
-    lnlen = static_cast<std::int16_t>(lnlen - count);
-}
-
 // A character typed inside the blank span of the tab at lncur - 1: the tab's left part becomes
 // blanks, the character lands in the cursor's column and a tab after it keeps the text after
 // the old tab in its columns. Returns false (with lncur on the tab) when the line has no room.
@@ -46,18 +41,16 @@ bool filltab(int c) {
     int j = lncur - 1;
     int g = scrcol() - lncols[j];
     if (lncols[lnlen] + g + 1 >= lastcol) {
-        lncur = static_cast<std::int16_t>(j);
+        lnsetcur(j);
         return false;
     }
     int puttab = tabplace() != tabwidth() - 1 ? 1 : 0;
-    int tail = lnlen - j - 1;
-    std::memmove(lnbuf + j + g + 1 + puttab, lnbuf + j + 1, static_cast<std::size_t>(tail));
-    std::memset(lnbuf + j, ' ', static_cast<std::size_t>(g));
-    lnbuf[j + g] = static_cast<byte>(c);
-    if (puttab) lnbuf[j + g + 1] = TAB;
-    lnlen = static_cast<std::int16_t>(lnlen + g + puttab);
-    lncur = static_cast<std::int16_t>(j + g + 1);
-    lndirty = 1;
+    lnopen(j + 1, g + puttab);
+    for (int i = j; i < j + g; ++i) lnput(i, ' ');
+    lnput(j + g, c);
+    if (puttab) lnput(j + g + 1, TAB);
+    lnsetcur(j + g + 1);
+    lnsetdirty(1);
     mapcols(j, lnlen);
     // The blanks start at j, left of the character before the cursor: their cells showed the
     // old tab (in reverse when tabs are shown) and are drawn again.
@@ -69,15 +62,15 @@ bool filltab(int c) {
 // 79), with the line as it was.
 bool overtype(int c) {
     byte old = lnbuf[lncur];
-    lnbuf[lncur] = static_cast<byte>(c);
+    lnput(lncur, c);
     mapcols(lncur, lnlen);
     if (lncols[lnlen] > lastcol) {
-        lnbuf[lncur] = old;
+        lnput(lncur, old);
         mapcols(lncur, lnlen);
         return false;
     }
-    lndirty = 1;
-    ++lncur;
+    lnsetdirty(1);
+    lnsetcur(lncur + 1);
     if (c == TAB || old == TAB)
         lnredraw();
     else
@@ -86,10 +79,9 @@ bool overtype(int c) {
 }
 
 void insertat(int c) {
-    std::memmove(lnbuf + lncur + 1, lnbuf + lncur, static_cast<std::size_t>(lnlen - lncur));
-    lnbuf[lncur] = static_cast<byte>(c);
-    ++lncur;
-    ++lnlen;
+    lnopen(lncur, 1);
+    lnput(lncur, c);
+    lnsetcur(lncur + 1);
     mapcols(lncur - 1, lnlen);
     if (lncols[lnlen] > lastcol) {
         // Take c out again. Typed inside a tab that could not be filled, c went in before the
@@ -99,15 +91,16 @@ void insertat(int c) {
         lndelback();
         return;
     }
-    lndirty = 1;
+    lnsetdirty(1);
     lnredraw();
 }
 
 // Blanks up to the cursor's column, so that the next character lands there.
 void padtocursor() {
     int from = lnlen;
-    for (int n = scrcol() - lncolumn(); n > 0 && lnlen < lnmax; --n) lnbuf[lnlen++] = ' ';
-    lncur = lnlen;
+    int want = lnlen + scrcol() - lncolumn();
+    lnpad(want < lnmax ? want : lnmax);
+    lnsetcur(lnlen);
     mapcols(from, lnlen);
 }
 
@@ -129,7 +122,7 @@ void lnover(int c) {
     int before = lncur;
     if (aftertab() && filltab(c)) return;
     // A dropped key leaves the cursor as it was, inside the tab it could not fill.
-    if (!overtype(c)) lncur = static_cast<std::int16_t>(before);
+    if (!overtype(c)) lnsetcur(before);
 }
 
 void lninsert(int c) {
@@ -146,9 +139,9 @@ void lndelback() {
         return;
     }
     if (lncur == 0) return;
-    lndirty = 1;
-    removeat(lncur - 1, 1);
-    --lncur;
+    lnsetdirty(1);
+    lncut(lncur - 1, 1);
+    lnsetcur(lncur - 1);
     lnredraw();
 }
 
@@ -157,21 +150,21 @@ void lndelchar() {
         scrgoto(scrcol() - 1, scrrow());
         return;
     }
-    lndirty = 1;
+    lnsetdirty(1);
     if (lncur == lnlen) {
         if (lncur == 0) return;
-        --lncur;
-        --lnlen;
+        lnsetcur(lncur - 1);
+        lnsetlen(lnlen - 1);
     } else {
-        removeat(lncur, 1);
+        lncut(lncur, 1);
     }
     lnredraw();
 }
 
 void lntrunc() {
     if (lncur == lnlen) return;
-    lndirty = 1;
-    lnlen = lncur;
+    lnsetdirty(1);
+    lnsetlen(lncur);
     lnredraw();
 }
 
@@ -179,32 +172,33 @@ void lnundo() {
     lnload();
     lnredraw();
     lnhome();
-    lndirty = 0;
+    lnsetdirty(0);
 }
 
 void lnkill(int c) {
     if (lncur == lnlen) return;
-    lndirty = 1;
+    lnsetdirty(1);
     int k = 1;
     while (lncur + k < lnlen && lnbuf[lncur + k] != c) ++k;
-    removeat(lncur, k);
+    lncut(lncur, k);
     lnredraw();
 }
 
 void lnsearch(int c) {
     if (lncur == lnlen) return;
-    ++lncur;
-    while (lncur < lnlen && lnbuf[lncur] != c) ++lncur;
+    int at = lncur + 1;
+    while (at < lnlen && lnbuf[at] != c) ++at;
+    lnsetcur(at);
     placecursor();
 }
 
 void lnhome() {
-    lncur = 0;
+    lnsetcur(0);
     scrgoto(0, scrrow());
 }
 
 void lnend() {
-    lncur = lnlen;
+    lnsetcur(lnlen);
     placecursor();
 }
 
@@ -212,7 +206,7 @@ void lnleft() {
     if (pastend()) {
         scrgoto(scrcol() - 1 > 0 ? scrcol() - 1 : 0, scrrow());
     } else if (lncur > 0) {
-        --lncur;
+        lnsetcur(lncur - 1);
         placecursor();
     }
 }
@@ -223,7 +217,7 @@ void lnright() {
     } else if (insidetab()) {
         placecursor();
     } else if (lncur < lnlen) {
-        ++lncur;
+        lnsetcur(lncur + 1);
         placecursor();
     } else {
         scrgoto(scrcol() + 1 < lastcol ? scrcol() + 1 : lastcol, scrrow());

@@ -132,7 +132,7 @@ int putblock() {
     lnload();
     scrgoto(0, r);
     lnredraw();
-    lncur = static_cast<std::int16_t>(c < lnlen ? c : lnlen);
+    lnsetcur(c < lnlen ? c : lnlen);
     scrgoto(lncolumn(), r);
     return 1;
 }

@@ -6,37 +6,84 @@
 #include "console/text.h"
 #include "status/status.h"
 
+#include <cstring>
+
 namespace vela {
 
-byte lnbuf[lnmax];
-std::int16_t lnlen;
-std::int16_t lncur;
-std::int16_t lndirty;
-int lncols[lnmax + 1];
+namespace {
+
+byte text[lnmax];
+std::int16_t length;
+std::int16_t cursor;
+std::int16_t changed;
+int columns[lnmax + 1];
+
+} // namespace
+
+const byte* const lnbuf = text;
+const std::int16_t& lnlen = length;
+const std::int16_t& lncur = cursor;
+const std::int16_t& lndirty = changed;
+const int* const lncols = columns;
+
+void lnsetcur(int index) {
+    cursor = static_cast<std::int16_t>(index);
+}
+
+void lnsetdirty(int flag) {
+    changed = static_cast<std::int16_t>(flag);
+}
+
+void lnput(int at, int c) {
+    text[at] = static_cast<byte>(c);
+}
+
+void lnopen(int at, int count) {
+    std::memmove(text + at + count, text + at, static_cast<std::size_t>(length - at));
+    length = static_cast<std::int16_t>(length + count);
+}
+
+void lncut(int at, int count) {
+    std::memmove(text + at, text + at + count, static_cast<std::size_t>(length - at - count));
+    length = static_cast<std::int16_t>(length - count);
+}
+
+void lnsetlen(int len) {
+    length = static_cast<std::int16_t>(len);
+}
+
+void lnpad(int len) {
+    for (; length < len; ++length) text[length] = ' ';
+}
+
+void lnset(const byte* from, int len) {
+    std::memmove(text, from, static_cast<std::size_t>(len));
+    length = static_cast<std::int16_t>(len);
+}
 
 void lnload() {
-    lncur = 0;
-    lndirty = 0;
-    int len = bufcopyline(lnbuf, lnmax);
+    cursor = 0;
+    changed = 0;
+    int len = bufcopyline(text, lnmax);
     if (len > lnmax) {
         usererr("line truncated");
         len = lnmax;
     }
-    lnlen = static_cast<std::int16_t>(len);
-    mapcols(0, lnlen);
+    length = static_cast<std::int16_t>(len);
+    mapcols(0, length);
 }
 
 int lnstore() {
-    if (lndirty == 0) return 1;
-    lndirty = 0;
-    int r = bufbeyond() ? bufinsert(lnbuf, lnlen) : bufreplace(lnbuf, lnlen);
-    if (r != 1) lndirty = 1;
+    if (changed == 0) return 1;
+    changed = 0;
+    int r = bufbeyond() ? bufinsert(text, length) : bufreplace(text, length);
+    if (r != 1) changed = 1;
     return r;
 }
 
 void mapcols(int from, int to) {
-    lncols[0] = 0;
-    for (int i = from; i < to; ++i) lncols[i + 1] = lncols[i] + chwidth(lnbuf[i], lncols[i]);
+    columns[0] = 0;
+    for (int i = from; i < to; ++i) columns[i + 1] = columns[i] + chwidth(text[i], columns[i]);
 }
 
 int lncolumn() {
@@ -46,7 +93,7 @@ int lncolumn() {
 int lnseekcol(int col) {
     int i = 0;
     while (i < lnlen && lncols[i] < col) ++i;
-    lncur = static_cast<std::int16_t>(i);
+    cursor = static_cast<std::int16_t>(i);
     return i;
 }
 
@@ -69,8 +116,8 @@ void lnredrawfrom(int from) {
 }
 
 void lnboot() {
-    lnlen = lncur = lndirty = 0;
-    lncols[0] = 0;
+    length = cursor = changed = 0;
+    columns[0] = 0;
 }
 
 } // namespace vela

@@ -1,6 +1,6 @@
 // The edit line: the current line held apart from the line buffer while the cursor stays on it,
-// its column map and its drawing. The character, structure and dispatch operations of the line
-// editor work on this state directly; everything else goes through the functions below.
+// its column map and its drawing. Everyone reads its state; only the operations below change
+// it.
 #pragma once
 
 #include "common/common.h"
@@ -11,13 +11,29 @@ namespace vela {
 
 inline constexpr int lnmax = linemax; // bytes in the edit line
 
-extern byte lnbuf[lnmax];
-extern std::int16_t lnlen;   // bytes in lnbuf, 0 to lnmax
-extern std::int16_t lncur;   // cursor index, 0 to lnlen
-extern std::int16_t lndirty; // 1 when lnbuf differs from the line buffer's line
+extern const byte* const lnbuf;
+extern const std::int16_t& lnlen;   // bytes in lnbuf, 0 to lnmax
+extern const std::int16_t& lncur;   // cursor index, 0 to lnlen
+extern const std::int16_t& lndirty; // 1 when lnbuf differs from the line buffer's line
 // Column on which the character at each index starts; lncols[lnlen] is the line's width. Valid
 // for indices 0 to lnlen.
-extern int lncols[lnmax + 1];
+extern const int* const lncols;
+
+// The changes of the edit line. None draws or maps the columns again (mapcols does that).
+void lnsetcur(int index);
+void lnsetdirty(int flag);
+// The byte at index at, below lnlen.
+void lnput(int at, int c);
+// count bytes more at index at, the bytes from at on moved up (the new ones are set with lnput).
+void lnopen(int at, int count);
+// count bytes fewer at index at, the bytes after them moved down.
+void lncut(int at, int count);
+// The length, 0 to lnmax; bytes past the old length keep whatever they held.
+void lnsetlen(int len);
+// Blanks added at the end up to the length len.
+void lnpad(int len);
+// The whole line (at most lnmax bytes); the cursor and the changed mark stay.
+void lnset(const byte* text, int len);
 
 // The current line of the line buffer becomes the edit line; nothing is drawn.
 void lnload();

@@ -134,7 +134,7 @@ int gotoline(int n, int index) {
     if (bufbeyond() && bufup() == -1) return -1;
     drawlines(curline, 1, lastrow);
     lnload();
-    lncur = static_cast<std::int16_t>(index < lnlen ? index : lnlen);
+    lnsetcur(index < lnlen ? index : lnlen);
     scrgoto(lncolumn(), 1);
     return 1;
 }

@@ -48,12 +48,11 @@ cut padtocursor() {
     if (want <= 0) return cut::none;
     if (lnlen + want > lnmax) return cut::line;
     if (!roomfor(lnlen + want)) return cut::buffer;
-    std::memset(lnbuf + lnlen, ' ', static_cast<std::size_t>(want));
     int from = lnlen;
-    lnlen = static_cast<std::int16_t>(lnlen + want);
-    lncur = lnlen;
+    lnpad(lnlen + want);
+    lnsetcur(lnlen);
     mapcols(from, lnlen);
-    lndirty = 1;
+    lnsetdirty(1);
     return cut::none;
 }
 
@@ -69,19 +68,17 @@ cut intotab(byte c) {
 cut putchar(byte c) {
     if (lnlen >= lnmax) return cut::line;
     if (!roomfor(lnlen + 1)) return cut::buffer;
-    std::memmove(lnbuf + lncur + 1, lnbuf + lncur, static_cast<std::size_t>(lnlen - lncur));
-    lnbuf[lncur] = c;
-    ++lncur;
-    ++lnlen;
+    lnopen(lncur, 1);
+    lnput(lncur, c);
+    lnsetcur(lncur + 1);
     mapcols(lncur - 1, lnlen);
     if (lncols[lnlen] > lastcol) {
-        --lncur;
-        --lnlen;
-        std::memmove(lnbuf + lncur, lnbuf + lncur + 1, static_cast<std::size_t>(lnlen - lncur));
+        lnsetcur(lncur - 1);
+        lncut(lncur, 1);
         mapcols(lncur, lnlen);
         return cut::line;
     }
-    lndirty = 1;
+    lnsetdirty(1);
     return cut::none;
 }
 
@@ -94,10 +91,9 @@ cut breakline() {
     if (lastline + newlines > bufmaxlines || (grow > 0 && bufhasroom(grow) != 1))
         return cut::buffer;
     if ((bufbeyond() ? bufinsert(lnbuf, left) : bufreplace(lnbuf, left)) != 1) return cut::buffer;
-    std::memmove(lnbuf, lnbuf + left, static_cast<std::size_t>(right));
-    lnlen = static_cast<std::int16_t>(right);
-    lncur = 0;
-    lndirty = 0;
+    lncut(0, left);
+    lnsetcur(0);
+    lnsetdirty(0);
     if (bufdn() != 1 || bufinsert(lnbuf, lnlen) != 1) return cut::buffer;
     stored = lnlen + 1;
     mapcols(0, lnlen);

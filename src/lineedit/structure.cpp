@@ -52,11 +52,11 @@ int storedlength() {
 // replaced the line, so the edit line takes the whole line back, marked changed, and the row
 // shows it with the cursor where it stood.
 void keepwhole(int len, int cur, int col) {
-    lnlen = static_cast<std::int16_t>(len);
-    lndirty = 1;
-    lncur = 0;
+    lnsetlen(len);
+    lnsetdirty(1);
+    lnsetcur(0);
     lnredraw();
-    lncur = static_cast<std::int16_t>(cur);
+    lnsetcur(cur);
     scrgoto(col, scrrow());
 }
 
@@ -65,7 +65,7 @@ void keepwhole(int len, int cur, int col) {
 void lnnewline() {
     if (bufbeyond()) {
         if (bufinsert(lnbuf, lnlen) != 1) return;
-        lndirty = 0;
+        lnsetdirty(0);
     } else if (lnstore() != 1) {
         return;
     }
@@ -101,14 +101,14 @@ void lnsplit() {
     int grows = atend ? len + 2 : len + 1 - storedlength();
     if (roomfor(grows, atend ? 2 : 1) != 1) return;
     int wasdirty = lndirty;
-    lndirty = 0;
+    lnsetdirty(0);
     int stored = atend ? bufinsert(lnbuf, k) : bufreplace(lnbuf, k);
     if (stored != 1) {
-        lndirty = static_cast<std::int16_t>(wasdirty);
+        lnsetdirty(wasdirty);
         return;
     }
-    lnlen = static_cast<std::int16_t>(k);
-    lncur = 0;
+    lnsetlen(k); // the left part is drawn on its row; the right part is still in the edit line
+    lnsetcur(0);
     lnredraw();
     if (bufdn() != 1) {
         keepwhole(len, k, col);
@@ -119,8 +119,8 @@ void lnsplit() {
         keepwhole(len, k, col);
         return;
     }
-    std::memmove(lnbuf, lnbuf + k, static_cast<std::size_t>(len - k));
-    lnlen = static_cast<std::int16_t>(len - k);
+    lnsetlen(len);
+    lncut(0, k);
     int row = atbottom() ? lastrow : scrrow() + 1;
     if (atbottom())
         rollup(curline - (lastrow - 1));
@@ -134,25 +134,24 @@ void lnjoin() {
     if (bufatfirst()) return;
     if (lnstore() != 1) return;
     if (bufup() != 1) return;
-    int n = bufcopyline(lnbuf, lnmax);
+    byte joined[lnmax];
+    int n = bufcopyline(joined, lnmax);
     if (bufdn() != 1) return;
-    int m = n + bufcopyline(lnbuf + (n < lnmax ? n : lnmax), lnmax - n);
-    // Too long, or no room for the previous line to grow by the current one: the edit line is
-    // the current line again, and a refusal for room is reported on the cursor's line.
-    if (m > lastcol || (m > n && roomfor(m - n, 0) != 1)) {
-        bufcopyline(lnbuf, lnmax);
-        return;
-    }
+    int m = n + bufcopyline(joined + (n < lnmax ? n : lnmax), lnmax - n);
+    // Too long, or no room for the previous line to grow by the current one: the edit line stays
+    // the current line, and a refusal for room is reported on the cursor's line.
+    if (m > lastcol || (m > n && roomfor(m - n, 0) != 1)) return;
     if (bufup() != 1) return;
-    lnlen = static_cast<std::int16_t>(m);
-    lndirty = 1;
+    lnset(joined, m);
+    lnsetdirty(1);
     if (lnstore() != 1) {
         // The room was there, so the line buffer found its text damaged and has said so: stay
         // on the line as it is stored.
-        lndirty = 0;
+        lnsetdirty(0);
         bufdn();
-        int len = bufcopyline(lnbuf, lnmax);
-        lnlen = static_cast<std::int16_t>(len < lnmax ? len : lnmax);
+        byte line[lnmax];
+        int len = bufcopyline(line, lnmax);
+        lnset(line, len < lnmax ? len : lnmax);
         return;
     }
     if (bufdn() != 1 || bufdelete() != 1 || bufup() != 1) return;
