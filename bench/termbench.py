@@ -777,6 +777,9 @@ def parse_args(argv):
     p.add_argument("--dump", help="directory to write each run's terminal output to")
     p.add_argument("--keep", action="store_true", help="keep the working directory")
     p.add_argument("--report", metavar="JSON", help="print the tables of a result file again")
+    p.add_argument("--missing", action="store_true",
+                   help="print the peers of --editors that are not installed, and stop "
+                   "(bench/run installs those)")
     a = p.parse_args(argv)
     a.dump = os.path.abspath(a.dump) if a.dump else None
     a.json = os.path.abspath(a.json) if a.json else None
@@ -802,6 +805,11 @@ def parse_args(argv):
     return a
 
 
+def missing(editors):
+    """The peers among editors that are not on PATH (vela is built, not installed)."""
+    return [e for e in editors if e != "vela" and shutil.which(e) is None]
+
+
 def usable(editor, vela):
     if editor == "vela":
         return os.access(vela, os.X_OK)
@@ -812,6 +820,9 @@ def main(argv=None):
     a = parse_args(sys.argv[1:] if argv is None else argv)
     if a.report:
         return reprint(a.report)
+    if a.missing:
+        print(" ".join(missing(a.editors)))
+        return 0
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     vela = os.path.abspath(a.vela)
     editors = []

@@ -1,12 +1,16 @@
 """Tests of how termbench turns runs into figures: pairing each keyed run with the baseline of
 its round, leaving failed runs out, the summary's ratios and targets, and a result file read
-back. Run with: python3 -m unittest bench/test_termbench.py"""
+back; and of the peers it tells bench/run to install. None needs a peer installed. Run with:
+python3 -m unittest bench/test_termbench.py (the test command runs them too)."""
 
+import contextlib
+import io
 import json
 import os
 import sys
 import tempfile
 import unittest
+from unittest import mock
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import termbench as tb  # noqa: E402
@@ -186,6 +190,42 @@ class ResultFile(unittest.TestCase):
         self.assertAlmostEqual(figs[("down", "lf", "paced", "vim")]["bytes_per_key"]["median"],
                                72.001)
         self.assertIn("×1.44", text)  # 72.001 / 50.001
+
+
+
+class Peers(unittest.TestCase):
+    """bench/run installs what termbench --missing prints, before it builds anything."""
+
+    def missing(self, *args):
+        out = io.StringIO()
+        with contextlib.redirect_stdout(out):
+            self.assertEqual(tb.main(["--missing", *args]), 0)
+        return out.getvalue()
+
+    def test_only_the_peers_asked_for_that_are_not_installed(self):
+        cases = [
+            ((), "vim mg\n"),  # every editor by default
+            (("--editors", "vela"), "\n"),
+            (("--editors", "vela,nano"), "\n"),
+            (("--editors=mg,vela", "--quick"), "mg\n"),
+            (("--editors", "vim,nano,mg"), "vim mg\n"),
+        ]
+        with tempfile.TemporaryDirectory() as d:
+            nano = os.path.join(d, "nano")  # the one peer on PATH
+            with open(nano, "w") as f:
+                f.write("#!/bin/sh\n")
+            os.chmod(nano, 0o755)
+            with mock.patch.dict(os.environ, {"PATH": d}):
+                for args, want in cases:
+                    with self.subTest(args=args):
+                        self.assertEqual(self.missing(*args), want)
+
+    def test_an_unknown_editor_stops_before_anything_is_installed(self):
+        with contextlib.redirect_stderr(io.StringIO()) as err:
+            with self.assertRaises(SystemExit) as stop:
+                self.missing("--editors", "vela,emacs")
+        self.assertEqual(stop.exception.code, 2)
+        self.assertIn("unknown editor emacs", err.getvalue())
 
 
 if __name__ == "__main__":

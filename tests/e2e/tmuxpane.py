@@ -8,8 +8,15 @@ its end and check that the terminal was given back.
 
 Every wait polls until what is expected appears, with a generous timeout (VELA_E2E_TIMEOUT
 seconds, 30 by default), so that a loaded machine only makes the tests slower.
+
+Nothing is left behind: every pane not closed yet is closed when the run ends, and when it is
+interrupted (SIGINT, SIGTERM, SIGHUP) the running test's cleanups run and every pane is closed
+(its tmux server ended, its socket and directories removed) before the process dies of the
+signal.
 """
 
+import atexit
+import contextlib
 import os
 import re
 import shlex
@@ -18,6 +25,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -67,10 +75,87 @@ def waitgone(pid, timeout=None):
     poll(gone, "process %d to end" % pid, timeout)
 
 
+# The panes not closed yet, in the order they were made.
+_open = []
+# The test that runmain is running, whose cleanups an interrupt runs.
+_running = None
+# While a server starts, an interrupt waits: a server half started may not yet answer the
+# kill-server that would end it, and would stay.
+_starting = 0
+_pending = []
+_handled = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+_owner = None  # the process whose handlers these are (not a child forked from it)
+
+
+def closeall():
+    """Closes every pane not closed yet, the newest first."""
+    while _open:
+        pane = _open[-1]
+        try:
+            pane.close()
+        except Exception as e:  # the others are closed all the same
+            print("tmuxpane: closing %s: %s" % (getattr(pane, "socket", "a pane"), e),
+                  file=sys.stderr)
+        if _open and _open[-1] is pane:
+            _open.pop()
+
+
+def _interrupted(sig, frame):
+    if os.getpid() != _owner:  # a child between its fork and its exec
+        os._exit(128 + sig)
+    if _starting:
+        _pending.append(sig)
+        return
+    for s in _handled:
+        signal.signal(s, signal.SIG_IGN)  # the cleanup runs to its end
+    print("\ntmuxpane: %s: ending %d tmux servers" % (signal.Signals(sig).name, len(_open)),
+          file=sys.stderr)
+    if _running is not None:
+        try:
+            _running.doCleanups()
+        except Exception:
+            pass
+    closeall()
+    sys.stdout.flush()
+    sys.stderr.flush()
+    signal.signal(sig, signal.SIG_DFL)
+    os.kill(os.getpid(), sig)
+
+
+def _catchinterrupts():
+    global _owner
+    if _owner == os.getpid() or threading.current_thread() is not threading.main_thread():
+        return
+    _owner = os.getpid()
+    for s in _handled:
+        if signal.getsignal(s) is not signal.SIG_IGN:  # as under nohup
+            signal.signal(s, _interrupted)
+    atexit.register(closeall)
+
+
+@contextlib.contextmanager
+def _uninterrupted():
+    global _starting
+    _starting += 1
+    try:
+        yield
+    finally:
+        _starting -= 1
+        if not _starting and _pending:
+            _interrupted(_pending[0], None)
+
+
 class Pane:
     """A private tmux server with one window that runs a shell command."""
 
     count = 0
+
+    def __new__(cls, *args, **kwargs):
+        # Known from the start, so that whatever it made before an interrupt goes.
+        _catchinterrupts()
+        pane = super().__new__(cls)
+        _open.append(pane)
+        return pane
 
     def __init__(self, command, term="tmux-256color", width=80, height=25):
         Pane.count += 1
@@ -80,27 +165,37 @@ class Pane:
         self.env = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8", XDG_STATE_HOME=self.state)
         for name in ("TMUX", "ESCDELAY", "LINES", "COLUMNS"):
             self.env.pop(name, None)
-        self.tmux("start-server", ";", "set", "-g", "default-terminal", term, ";",
-                  "set", "-g", "default-shell", "/bin/sh", ";", "set", "-g", "status", "off",
-                  ";", "new-session", "-d", "-x", str(width), "-y", str(height), command)
+        with _uninterrupted():
+            self.tmux("start-server", ";", "set", "-g", "default-terminal", term, ";",
+                      "set", "-g", "default-shell", "/bin/sh", ";", "set", "-g", "status", "off",
+                      ";", "new-session", "-d", "-x", str(width), "-y", str(height), command)
 
     def tmux(self, *args):
+        # In a session of its own, so that a Ctrl-C typed at the terminal of the run reaches
+        # only the tests, which end the servers themselves.
         done = subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args],
-                              env=self.env, capture_output=True, text=True, timeout=TIMEOUT)
+                              env=self.env, capture_output=True, text=True, timeout=TIMEOUT,
+                              start_new_session=True)
         if done.returncode != 0:
             raise RuntimeError("tmux %s: %s" % (" ".join(args), done.stderr.strip()))
         return done.stdout
 
     def close(self):
-        try:
-            self.tmux("kill-server")
-        except (RuntimeError, subprocess.TimeoutExpired):
-            pass
-        socket = os.path.join(os.environ.get("TMUX_TMPDIR", "/tmp"), "tmux-%d" % os.getuid(),
-                              self.socket)
-        if os.path.exists(socket):
-            os.unlink(socket)
-        shutil.rmtree(self.state, ignore_errors=True)
+        """Ends the server and removes what the pane made; closing again does nothing more.
+        A pane that an interrupt caught while it was being made is closed as far as it got."""
+        if hasattr(self, "env"):  # a server may have started
+            try:
+                self.tmux("kill-server")
+            except (RuntimeError, subprocess.TimeoutExpired):
+                pass
+            socket = os.path.join(os.environ.get("TMUX_TMPDIR", "/tmp"),
+                                  "tmux-%d" % os.getuid(), self.socket)
+            if os.path.exists(socket):
+                os.unlink(socket)
+        if hasattr(self, "state"):
+            shutil.rmtree(self.state, ignore_errors=True)
+        if self in _open:
+            _open.remove(self)
 
     def send(self, *keys):
         self.tmux("send-keys", *keys)
@@ -202,18 +297,21 @@ class Program(Pane):
     def close(self):
         # The script and the program are ended first, and at once, so that neither writes
         # into a directory while it goes (a program told of a hang-up writes its text out).
+        shell, pid = getattr(self, "shell", None), getattr(self, "pid", None)
         try:
-            if os.getpgid(self.shell) == self.shell:
-                os.killpg(self.shell, signal.SIGKILL)
+            if shell is not None and os.getpgid(shell) == shell:
+                os.killpg(shell, signal.SIGKILL)
         except (ProcessLookupError, PermissionError):
             pass
         super().close()
         try:
-            for pid in (self.pid, self.shell):
-                waitgone(pid, timeout=5)
+            for p in (pid, shell):
+                if p is not None:
+                    waitgone(p, timeout=5)
         except Timeout:
             pass
-        shutil.rmtree(self.dir, ignore_errors=True)
+        if hasattr(self, "dir"):
+            shutil.rmtree(self.dir, ignore_errors=True)
 
     def ended(self):
         return os.path.exists(os.path.join(self.dir, "status"))
@@ -294,13 +392,33 @@ def lookof(cells, word):
     return set(looks.pop())
 
 
+class _Result(unittest.TextTestResult):
+    """Notes the test that runs, so that an interrupt can run its cleanups."""
+
+    def startTest(self, test):
+        global _running
+        _running = test
+        super().startTest(test)
+
+    def stopTest(self, test):
+        global _running
+        super().stopTest(test)
+        _running = None
+
+
+class _Runner(unittest.TextTestRunner):
+    resultclass = _Result
+
+
 def runmain(doc, setprogram):
     """Runs the tests of the calling script on the program named by its first argument: exit
     status 0 when they pass, 1 when one fails, 77 (skipped) when there is no tmux."""
     if len(sys.argv) < 2:
         sys.exit(doc)
     setprogram(os.path.abspath(sys.argv[1]))
-    result = unittest.main(argv=[sys.argv[0]] + sys.argv[2:], exit=False).result
+    _catchinterrupts()
+    result = unittest.main(argv=[sys.argv[0]] + sys.argv[2:], exit=False,
+                           testRunner=_Runner).result
     if not result.wasSuccessful():
         sys.exit(1)
     sys.exit(0 if HAVE_TMUX else 77)
