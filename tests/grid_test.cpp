@@ -160,87 +160,70 @@ TEST(grid, writes_and_scrolls_leave_these_rows_dirty_and_these_scrolls_recorded)
         const char* name;
         std::vector<step> steps;
         rowbits dirty;
-        // Rows that only moved with a scroll and are dirty all the same: a scroll blanks the
-        // rows it brings in (which sets their bits) before it moves the bits, so those bits go
-        // on to the rows the scroll moves them to. Harmless, as the view compares those rows
-        // and finds them as it has them, but a row compared for nothing per scroll; empty once
-        // a scroll moves the bits before it blanks.
-        rowbits carried;
         std::vector<record> scrolls;
         bool lost = false; // more scrolls than could be recorded
     } cases[] = {
-        {"nothing", {}, 0, 0, none},
-        {"a write inside one row", {write(3, 10, 5)}, rows({3}), 0, none},
-        {"a write across rows", {write(3, 70, 100)}, span(3, 5), 0, none},
-        {"a write stops at the end of the grid", {write(24, 70, 50)}, rows({24}), 0, none},
-        {"a write from off the grid", {write(3, 80, 5), write(25, 0, 5)}, 0, 0, none},
-        {"a write of no cells", {write(3, 10, 0)}, 0, 0, none},
-        {"a mode set", {setmode()}, everyrow, 0, none},
+        {"nothing", {}, 0, none},
+        {"a write inside one row", {write(3, 10, 5)}, rows({3}), none},
+        {"a write across rows", {write(3, 70, 100)}, span(3, 5), none},
+        {"a write stops at the end of the grid", {write(24, 70, 50)}, rows({24}), none},
+        {"a write from off the grid", {write(3, 80, 5), write(25, 0, 5)}, 0, none},
+        {"a write of no cells", {write(3, 10, 0)}, 0, none},
+        {"a mode set", {setmode()}, everyrow, none},
 
-        {"the whole screen up by 1", {up(1, 0, 24)}, rows({24}), rows({23}), {{0, 24, 1}}},
-        {"the whole screen down by 1", {down(1, 0, 24)}, rows({0}), rows({1}), {{0, 24, -1}}},
+        {"the whole screen up by 1", {up(1, 0, 24)}, rows({24}), {{0, 24, 1}}},
+        {"the whole screen down by 1", {down(1, 0, 24)}, rows({0}), {{0, 24, -1}}},
         {"a written row moves up with the screen",
          {write(10, 0, 1), up(1, 0, 24)},
          rows({9, 24}),
-         rows({23}),
          {{0, 24, 1}}},
         {"a written row moves down with the screen",
          {write(10, 0, 1), down(1, 0, 24)},
          rows({0, 11}),
-         rows({1}),
          {{0, 24, -1}}},
         // Rows 5 and 9 are in the window, 4 and 16 beside it; 5 goes out at the top.
         {"a window up by 3",
          {write(4, 0, 1), write(5, 0, 1), write(9, 0, 1), write(16, 0, 1), up(3, 5, 15)},
          rows({4, 6, 16}) | span(13, 15),
-         span(10, 12),
          {{5, 15, 3}}},
         // Rows 9 and 15 are in the window, 4 and 16 beside it; 15 goes out at the bottom.
         {"a window down by 2",
          {write(4, 0, 1), write(9, 0, 1), write(15, 0, 1), write(16, 0, 1), down(2, 5, 15)},
          rows({4, 11, 16}) | span(5, 6),
-         span(7, 8),
          {{5, 15, -2}}},
         // Row 9 goes to 7 and then to 8; the blank rows 14 and 15 of the first scroll move down
         // too, 15 out of the window.
         {"a window up then down",
          {write(9, 0, 1), up(2, 5, 15), down(1, 5, 15)},
          rows({5, 8, 15}),
-         rows({6, 13, 14}),
          {{5, 15, 2}, {5, 15, -1}}},
         {"a window past the grid is clipped to it",
          {up(1, 20, 40, 0, 200)},
          rows({24}),
-         rows({23}),
          {{20, 24, 1}}},
 
         {"a window not of full width",
          {write(20, 0, 1), up(1, 5, 15, 1, 79), down(1, 5, 15, 0, 78)},
          rows({20}) | span(5, 15),
-         0,
          none},
         {"0 lines blank the window",
          {write(20, 0, 1), up(0, 5, 15)},
          rows({20}) | span(5, 15),
-         0,
          none},
         {"as many lines as the window or more blank it",
          {down(11, 5, 15), up(200, 5, 15)},
          span(5, 15),
-         0,
          none},
-        {"a window with no rows", {up(1, 10, 5), down(1, 10, 5)}, 0, 0, none},
+        {"a window with no rows", {up(1, 10, 5), down(1, 10, 5)}, 0, none},
 
         {"as many scrolls as can be recorded",
          {times(up(1, 0, 24), gridscrollmax)},
          span(gridrows - gridscrollmax, 24),
-         rows({gridrows - gridscrollmax - 1}),
          repeated({0, 24, 1}, gridscrollmax)},
-        {"one scroll more", {times(up(1, 0, 24), gridscrollmax + 1)}, everyrow, 0, none, true},
+        {"one scroll more", {times(up(1, 0, 24), gridscrollmax + 1)}, everyrow, none, true},
         {"one scroll more, of a small window",
          {times(up(1, 0, 24), gridscrollmax), down(1, 5, 6)},
          everyrow,
-         0,
          none,
          true},
     };
@@ -250,7 +233,7 @@ TEST(grid, writes_and_scrolls_leave_these_rows_dirty_and_these_scrolls_recorded)
         std::vector<std::string> before = cells();
         for (const step& s : c.steps) run(s);
         taken t = take();
-        EXPECT_EQ(describe(t.dirty), describe(c.dirty | c.carried));
+        EXPECT_EQ(describe(t.dirty), describe(c.dirty));
         EXPECT_EQ(t.lost, c.lost);
         EXPECT_EQ(describe(t.scrolls), describe(c.scrolls));
         expectsound(before, t);

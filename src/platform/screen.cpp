@@ -115,8 +115,9 @@ void pcscrollup(int lines, int top, int left, int bottom, int right, std::uint8_
     lines &= 0xff;
     if (lines == 0 || lines >= height) lines = height;
     moverows(w.top, w.top + lines, height - lines, w.left, w.right);
-    for (int r = w.bottom - lines + 1; r <= w.bottom; ++r) blankrow(r, w.left, w.right, attr);
+    // The bits move with the rows first, so that the rows blanked below are the only new ones.
     if (lines < height) notescroll(w.top, w.bottom, lines, w.left, w.right);
+    for (int r = w.bottom - lines + 1; r <= w.bottom; ++r) blankrow(r, w.left, w.right, attr);
 }
 
 void pcscrolldn(int lines, int top, int left, int bottom, int right, std::uint8_t attr) {
@@ -126,8 +127,8 @@ void pcscrolldn(int lines, int top, int left, int bottom, int right, std::uint8_
     lines &= 0xff;
     if (lines == 0 || lines >= height) lines = height;
     moverows(w.top + lines, w.top, height - lines, w.left, w.right);
-    for (int r = w.top; r < w.top + lines; ++r) blankrow(r, w.left, w.right, attr);
     if (lines < height) notescroll(w.top, w.bottom, -lines, w.left, w.right);
+    for (int r = w.top; r < w.top + lines; ++r) blankrow(r, w.left, w.right, attr);
 }
 
 void pcwritechar(std::uint8_t ch, std::uint8_t attr, int count) {
