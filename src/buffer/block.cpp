@@ -24,18 +24,18 @@ bool room(int bytes, int lines) {
     return bufhasroom(bytes) == 1 && lastline + lines <= bufmaxlines;
 }
 
-// Fills the gap of d bytes just opened at t with the run that stood at s before the gap opened.
-// A run that lies wholly above the gap has moved up by d; one that straddles the gap is copied
-// in its two parts.
-void fillgap(byte* area, int s, int t, int d) {
-    if (s + d <= t) {
-        sysmove(d, area + t, area + s);
-    } else if (s >= t) {
-        sysmove(d, area + t, area + s + d);
+// Fills the gap of `size` bytes just opened at `gap` with the run that stood at `run` before the
+// gap opened. A run that lies wholly above the gap has moved up by size; one that straddles the
+// gap is copied in its two parts.
+void fillgap(byte* area, int run, int gap, int size) {
+    if (run + size <= gap) {
+        sysmove(size, area + gap, area + run);
+    } else if (run >= gap) {
+        sysmove(size, area + gap, area + run + size);
     } else {
-        int below = t - s;
-        sysmove(below, area + t, area + s);
-        sysmove(d - below, area + t + below, area + t + d);
+        int below = gap - run;
+        sysmove(below, area + gap, area + run);
+        sysmove(size - below, area + gap + below, area + gap + size);
     }
 }
 
@@ -49,11 +49,11 @@ bool spanfailed(int a, int n) {
 
 int bufspan(int k, int n) {
     if (n <= 0) return 0;
-    k = bufclamp(k);
-    if (bufseek(k) != 1) return 0;
+    int line = bufclamp(k);
+    if (bufseek(line) != 1) return 0;
     int start = bufstate().bufp;
     for (int i = 0; i < n && bufbeyond() == 0; ++i)
-        if (bufseek(++k) != 1) return 0;
+        if (bufseek(++line) != 1) return 0;
     return bufstate().bufp - start;
 }
 
@@ -62,37 +62,37 @@ int bufcopylines(int a, int b, int n, int* copied) {
     a = bufclamp(a);
     b = bufclamp(b);
     if (a == b) return 1;
-    int d = bufspan(a, n);
-    int m = curline - a;
-    if (d == 0) return spanfailed(a, n) ? -1 : 1;
+    int size = bufspan(a, n);
+    int lines = curline - a; // the span walked to the line after the run
+    if (size == 0) return spanfailed(a, n) ? -1 : 1;
     if (bufseek(a) != 1) return -1;
-    int s = bufstate().bufp;
+    int run = bufstate().bufp;
     if (bufseek(b) != 1) return -1;
-    int t = bufstate().bufp;
-    if (!room(d, m)) return refuse("insufficient room in buffer for copy or move");
-    bufopen(d, m);
-    fillgap(bufstate().area, s, t, d);
+    int gap = bufstate().bufp;
+    if (!room(size, lines)) return refuse("insufficient room in buffer for copy or move");
+    bufopen(size, lines);
+    fillgap(bufstate().area, run, gap, size);
     bufseek(1);
-    if (copied) *copied = m;
+    if (copied) *copied = lines;
     return 1;
 }
 
 int bufpick(byte* dest, int a, int n) {
     if (n == 0) return 1;
-    int c = bufspan(a, n);
-    if (c == 0) return spanfailed(bufclamp(a), n) ? -1 : 1;
+    int size = bufspan(a, n);
+    if (size == 0) return spanfailed(bufclamp(a), n) ? -1 : 1;
     if (bufseek(bufclamp(a)) != 1) return -1;
     bufview v = bufstate();
-    sysmove(c, dest, v.area + v.bufp);
+    sysmove(size, dest, v.area + v.bufp);
     return 1;
 }
 
 int bufput(const byte* src, int bytes, int lines) {
     if (bytes == 0) return 1;
     if (!room(bytes, lines)) return refuse("insufficient room in buffer for put");
-    int t = bufstate().bufp;
+    int gap = bufstate().bufp;
     bufopen(bytes, lines);
-    sysmove(bytes, bufstate().area + t, src);
+    sysmove(bytes, bufstate().area + gap, src);
     bufseek(1);
     return 1;
 }
