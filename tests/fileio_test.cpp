@@ -120,6 +120,24 @@ TEST_F(fileio, cuts_a_long_line_to_the_limit_and_returns_its_full_length) {
     sysclose(h);
 }
 
+// A DOS line of exactly 80 bytes with a lone LF after its 80th byte (dropped) is not cut.
+TEST_F(fileio, a_dropped_lf_past_the_limit_does_not_count) {
+    writefile("in", std::string(10, 'a') + "\r\n" + std::string(80, 'b') + "\nz\r\n");
+    int h = sysopen(of("in"), "r");
+    ASSERT_GT(h, 0);
+    sysstylefrom(h);
+    byte dest[80];
+    EXPECT_EQ(sysgetln(h, dest, 80), 10);
+    EXPECT_EQ(sysgetln(h, dest, 80), 81) << "80 bytes, the LF dropped, then z";
+    writefile("in2", std::string(10, 'a') + "\r\n" + std::string(80, 'b') + "\n\r\n");
+    int k = sysopen(of("in2"), "r");
+    sysstylefrom(k);
+    EXPECT_EQ(sysgetln(k, dest, 80), 10);
+    EXPECT_EQ(sysgetln(k, dest, 80), 80) << "the LF before the CR is dropped: not cut";
+    sysclose(h);
+    sysclose(k);
+}
+
 TEST_F(fileio, sysgetch_drops_the_lfs_of_a_dos_file) {
     writefile("in", "a\n\nb\n");
     int h = sysopen(of("in"), "r");

@@ -220,15 +220,15 @@ int nextbyte(int handle, openfile* of) {
     return c;
 }
 
-// Passes over the bytes in the buffer that cannot end the line (all of them but CR, and LF
-// outside a DOS file), adding them to the count, which stops at INT_MAX.
+// Passes over the bytes in the buffer that are plainly part of the line (all but CR and LF: a LF
+// ends a Unix line and may be dropped from a DOS one, which nextbyte decides), adding them to the
+// count, which stops at INT_MAX.
 void skiprest(openfile* of, int* count) {
     const byte* p = of->buf + of->head;
     std::size_t n = static_cast<std::size_t>(of->tail - of->head);
     std::size_t upto = n;
     if (const void* cr = std::memchr(p, CR, n)) upto = static_cast<const byte*>(cr) - p;
-    if (of->ends != style::dos)
-        if (const void* lf = std::memchr(p, LF, upto)) upto = static_cast<const byte*>(lf) - p;
+    if (const void* lf = std::memchr(p, LF, upto)) upto = static_cast<const byte*>(lf) - p;
     of->head += static_cast<int>(upto);
     long long sum = static_cast<long long>(*count) + static_cast<long long>(upto);
     *count = sum > INT_MAX ? INT_MAX : static_cast<int>(sum);

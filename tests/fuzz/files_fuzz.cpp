@@ -136,13 +136,6 @@ std::string lineof(int n) {
     return s;
 }
 
-std::size_t count(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
-
 // A report that waits for a key (the buffer is full) gets one.
 void anykey() {
     headlesspush({0x01, 27});
@@ -238,12 +231,22 @@ void comparemessages(const expectation& e) {
     readfile("pr", &printed);
     std::size_t cut = 0;
     for (bool c : e.cut) cut += c;
-    // Each reading command says it once: alone for one line, with the number for several.
-    std::size_t said = count(printed, "line truncated\r\n");
-    const std::string many = "line truncated: ";
+    // Each reading command says it once: alone for one line, with the number for several. A
+    // message ends in CR LF, which a line of the file drawn in printer mode never does, so a
+    // file line of the same words is not taken for one.
+    std::size_t said = 0;
+    const std::string one = "line truncated\r\n";
+    const std::string many = "line truncated: ", tail = " lines cut to 80 bytes\r\n";
+    for (std::size_t at = printed.find(one); at != std::string::npos;
+         at = printed.find(one, at + 1))
+        ++said;
     for (std::size_t at = printed.find(many); at != std::string::npos;
-         at = printed.find(many, at + 1))
-        said += std::strtoul(printed.c_str() + at + many.size(), nullptr, 10);
+         at = printed.find(many, at + 1)) {
+        char* end = nullptr;
+        unsigned long n = std::strtoul(printed.c_str() + at + many.size(), &end, 10);
+        std::size_t after = static_cast<std::size_t>(end - printed.c_str());
+        if (printed.compare(after, tail.size(), tail) == 0) said += n;
+    }
     if (said != cut) fail("\"line truncated\" told of %zu lines for %zu long lines", said, cut);
 }
 
