@@ -66,12 +66,6 @@ strings wide(int n) {
     return out;
 }
 
-std::string unixtext(const strings& lines) {
-    std::string s;
-    for (const std::string& l : lines) s += l + "\n";
-    return s;
-}
-
 // The edit line changed as typing changes it: lnbuf rewritten, marked changed.
 void typeinto(const std::string& text) {
     for (std::size_t i = 0; i < text.size(); ++i) lnput(i, static_cast<byte>(text[i]));

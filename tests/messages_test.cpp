@@ -35,12 +35,6 @@ strings wide(int n, int from = 1) {
     return out;
 }
 
-std::string unixtext(const strings& lines) {
-    std::string s;
-    for (const std::string& l : lines) s += l + "\n";
-    return s;
-}
-
 // Row r of the command rows above the prompt that shows the text, or 0.
 int rowof(const std::string& msg) {
     for (int r = 1; r < 24; ++r)

@@ -54,12 +54,6 @@ strings widefile(int n) {
     return out;
 }
 
-std::string unixtext(const strings& lines) {
-    std::string s;
-    for (const std::string& l : lines) s += l + "\n";
-    return s;
-}
-
 mode_t modeof(const char* name) {
     struct stat st;
     return stat(name, &st) == 0 ? st.st_mode & 07777 : 0;

@@ -135,8 +135,10 @@ class SignalTest(VelaCase):
         v.sendtext("secret text")
         v.expect({1: "secret text"}, cursor=(1, 11))
 
-    def test_sigint_leaves_a_private_copy(self):
-        for sig in (signal.SIGINT, signal.SIGQUIT, signal.SIGUSR1, signal.SIGALRM):
+    def test_signals_and_crashes_leave_a_private_copy(self):
+        # Every signal that would end vela, and a crash (with async-signal-safe calls only).
+        for sig in (signal.SIGINT, signal.SIGQUIT, signal.SIGUSR1, signal.SIGALRM,
+                    signal.SIGSEGV, signal.SIGABRT):
             with self.subTest(signal=sig.name):
                 v = self.start()
                 self.typed(v)
@@ -146,18 +148,7 @@ class SignalTest(VelaCase):
                 self.assertEqual(v.read("vela.save"), lf(["secret text"]))
                 mode = stat.S_IMODE(os.stat(os.path.join(v.work, "vela.save")).st_mode)
                 self.assertEqual(mode, 0o600)
-                self.assertIn("vela.save", v.errtext())
-
-    def test_crash_writes_the_copy(self):
-        for sig in (signal.SIGSEGV, signal.SIGABRT):
-            with self.subTest(signal=sig.name):
-                v = self.start()
-                self.typed(v)
-                v.kill(sig)
-                self.assertEqual(v.waitstatus(), 128 + sig)
-                self.assertRestored(v)
-                self.assertEqual(v.read("vela.save"), lf(["secret text"]))
-                # (The shell adds its own line about the signal.)
+                # (After a crash the shell adds its own line about the signal.)
                 self.assertTrue(v.errtext().startswith(
                     "vela: unsaved text written to %s\n"
                     % os.path.join(os.path.realpath(v.work), "vela.save")), v.errtext())

@@ -59,6 +59,12 @@ std::string dos(const std::vector<std::string>& lines) {
     return out;
 }
 
+std::string unixtext(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines) out += l + "\n";
+    return out;
+}
+
 void touch() {
     strings l = lines();
     ASSERT_FALSE(l.empty());

@@ -22,8 +22,9 @@ void loadcmd(const char* line);
 void namecmd(const char* line);
 void writecmd(const char* line);
 
-// The lines, each ended by CR LF.
+// The lines, each ended by CR LF; by LF.
 std::string dos(const std::vector<std::string>& lines);
+std::string unixtext(const std::vector<std::string>& lines);
 // Marks the buffer changed without changing its text or the current line.
 void touch();
 // A Unix-domain socket on disk: a name that exists but that no one can open as a file.
