@@ -220,15 +220,27 @@ int nextbyte(int handle, openfile* of) {
     return c;
 }
 
-// Passes over the bytes in the buffer that are plainly part of the line (all but CR and LF: a LF
-// ends a Unix line and may be dropped from a DOS one, which nextbyte decides), adding them to the
-// count, which stops at INT_MAX.
-void skiprest(openfile* of, int* count) {
+// Takes the bytes in the buffer that are plainly part of the line (all but CR and LF: a LF ends
+// a Unix line and may be dropped from a DOS one, which nextbyte decides), storing them while the
+// line is within the limit and adding them to the count, which stops at INT_MAX.
+void takeplain(openfile* of, byte* dest, int limit, int* count) {
     const byte* p = of->buf + of->head;
     std::size_t n = static_cast<std::size_t>(of->tail - of->head);
-    std::size_t upto = n;
-    if (const void* cr = std::memchr(p, CR, n)) upto = static_cast<const byte*>(cr) - p;
-    if (const void* lf = std::memchr(p, LF, upto)) upto = static_cast<const byte*>(lf) - p;
+    // Byte by byte while the line may still fit; the rest of a line past the limit by memchr.
+    std::size_t room = *count < limit ? static_cast<std::size_t>(limit - *count) : 0;
+    std::size_t near = room + 1 < n ? room + 1 : n;
+    std::size_t upto = 0;
+    while (upto < near && p[upto] != CR && p[upto] != LF) ++upto;
+    if (upto == near && upto < n) {
+        const void* lf = std::memchr(p + upto, LF, n - upto);
+        std::size_t end = lf ? static_cast<std::size_t>(static_cast<const byte*>(lf) - p) : n;
+        const void* cr = std::memchr(p + upto, CR, end - upto);
+        upto = cr ? static_cast<std::size_t>(static_cast<const byte*>(cr) - p) : end;
+    }
+    if (*count < limit) {
+        std::size_t room = static_cast<std::size_t>(limit - *count);
+        std::memcpy(dest + *count, p, upto < room ? upto : room);
+    }
     of->head += static_cast<int>(upto);
     long long sum = static_cast<long long>(*count) + static_cast<long long>(upto);
     *count = sum > INT_MAX ? INT_MAX : static_cast<int>(sum);
@@ -366,8 +378,8 @@ int sysgetln(int handle, byte* dest, int limit) {
     int count = 0; // the line's length so far, at most INT_MAX
     int c;
     for (;;) {
-        if (count >= limit && of->head < of->tail) {
-            skiprest(of, &count);
+        if (of->head < of->tail) {
+            takeplain(of, dest, limit, &count);
             if (of->head == of->tail) continue;
         }
         c = nextbyte(handle, of);
