@@ -335,6 +335,13 @@ TEST_F(journal, where_it_goes) {
         if (c == '/') c = '%';
     EXPECT_EQ(std::string(journalname()), state + "/vela/" + key + ".vela-journal");
     EXPECT_EQ(modeof(state + "/vela"), 0700u);
+    journalon(1); // the next session, started without a file in this directory
+    char said[256];
+    journalnotice("", said, sizeof said);
+    EXPECT_EQ(std::string(said).substr(0, 13), "journal from ");
+    EXPECT_NE(std::string(said).find(": vela --recover brings it back"), std::string::npos) << said;
+    char none[4096];
+    EXPECT_EQ(journalfind("", none, sizeof none), 1) << none;
 
     ASSERT_EQ(mkdir("ro", 0755), 0);
     writefile("ro/notes", "one\n");

@@ -657,16 +657,20 @@ void journalnotice(const char* file, char* said, int size) {
         }
         return false;
     });
+    // Without a file, the session of this directory that has none.
     byte name[80];
     shown(file, name, sizeof name);
+    const char* what = file[0] ? str(name) : "a text without a file here";
+    const char* arg = file[0] ? " " : "";
     if (running > 0) {
         std::snprintf(said, static_cast<std::size_t>(size), "%s is being edited by process %lld",
-                      str(name), running);
+                      what, running);
     } else if (newest >= 0) {
         char t[40];
         when(newest, t, sizeof t);
         std::snprintf(said, static_cast<std::size_t>(size),
-                      "journal from %s: vela --recover %s brings it back", t, str(name));
+                      "journal from %s: vela --recover%s%s brings it back", t, arg,
+                      file[0] ? str(name) : "");
     }
 }
 
