@@ -494,7 +494,7 @@ TEST_F(unixfiles, a_write_cut_short_by_the_emergency_exit_is_taken_back) {
 
 // The print command runs with SIGPIPE at its default, though the editor ignores it.
 TEST_F(unixfiles, the_print_command_hears_sigpipe) {
-    pcprintdest("|grep SigIgn /proc/self/status > sigs");
+    pcprintdest("|cat > /dev/null; grep SigIgn /proc/self/status > sigs"); // reads what is printed
     for (char c : std::string("x\r\n")) pcprint(static_cast<std::uint8_t>(c));
     EXPECT_EQ(pcprintend(), 1);
     std::string sigs = readfile("sigs");
