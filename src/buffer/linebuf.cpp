@@ -237,6 +237,10 @@ int bufcopyline(byte* dest, int max) {
     return n;
 }
 
+int buflinelength() {
+    return bufcopyline(nullptr, 0);
+}
+
 void bufshiftup(int p, int last, int n) {
     if (last - p + 1 > 0) sysmove(last - p + 1, area + p + n, area + p);
 }

@@ -58,6 +58,8 @@ int bufremove(int n);
 int bufdelete();
 // Copies the current line to dest (at most max bytes); returns its full length.
 int bufcopyline(byte* dest, int max);
+// The full length of the current line, its CR not counted (0 at the end position).
+int buflinelength();
 // 1 when n more bytes leave buffree below bufceil (the test of bufgrow), without a message.
 int bufhasroom(int n);
 // Opens a gap of n bytes at bufp if buffree stays below bufceil.

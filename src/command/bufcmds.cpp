@@ -167,10 +167,6 @@ mode cmdcount(const byte* line) {
     return mode::stay;
 }
 
-} // namespace vela
-
-namespace vela {
-
 mode cmdshowtab(const byte*) {
     tabshow();
     return mode::stay;

@@ -1,6 +1,5 @@
 // The command loop and the command table.
 #include "command/cmdloop.h"
-#include "status/confirm.h"
 
 #include "buffer/block.h"
 #include "buffer/linebuf.h"
@@ -19,6 +18,7 @@
 #include "files/writecmds.h"
 #include "lineedit/editline.h"
 #include "lineedit/movement.h"
+#include "status/confirm.h"
 #include "status/status.h"
 
 namespace vela {

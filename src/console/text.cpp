@@ -36,6 +36,13 @@ void keep(const byte* msg, bool isminor) {
     ++nkept;
 }
 
+// A message kept so far is not minor.
+bool keepsmajor() {
+    for (int i = 0; i < nkept && keeping; ++i)
+        if (!minor[i]) return true;
+    return false;
+}
+
 void say(const byte* msg) {
     vidattr(attrbold);
     puttext(msg, 0);
@@ -121,15 +128,11 @@ void saystart() {
 }
 
 void saycovered() {
-    for (int i = 0; i < nkept && keeping; ++i)
-        if (!minor[i]) covered = true;
+    if (keepsmajor()) covered = true;
 }
 
 int sayrows() {
-    if (!keeping) return 0;
-    for (int i = 0; i < nkept; ++i)
-        if (!minor[i]) return nkept + 1;
-    return 0;
+    return keepsmajor() ? nkept + 1 : 0;
 }
 
 void sayend() {

@@ -9,6 +9,7 @@
 #include "status/status.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -237,10 +238,7 @@ void takeplain(openfile* of, byte* dest, int limit, int* count) {
         const void* cr = std::memchr(p + upto, CR, end - upto);
         upto = cr ? static_cast<std::size_t>(static_cast<const byte*>(cr) - p) : end;
     }
-    if (*count < limit) {
-        std::size_t room = static_cast<std::size_t>(limit - *count);
-        std::memcpy(dest + *count, p, upto < room ? upto : room);
-    }
+    if (room > 0) std::memcpy(dest + *count, p, upto < room ? upto : room);
     of->head += static_cast<int>(upto);
     long long sum = static_cast<long long>(*count) + static_cast<long long>(upto);
     *count = sum > INT_MAX ? INT_MAX : static_cast<int>(sum);
@@ -295,9 +293,9 @@ int sysopen(const byte* name, const char* mode) {
     int fd = openfd(path(name), flags | O_NONBLOCK, 0666);
     if (fd < 0) return -1;
     struct stat st;
-    bool wait = !reading || (fstat(fd, &st) == 0 && S_ISREG(st.st_mode));
     if (fstat(fd, &st) != 0 || (reading && S_ISDIR(st.st_mode)) ||
-        (wait && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)) {
+        ((!reading || S_ISREG(st.st_mode)) &&
+         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)) {
         close(fd);
         return -1;
     }
@@ -437,6 +435,22 @@ void copyfn(const byte* src, byte* dest) {
 int sysexists(const byte* name) {
     struct stat st;
     return lstat(path(name), &st) == 0 ? 1 : 0;
+}
+
+void syssyncdir(const byte* name) {
+    char dir[fnsize];
+    std::snprintf(dir, sizeof dir, "%s", path(name));
+    char* slash = std::strrchr(dir, '/');
+    if (!slash)
+        std::snprintf(dir, sizeof dir, ".");
+    else if (slash == dir)
+        dir[1] = 0;
+    else
+        *slash = 0;
+    int fd = openfd(dir, O_RDONLY | O_DIRECTORY, 0);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
 }
 
 void sysmark(int handle) {

@@ -60,6 +60,8 @@ int checkfn(const byte* name);
 void copyfn(const byte* src, byte* dest);
 // 1 when something of that name exists on disk (a file of any kind, readable or not).
 int sysexists(const byte* name);
+// Syncs the directory that holds the file of the name, so that a rename or unlink there lasts.
+void syssyncdir(const byte* name);
 
 // The write file's length and lines now, kept for sysrollback; marks the start of a command.
 void sysmark(int handle);

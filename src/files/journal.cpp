@@ -464,18 +464,6 @@ bool mine(const char* path) {
 
 // --- writing the file -------------------------------------------------------------------------
 
-void syncdir(const char* path) {
-    char dir[pathmax];
-    std::snprintf(dir, sizeof dir, "%s", path);
-    char* slash = std::strrchr(dir, '/');
-    if (!slash) return;
-    *slash = 0;
-    int fd = open(dir[0] ? dir : "/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
-}
-
 // Writes out to a temporary file beside path, synced, then renamed over path. The directory is
 // synced too when the journal is new there, so that it survives a power cut; a later rename
 // that a power cut loses leaves the journal before it, whole.
@@ -501,7 +489,7 @@ bool store(const char* path) {
         unlink(temp);
         return false;
     }
-    if (fresh) syncdir(path);
+    if (fresh) syssyncdir(reinterpret_cast<const byte*>(path));
     return true;
 }
 
@@ -538,7 +526,7 @@ bool changed() {
 void forget() {
     if (ours[0] != 0 && (adopted || mine(ours))) {
         unlink(ours);
-        syncdir(ours);
+        syssyncdir(reinterpret_cast<const byte*>(ours));
     }
     adopted = false;
     ours[0] = 0;
@@ -546,11 +534,6 @@ void forget() {
 }
 
 // --- telling -----------------------------------------------------------------------------------
-
-// The name as the screen shows it.
-void shown(const char* name, byte* dest, int size) {
-    pcshowname(name, dest, size);
-}
 
 void when(long long t, char* dest, int size) {
     std::time_t tt = static_cast<std::time_t>(t);
@@ -573,6 +556,34 @@ void candidates(const char* subject, F fn) {
             if (numbered(base[b], i, path, sizeof path) && fn(path)) return;
         }
     }
+}
+
+// What the journals of a file say: the process that still edits it, the newest journal left by
+// one that has ended (its time and path), and the first file in their places that is no journal.
+struct survey {
+    long long running = -1;
+    long long newest = -1, newestns = 0;
+    char newestpath[pathmax] = "";
+    char damaged[pathmax] = "";
+};
+
+void look(const char* file, survey* s) {
+    char subject[PATH_MAX];
+    absolute(file, subject, sizeof subject);
+    candidates(subject, [&](const char* path) {
+        journal j;
+        int r = readjournal(path, &j);
+        if (r < 0 && s->damaged[0] == 0) std::snprintf(s->damaged, sizeof s->damaged, "%s", path);
+        if (r != 1) return false;
+        if (alive(j)) {
+            s->running = j.pid;
+        } else if (later(j, s->newest, s->newestns)) {
+            s->newest = j.time;
+            s->newestns = j.timens;
+            std::snprintf(s->newestpath, sizeof s->newestpath, "%s", path);
+        }
+        return false;
+    });
 }
 
 } // namespace
@@ -643,31 +654,19 @@ void journalnotice(const char* file, char* said, int size) {
     said[0] = 0;
     if (!on) return;
     if (hostname[0] == 0) hostinit();
-    char subject[PATH_MAX];
-    absolute(file, subject, sizeof subject);
-    long long newest = -1, newestns = 0, running = -1;
-    candidates(subject, [&](const char* path) {
-        journal j;
-        if (readjournal(path, &j) != 1) return false;
-        if (alive(j)) {
-            running = j.pid;
-        } else if (later(j, newest, newestns)) {
-            newest = j.time;
-            newestns = j.timens;
-        }
-        return false;
-    });
+    survey s;
+    look(file, &s);
     // Without a file, the session of this directory that has none.
     byte name[80];
-    shown(file, name, sizeof name);
+    pcshowname(file, name, sizeof name);
     const char* what = file[0] ? str(name) : "a text without a file here";
     const char* arg = file[0] ? " " : "";
-    if (running > 0) {
+    if (s.running > 0) {
         std::snprintf(said, static_cast<std::size_t>(size), "%s is being edited by process %lld",
-                      what, running);
-    } else if (newest >= 0) {
+                      what, s.running);
+    } else if (s.newest >= 0) {
         char t[40];
-        when(newest, t, sizeof t);
+        when(s.newest, t, sizeof t);
         std::snprintf(said, static_cast<std::size_t>(size),
                       "journal from %s: vela --recover%s%s brings it back", t, arg,
                       file[0] ? str(name) : "");
@@ -676,33 +675,17 @@ void journalnotice(const char* file, char* said, int size) {
 
 int journalfind(const char* file, char* why, int size) {
     if (hostname[0] == 0) hostinit();
-    char subject[PATH_MAX];
-    absolute(file, subject, sizeof subject);
-    long long newest = -1, newestns = 0, running = -1;
-    char damaged[pathmax] = "";
-    foundpath[0] = 0;
-    candidates(subject, [&](const char* path) {
-        journal j;
-        int r = readjournal(path, &j);
-        if (r < 0 && damaged[0] == 0) std::snprintf(damaged, sizeof damaged, "%s", path);
-        if (r != 1) return false;
-        if (alive(j)) {
-            running = j.pid;
-        } else if (later(j, newest, newestns)) {
-            newest = j.time;
-            newestns = j.timens;
-            std::snprintf(foundpath, sizeof foundpath, "%s", path);
-        }
-        return false;
-    });
+    survey s;
+    look(file, &s);
+    std::snprintf(foundpath, sizeof foundpath, "%s", s.newestpath);
     if (foundpath[0] != 0 && readjournal(foundpath, &found) == 1) return 1;
     const char* what = file[0] ? file : "this directory";
-    if (running > 0)
+    if (s.running > 0)
         std::snprintf(why, static_cast<std::size_t>(size), "%s is being edited by process %lld",
-                      what, running);
-    else if (damaged[0] != 0)
+                      what, s.running);
+    else if (s.damaged[0] != 0)
         std::snprintf(why, static_cast<std::size_t>(size),
-                      "the journal %s is damaged or not a journal; it is left as it is", damaged);
+                      "the journal %s is damaged or not a journal; it is left as it is", s.damaged);
     else
         std::snprintf(why, static_cast<std::size_t>(size), "no journal of %s", what);
     return -1;

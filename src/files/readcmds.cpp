@@ -112,13 +112,7 @@ int readlines(long n) {
 // The question of rest when the buffer has changed: y clears it, any other key keeps the text
 // and reads after it.
 bool keepchanged() {
-    vidattr(attrbold);
-    puttext("buffer not saved. clear? ", 0);
-    vidattr(attrunbold);
-    showstatus();
-    int k = getkey();
-    scrout(k);
-    if (lowcase(k) == 'y') return false;
+    if (lowcase(ask("buffer not saved. clear? ")) == 'y') return false;
     putnl();
     bufseek(32000);
     return true;

@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,23 +110,6 @@ int wrtreplace(const byte* line) {
     return 1;
 }
 
-// The directory of a file, synced so that a rename in it lasts.
-void syncdir(const byte* name) {
-    char dir[fnsize];
-    std::snprintf(dir, sizeof dir, "%s", path(name));
-    char* slash = std::strrchr(dir, '/');
-    if (!slash)
-        std::snprintf(dir, sizeof dir, ".");
-    else if (slash == dir)
-        dir[1] = 0;
-    else
-        *slash = 0;
-    int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
-}
-
 // Says on the command row where the text that could not take its file's place is.
 void saykept() {
     byte shown[fnsize + 16];
@@ -143,7 +125,7 @@ int replace() {
         saykept();
         return -1;
     }
-    syncdir(replaces);
+    syssyncdir(replaces);
     return 1;
 }
 

@@ -32,8 +32,7 @@ int pastelines;   // lines of the paste seen so far
 bool atfirstchar; // no character has gone in yet
 
 int storedlength() {
-    byte none[1];
-    return bufbeyond() ? 0 : bufcopyline(none, 0) + 1;
+    return bufbeyond() ? 0 : buflinelength() + 1;
 }
 
 // Whether the text area can take the edit line at len bytes when it is stored.

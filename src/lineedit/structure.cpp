@@ -41,13 +41,6 @@ int roomfor(int bytes, int more) {
     return -1;
 }
 
-// The full length of the current line in the line buffer, which may pass the 80 bytes that the
-// edit line holds.
-int storedlength() {
-    byte none[1];
-    return bufcopyline(none, 0);
-}
-
 // The line buffer failed a split half-way (it has reported a damaged text): the left part has
 // replaced the line, so the edit line takes the whole line back, marked changed, and the row
 // shows it with the cursor where it stood.
@@ -98,7 +91,7 @@ void lnsplit() {
     bool atend = bufbeyond() == 1;
     int len = lnlen, k = lncur, col = scrcol();
     // The whole split at once: the left part in the line's place and the right part after it.
-    int grows = atend ? len + 2 : len + 1 - storedlength();
+    int grows = atend ? len + 2 : len + 1 - buflinelength();
     if (roomfor(grows, atend ? 2 : 1) != 1) return;
     int wasdirty = lndirty;
     lnsetdirty(0);

@@ -6,6 +6,7 @@
 #include "shell/boot.h"
 #include "shell/shell.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,6 +75,7 @@ char said[16384]; // what the emergency exit tells standard error
 void tell(int n) {
     for (int done = 0; done < n;) {
         ssize_t w = write(STDERR_FILENO, said + done, static_cast<std::size_t>(n - done));
+        if (w < 0 && errno == EINTR) continue;
         if (w <= 0) return;
         done += static_cast<int>(w);
     }

@@ -15,13 +15,18 @@ int confirmloss() {
     return confirm("Buffer not saved.  Proceed  ? ");
 }
 
-int confirm(const char* question) {
+int ask(const char* question) {
     vidattr(attrbold);
     puttext(question, 0);
     vidattr(attrunbold);
     showstatus();
     int k = getkey();
     scrout(k);
+    return k;
+}
+
+int confirm(const char* question) {
+    int k = ask(question);
     putnl();
     if (lowcase(k) == 'y') return 1;
     cmdsay("cancelled");

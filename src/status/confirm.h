@@ -9,5 +9,8 @@ int confirmloss();
 // The question in bold on the command row; 1 when the answer is y or Y, else 0 after
 // "cancelled".
 int confirm(const char* question);
+// The question in bold on the command row and the key typed as its answer, shown after it; the
+// cursor stays on that row.
+int ask(const char* question);
 
 } // namespace vela
