@@ -4,6 +4,7 @@
 #include "buffer/block.h"
 #include "buffer/linebuf.h"
 #include "buffer/marks.h"
+#include "common/charset.h"
 #include "common/common.h"
 #include "console/recorder.h"
 #include "console/screen.h"
@@ -22,6 +23,7 @@ namespace vela {
 
 void bootall() {
     pcscreenboot();
+    charsetboot();
     pcprintboot();
     vidboot();
     scrboot();
