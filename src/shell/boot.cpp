@@ -5,6 +5,7 @@
 #include "buffer/linebuf.h"
 #include "buffer/marks.h"
 #include "common/common.h"
+#include "console/prompt.h"
 #include "console/recorder.h"
 #include "console/screen.h"
 #include "console/text.h"
@@ -26,6 +27,7 @@ void bootall() {
     vidboot();
     scrboot();
     recinit();
+    promptboot();
     setprint(0);
     settabs(8);
     tabhide();
