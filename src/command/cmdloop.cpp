@@ -195,7 +195,7 @@ mode cmdmode() {
     entrytop = static_cast<std::int16_t>(entryline - entryrow + 1);
     for (;;) {
         if (!readcommand()) {
-            // Run on what fitted, a command could name the wrong file.
+            // A command run on what fitted could name the wrong file.
             stopmacro();
             cmdsay("command line too long");
             continue;
