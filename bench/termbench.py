@@ -178,10 +178,12 @@ def typed_text(n):
 class Plan:
     """What one editor does in one scenario: the file it starts on, the preparation (sent as
     one burst and settled, in the baseline too), the measured keys (one entry per key) and the
-    quit sequence."""
+    quit sequence. With want, a key's screen is settled only once its output holds want (an
+    editor that sleeps before it has drawn everything would otherwise look settled)."""
 
-    def __init__(self, start, prelude, keys, quit):
+    def __init__(self, start, prelude, keys, quit, want=None):
         self.start, self.prelude, self.keys, self.quit = start, prelude, keys, quit
+        self.want = want
 
     def base_key(self, editor):
         return (editor, self.start, self.prelude, self.quit)
@@ -219,6 +221,17 @@ SCENARIOS = {
     # One paste is one burst: it has no paced form.
     "paste": Scenario("paste", "a {p}-line text pasted (bracketed paste) into an empty file, "
                       "in insert mode", False, pacings=("burst",)),
+    # The prompt is drawn before the journal's idle wait: one key to the settled prompt, after a
+    # change that the journal does not hold yet and after none.
+    "f1": Scenario("f1", "F1 in edit mode after a change, to the settled prompt", False,
+                   ("vela",), pacings=("paced",)),
+    "f1-nochange": Scenario("f1-nochange", "F1 in edit mode with nothing changed, to the "
+                            "settled prompt", False, ("vela",), pacings=("paced",)),
+    "delete": Scenario("delete", "Enter on 'delete 1 1', to the settled next prompt", False,
+                       ("vela",), pacings=("paced",)),
+    "delete-nochange": Scenario("delete-nochange", "Enter on a 'delete' that deletes nothing "
+                                "(no range, no marks), to the settled next prompt", False,
+                                ("vela",), pacings=("paced",)),
 }
 
 PASTE_LINES = 1000
@@ -263,6 +276,14 @@ def plan_for(scenario, editor, k, files, variant, nkeys, ntyped, paste=b""):
         pre = {"vela": k["f4"], "vim": b"i"}.get(editor, b"")
         quit = {"vim": b"\x1b" + QUIT["vim"]}.get(editor, edit_quit)
         return Plan(empty, pre, [paste], quit)
+    # The quit keys leave from where the keys end and from where the baseline's preparation
+    # ends: F1 is ignored at the prompt, Ctrl-X (F6) erases a half-typed command line.
+    if scenario in ("f1", "f1-nochange"):
+        pre = k["f2"] + (b"x" if scenario == "f1" else b"")
+        return Plan(main, pre, [k["f1"]], edit_quit, want=b">")
+    if scenario in ("delete", "delete-nochange"):
+        pre = b"delete 1 1" if scenario == "delete" else b"delete"
+        return Plan(main, pre, [b"\r"], b"\x18" + QUIT["vela"], want=b">")
     raise ValueError(scenario)
 
 
@@ -355,17 +376,22 @@ class Session:
             pass
         return None
 
-    def settle(self, timeout=30.0, need_output=False, since=None):
+    def settle(self, timeout=30.0, need_output=False, since=None, want=None):
         """Waits until the terminal has been quiet for self.quiet seconds with every key read
-        and the editor asleep (or gone). Returns the time of the last byte written since the
-        output stood at `since` bytes (by default: since the call), or None when nothing
-        came."""
+        and the editor asleep (or gone), and, with want, the output since `since` holds want.
+        Returns the time of the last byte written since the output stood at `since` bytes (by
+        default: since the call), or None when nothing came."""
         start = time.perf_counter()
         count = len(self.out) if since is None else since
         while True:
             now = time.perf_counter()
             if now - start > timeout:
                 raise Stuck(f"no settled screen after {timeout:.0f} s")
+            if want is not None and want not in self.out[count:]:
+                if self.exited():
+                    raise Stuck(f"the editor left before writing {want!r}")
+                self._wait(0.002)
+                continue
             got = len(self.out) > count
             ref = self.last if got else start
             left = self.quiet - (now - ref)
@@ -464,13 +490,13 @@ def run_once(argv, plan, pacing, prompts, cwd, env, quiet):
                 for key in plan.keys:
                     count, sent = len(s.out), time.perf_counter()
                     s.send(key)
-                    done = s.settle(since=count)
+                    done = s.settle(since=count, want=plan.want)
                     if done is not None:
                         active += done - sent
             else:
                 count, sent = len(s.out), time.perf_counter()
                 s.send(b"".join(plan.keys))
-                done = s.settle(timeout=60, since=count)
+                done = s.settle(timeout=60, since=count, want=plan.want)
                 if done is not None:
                     active = done - sent
         rec["scenario_bytes"] = len(s.out) - before
@@ -583,6 +609,11 @@ SUMMARY = (
     ("peak resident memory", "startup", "-", "peak_mb", "MB", 3.1),
     ("CPU for a 1,000-line paste", "paste", "burst", "cpu_ms", "ms", BEST_PEER),
     ("bytes written for that paste", "paste", "burst", "bytes", "", BEST_PEER),
+    # Without a change the prompt takes 3 to 30 ms; with one it must take no longer.
+    ("F1 after a change, to the prompt", "f1", "paced", "time_ms", "ms", 30),
+    ("F1 with no change, to the prompt", "f1-nochange", "paced", "time_ms", "ms", 30),
+    ("prompt after 'delete 1 1'", "delete", "paced", "time_ms", "ms", 30),
+    ("prompt after a delete of nothing", "delete-nochange", "paced", "time_ms", "ms", 30),
 )
 
 

@@ -1,9 +1,12 @@
 // Command mode: matching the command word, every word of the table and whether it stops the
 // recorder, what the loop does after delete, copy and move, the g forms, leaving on F2 and F4
 // with the text rows as they were or the moved line on row 1, help, "command not found", the
-// question before a loss, and an edit line that cannot be stored on entry.
+// question before a loss, and an edit line that cannot be stored on entry. Command lines longer
+// than the row reach their command whole, or not at all; the prompt and the screen of edit mode
+// are drawn before the journal is written or removed.
 #include "support/harness.h"
 
+#include "support/files.h"
 #include "support/waits.h"
 
 #include "buffer/block.h"
@@ -11,18 +14,23 @@
 #include "buffer/marks.h"
 #include "command/cmdloop.h"
 #include "console/keyboard.h"
+#include "console/prompt.h"
 #include "console/screen.h"
 #include "console/text.h"
 #include "files/filestate.h"
+#include "files/journal.h"
 #include "lineedit/dispatch.h"
 #include "lineedit/editline.h"
 #include "platform/printer.h"
 #include "platform/screen.h"
+#include "shell/modes.h"
 #include "status/confirm.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace vela::test {
@@ -433,6 +441,125 @@ TEST_F(cmdloop, dos_asks_about_a_changed_text_and_closes_the_write_file) {
     press('y');
     EXPECT_EQ(cmdmode(), mode::exit);
     EXPECT_EQ(wrthandle, -1);
+}
+
+// --- command lines longer than the row
+// ------------------------------------------------------------
+
+// A relative path of exactly len characters (at least 2), its directories made: names of up to
+// 200 characters, as a file system takes them.
+std::string pathof(std::size_t len) {
+    std::string path;
+    while (len - path.size() > 201) {
+        path += std::string(200, static_cast<char>('a' + path.size() / 201 % 26));
+        ::mkdir(path.c_str(), 0700);
+        path += '/';
+    }
+    return path + std::string(len - path.size(), 'f');
+}
+
+TEST_F(cmdloop, a_command_takes_the_whole_line) {
+    for (std::size_t n : {10, 78, 79, 200, 4000}) {
+        SCOPED_TRACE(n);
+        tempdir dir;
+        boot();
+        setlines(numbered("1-3"));
+        const std::string line = "name " + pathof(n - 5);
+        command(line);
+        runtoprompt();
+        EXPECT_EQ(str(wrtname), line.substr(5)) << "the whole name";
+        struct stat st;
+        EXPECT_EQ(::stat(line.substr(5).c_str(), &st), 0) << "the file of the whole name";
+        const std::string echo = " " + (n <= 78 ? line : "<" + line.substr(n - 77));
+        EXPECT_EQ(text(22), echo);
+        EXPECT_EQ(text(24), ">");
+    }
+}
+
+TEST_F(cmdloop, a_line_too_long_is_not_run) {
+    tempdir dir;
+    // With blanks before the name, the name is short enough to be taken although the line is cut.
+    const std::string line = "name" + std::string(cmdlinesize - 10, ' ') + "cutname";
+    startrecording();
+    command(line);
+    runtoprompt();
+    EXPECT_EQ(text(22), "command line too long");
+    EXPECT_EQ(str(wrtname), "");
+    EXPECT_EQ(wrthandle, -1);
+    struct stat st;
+    EXPECT_NE(::stat("cutna", &st), 0) << "no file of the name cut short";
+    EXPECT_EQ(recording(), 0);
+}
+
+// --- the screen before the journal ---------------------------------------------------------------
+
+struct shownidle {
+    std::string row24;
+    std::string cursorrow; // the row of the cursor
+    bool written;          // the journal existed
+};
+std::vector<shownidle> idles;
+std::string journalfile;
+
+bool isfile(const std::string& name) {
+    struct stat st;
+    return ::stat(name.c_str(), &st) == 0;
+}
+
+// The journal is written in idle time, after the screen is brought up to date: what the screen
+// holds at each idle is what the terminal would show before the journal is written.
+struct idleorder : cmdloop {
+    tempdir dir;
+    void SetUp() override {
+        cmdloop::SetUp();
+        setenv("XDG_STATE_HOME", (dir.path + "/state").c_str(), 1);
+        journalon(1);
+        writefile("notes", "one\ntwo\nthree\n");
+        loadcmd("load notes");
+        journalfile = dir.path + "/.notes.vela-journal";
+        idles.clear();
+        headlessonidle([] { idles.push_back({text(24), text(scrrow()), isfile(journalfile)}); });
+    }
+    void TearDown() override {
+        journalon(0);
+        unsetenv("XDG_STATE_HOME");
+        cmdloop::TearDown();
+    }
+};
+
+TEST_F(idleorder, the_prompt_after_a_change_is_drawn_before_the_journal_is_written) {
+    command("delete 1 1");
+    runtoprompt();
+    ASSERT_FALSE(idles.empty());
+    EXPECT_EQ(idles.back().row24, ">");
+    EXPECT_FALSE(idles.back().written);
+    EXPECT_TRUE(isfile(journalfile)) << "written at the prompt";
+}
+
+TEST_F(idleorder, f1_after_a_change_shows_the_prompt_before_the_journal_is_written) {
+    showat(1, 1);
+    press('X');
+    typeahead(key::esc); // comes while the journal waits for its moment
+    EXPECT_EQ(editmode(), mode::command);
+    ASSERT_EQ(idles.size(), 1u);
+    EXPECT_EQ(idles[0].cursorrow, "Xne") << "the key's drawing first";
+    EXPECT_FALSE(isfile(journalfile)) << "a key came first";
+    runtoprompt();
+    ASSERT_EQ(idles.size(), 2u);
+    EXPECT_EQ(idles[1].row24, ">");
+    EXPECT_FALSE(idles[1].written);
+    EXPECT_TRUE(isfile(journalfile));
+}
+
+TEST_F(idleorder, the_screen_is_drawn_before_a_saved_texts_journal_is_removed) {
+    command("delete 1 1");
+    command("delname notes");
+    command("save");
+    runtoprompt();
+    ASSERT_FALSE(isfile(journalfile)) << "saved: removed";
+    ASSERT_FALSE(idles.empty());
+    EXPECT_EQ(idles.back().row24, ">");
+    EXPECT_TRUE(idles.back().written) << "the prompt was drawn while the journal still existed";
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The prompt line: the blinking mark, the keys that end, erase or are ignored, the limit of
 // 78 - col characters, the bytes stored, and the tracked cursor kept on the next character's
-// cell while the text is typed.
+// cell while the text is typed. The command prompt: lines longer than the row (what the row
+// shows, what the buffer receives, the size never passed), pasted paths, and the idle work run
+// once the prompt is drawn.
 #include "support/harness.h"
 
 #include "support/waits.h"
@@ -213,6 +215,185 @@ TEST_F(prompt, a_line_typed_while_recording_is_recorded) {
     promptline(buf, 0);
     const byte* rec = recorderstate().recbuf;
     EXPECT_EQ(std::vector<int>(rec, rec + 5), (std::vector<int>{'a', 'b', 8, 13, 0}));
+}
+
+// --- the command prompt: a line longer than the row ---------------------------------------------
+
+// n characters that tell their places apart: the digits of each index's last place, with a letter
+// at every tenth.
+std::string longtext(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += i % 10 == 9 ? static_cast<char>('a' + i / 10 % 26) : '0' + i % 10;
+    return s;
+}
+
+// What row 24 shows from column 1 on for a line of the text: the whole line when it fits in
+// columns 1 to 78, else the marker and the line's last 77 characters.
+std::string shown(const std::string& t) {
+    return t.size() <= 78 ? t : "<" + t.substr(t.size() - 77);
+}
+
+struct cmdprompt : prompt {
+    byte line[cmdlinesize + 8];
+    void SetUp() override {
+        prompt::SetUp();
+        std::fill(std::begin(line), std::end(line), unwritten);
+        scrgoto(0, 24);
+    }
+    int run(int size = cmdlinesize) { return promptcommand(line, size, nullptr); }
+    // Runs the prompt until it waits for a key the script does not hold.
+    void runtowait() {
+        stopatwait();
+        EXPECT_THROW(run(), waiting);
+    }
+};
+
+TEST_F(cmdprompt, typed_lines_of_any_length) {
+    for (int n : {10, 78, 79, 200, 4000}) {
+        SCOPED_TRACE(n);
+        boot();
+        scrgoto(0, 24);
+        const std::string t = longtext(n);
+        type(t.c_str());
+        runtowait();
+        EXPECT_EQ(text(24), ">" + shown(t));
+        EXPECT_EQ(cursor(), std::make_pair(24, n < 78 ? 1 + n : 79));
+        EXPECT_EQ(scrcol(), n < 78 ? 1 + n : 79);
+        EXPECT_EQ(attr(24, 1), n > 78 ? 0x78 : 0x0f) << "the marker in reverse";
+        EXPECT_EQ(attr(24, 2), 0x0f);
+        EXPECT_EQ(pccell(24, 79).ch, ' ') << "column 79 is never written";
+
+        boot();
+        scrgoto(0, 24);
+        type(t.c_str());
+        press(key::enter);
+        EXPECT_EQ(run(), 1);
+        EXPECT_EQ(str(line), t) << "the whole line";
+        EXPECT_EQ(text(24), " " + shown(t)) << "the line stays on the row";
+        EXPECT_EQ(curattr(), 0x07);
+    }
+}
+
+TEST_F(cmdprompt, erasing_a_long_line) {
+    const std::string t = longtext(80);
+    const struct {
+        const char* what;
+        std::vector<keystep> keys;
+        std::string text;
+    } cases[] = {
+        {"backspace, still longer than the row", {key::bksp}, t.substr(0, 79)},
+        {"backspace and left, back on the row", {key::bksp, key::left}, t.substr(0, 78)},
+        {"and one more", {key::bksp, key::left, key::bksp}, t.substr(0, 77)},
+        {"F6 erases the whole line", {key::undo}, ""},
+        {"F6, then typed from the start", {key::undo, "xy"}, "xy"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        boot();
+        scrgoto(0, 24);
+        type(t.c_str());
+        script(c.keys);
+        runtowait();
+        EXPECT_EQ(text(24), ">" + shown(c.text));
+        EXPECT_EQ(cursor(), std::make_pair(24, std::min<int>(1 + c.text.size(), 79)));
+        EXPECT_EQ(attr(24, 1), c.text.size() > 78 ? 0x78 : 0x0f);
+        boot();
+        scrgoto(0, 24);
+        type(t.c_str());
+        script(c.keys);
+        press(key::enter);
+        run();
+        EXPECT_EQ(str(line), c.text);
+    }
+}
+
+TEST_F(cmdprompt, the_line_never_passes_the_size_given) {
+    // 99 characters fit in 100 bytes; the rest is dropped and said.
+    type(longtext(120).c_str());
+    press(key::enter);
+    EXPECT_EQ(run(100), -1);
+    EXPECT_EQ(str(line), longtext(99));
+    EXPECT_EQ(line[100], unwritten);
+
+    // The whole command line: a path of PATH_MAX bytes after the longest word and a blank.
+    boot();
+    scrgoto(0, 24);
+    type(longtext(cmdlinesize).c_str());
+    press(key::enter);
+    EXPECT_EQ(run(), -1);
+    EXPECT_EQ(str(line), longtext(cmdlinesize - 1));
+    EXPECT_EQ(line[cmdlinesize], unwritten);
+
+    // A size beyond what the prompt holds is taken as what it holds.
+    boot();
+    scrgoto(0, 24);
+    type(longtext(cmdlinesize).c_str());
+    press(key::enter);
+    EXPECT_EQ(promptcommand(line, sizeof line, nullptr), -1);
+    EXPECT_EQ(str(line).size(), static_cast<std::size_t>(cmdlinesize - 1));
+
+    // Erasing does not make a cut line whole; F6 starts a new one.
+    boot();
+    scrgoto(0, 24);
+    type(longtext(110).c_str());
+    script({key::bksp, "x", key::enter});
+    EXPECT_EQ(run(100), -1);
+    boot();
+    scrgoto(0, 24);
+    type(longtext(110).c_str());
+    script({key::undo, "x", key::enter});
+    EXPECT_EQ(run(100), 1);
+    EXPECT_EQ(str(line), "x");
+}
+
+TEST_F(cmdprompt, a_pasted_line_is_typed_whole) {
+    const std::string path = "/srv/" + longtext(3995);
+    headlesspaste(path.data(), static_cast<int>(path.size()), 100);
+    runtowait();
+    EXPECT_EQ(text(24), ">" + shown(path));
+    EXPECT_EQ(cursor(), std::make_pair(24, 79));
+    EXPECT_EQ(headlesspasted(), 4000);
+
+    boot();
+    scrgoto(0, 24);
+    type("name ");
+    const std::string pasted = path + "\rdos\r";
+    headlesspaste(pasted.data(), static_cast<int>(pasted.size()));
+    press(key::enter);
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(str(line), "name " + path) << "up to the first line break";
+
+    boot();
+    scrgoto(0, 24);
+    const std::string toolong = longtext(cmdlinesize + 50);
+    headlesspaste(toolong.data(), static_cast<int>(toolong.size()));
+    press(key::enter);
+    EXPECT_EQ(run(), -1);
+    EXPECT_EQ(str(line), toolong.substr(0, cmdlinesize - 1));
+}
+
+std::string idlerow;
+int idlecalls;
+
+TEST_F(cmdprompt, idle_work_runs_once_the_prompt_is_drawn) {
+    idlerow.clear();
+    idlecalls = 0;
+    pcsetcursor(24, 0);
+    pcwritechar('#', 0x07, gridcols);
+    script({"ab", key::bksp, "c", key::enter});
+    promptcommand(line, cmdlinesize, [] {
+        idlerow = text(24);
+        ++idlecalls;
+        EXPECT_EQ(headlesspending(), 5) << "before the first key is taken";
+        EXPECT_EQ(cursor(), std::make_pair(24, 1));
+        vidattr(attrunbold); // as a status-line redraw leaves it
+    });
+    EXPECT_EQ(idlecalls, 1);
+    EXPECT_EQ(idlerow, ">");
+    EXPECT_EQ(str(line), "ac");
+    EXPECT_EQ(attr(24, 1), 0x0f) << "the text is bright after the idle work too";
+    EXPECT_EQ(attr(24, 2), 0x0f);
 }
 
 } // namespace

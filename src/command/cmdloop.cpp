@@ -21,6 +21,8 @@
 #include "status/confirm.h"
 #include "status/status.h"
 
+#include <string>
+
 namespace vela {
 
 namespace {
@@ -29,8 +31,8 @@ std::int16_t entryline; // curline when command mode was entered
 std::int16_t entryrow;  // the cursor's row then
 std::int16_t entrytop;  // the line then shown on row 1
 
-byte cmdline[screencols]; // the prompt takes what fits on the command row
-bool keepmsg;             // the last command left a message in the status line's field
+byte cmdline[cmdlinesize]; // a path after the longest command word is never cut
+bool keepmsg;              // the last command left a message in the status line's field
 
 bool blank(const byte* text) {
     for (; *text != NUL; ++text)
@@ -83,7 +85,7 @@ struct command {
 };
 
 // clang-format off
-const command commands[] = {
+constexpr command commands[] = {
     {"append",     false, cmdappend},     {"change",    false, cmdchange},
     {"clear",      true,  cmdclear},      {"count",     false, cmdcount},
     {"delete",     false, cmddelete},     {"dos",       true,  dos},
@@ -100,6 +102,13 @@ const command commands[] = {
     {"extract",    true,  cmdextract},
 };
 // clang-format on
+
+constexpr bool wordsfit() {
+    for (const command& c : commands)
+        if (std::char_traits<char>::length(c.word) > cmdwordmax) return false;
+    return true;
+}
+static_assert(wordsfit(), "a command word and a whole path fit on the command prompt");
 
 // g alone goes back to the entry line, g and a number to that line.
 mode gotocommand(const byte* line) {
@@ -152,7 +161,9 @@ mode leave(int code) {
     return code == key::edit ? mode::edit : mode::insert;
 }
 
-void readcommand() {
+// The journal is written at the prompt's first wait, once the prompt is on the screen. False
+// when the line was too long for the command line.
+bool readcommand() {
     scrgoto(0, lastrow);
     putnl();
     if (keepmsg)
@@ -160,10 +171,10 @@ void readcommand() {
     else
         showmsg("command:");
     keepmsg = false;
-    journalidle();
-    promptline(cmdline, 0);
+    int whole = promptcommand(cmdline, sizeof cmdline, journalidle);
     putnl();
     showstatus();
+    return whole == 1;
 }
 
 } // namespace
@@ -183,7 +194,12 @@ mode cmdmode() {
     entryrow = static_cast<std::int16_t>(scrrow());
     entrytop = static_cast<std::int16_t>(entryline - entryrow + 1);
     for (;;) {
-        readcommand();
+        if (!readcommand()) {
+            // A command run on what fitted could name the wrong file.
+            stopmacro();
+            cmdsay("command line too long");
+            continue;
+        }
         if (cmdline[0] == key::edit || cmdline[0] == key::insert) return leave(cmdline[0]);
         mode next = runcommand(cmdline);
         if (next != mode::stay) return next;

@@ -628,7 +628,10 @@ int journalwrite() {
 void journalidle() {
     if (!on) return;
     if (rescueneeded() == 0) {
-        if (ours[0] != 0) forget();
+        if (ours[0] != 0) {
+            kbdpace(0); // the screen first: the removal waits for the directory to be synced
+            forget();
+        }
         remember();
         return;
     }

@@ -34,6 +34,7 @@ long idles;
 
 void (*onempty)() = nullptr;
 void (*onwait)() = nullptr;
+void (*onidle)() = nullptr;
 
 } // namespace
 
@@ -79,6 +80,10 @@ void headlessonwait(void (*fn)()) {
     onwait = fn;
 }
 
+void headlessonidle(void (*fn)()) {
+    onidle = fn;
+}
+
 long headlessidles() {
     return idles;
 }
@@ -119,6 +124,7 @@ int pckeyready() {
 int pckeyidle(int) {
     ++idles;
     pasteleft = 0;
+    if (onidle) onidle();
     return head != tail && ring[head].delay == 0 ? 1 : 0;
 }
 

@@ -24,6 +24,9 @@ int headlesspending();
 void headlessonempty(void (*fn)());
 // Called at every wait, before the key is taken (nullptr: none).
 void headlessonwait(void (*fn)());
+// Called at every idle, before it looks for a key (nullptr: none): where the terminal would be
+// brought up to date before idle work.
+void headlessonidle(void (*fn)());
 // How many times the editor has looked at the keyboard (waits, polls and idles) since the last
 // clear; a paced loop idles once a step.
 long headlessidles();

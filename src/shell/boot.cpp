@@ -6,6 +6,7 @@
 #include "buffer/marks.h"
 #include "common/charset.h"
 #include "common/common.h"
+#include "console/prompt.h"
 #include "console/recorder.h"
 #include "console/screen.h"
 #include "console/text.h"
@@ -28,6 +29,7 @@ void bootall() {
     vidboot();
     scrboot();
     recinit();
+    promptboot();
     setprint(0);
     settabs(8);
     tabhide();

@@ -18,7 +18,8 @@ import tempfile
 import time
 import unittest
 
-from tmuxpane import TIMEOUT, Program, lookof, poll, sgrcells, tmuxtest, waitfile, runmain
+from tmuxpane import (TIMEOUT, Program, lookof, poll, readfile, sgrcells, tmuxtest, waitfile,
+                      runmain)
 
 VELA = None  # the vela binary, from the command line
 
@@ -838,6 +839,67 @@ class WarningTest(VelaCase):
         v.expect({0: status(1, 0, "edit:")})
         v.send("F1")  # the next command brings the usual message back
         v.expect({0: status(1, 0, "command:")})
+        v.typeline("dos")
+        v.waitrows({24: "Buffer not saved.  Proceed  ?"})
+        v.send("y")
+        self.assertEqual(v.waitstatus(), 0)
+
+
+@tmuxtest
+class PromptTest(VelaCase):
+    """The command prompt: a line longer than the row, the lines kept for Up and Down, and the
+    prompt on the screen before the journal is written."""
+
+    def test_a_long_path_typed_and_written(self):
+        v = self.start("t.txt", files={"t.txt": lf(["hello", "world"])})
+        folder = "a-folder-for-the-long-path"
+        os.mkdir(os.path.join(v.work, folder))
+        path = folder + "/" + "report-" * 13 + "2026-final.txt"
+        path = path[:120 - 9] + "final.txt"
+        self.assertEqual(len(path), 120)
+        line = "name " + path
+        v.sendtext(line)
+        tail = "<" + line[-77:]
+        v.waitrows({24: ">" + tail})
+        v.waitcursor(24, 79)
+        cells = sgrcells(v.styledrow(24))
+        self.assertIn("reverse", cells[1][1], "the marker of a line that starts out of view")
+        self.assertEqual("".join(c for c, _ in cells[2:79]), line[-77:])
+        v.send("Enter")
+        v.ready()
+        v.command("save")
+        self.assertEqual(v.read(path), lf(["hello", "world"]), "the file of the whole name")
+        self.assertEqual(os.listdir(os.path.join(v.work, folder)), [path.split("/")[1]])
+
+        # Up brings the lines back, newest first, and Down the line being typed.
+        v.sendtext("li")
+        v.send("Up")
+        v.waitrows({24: ">save"})
+        v.send("Up")
+        v.waitrows({24: ">" + tail})
+        v.send("Down", "Down")
+        v.waitrows({24: ">li"})
+        v.send("Up", "Up", "BSpace")
+        v.waitrows({24: "><" + line[-78:-1]})
+        v.send("C-x")  # F6's twin: the whole line erased
+        v.waitrows({24: ">"})
+        self.assertLeaves(v)
+
+    def test_the_prompt_after_a_change_comes_before_the_journal(self):
+        v = self.start("in.txt", files={"in.txt": lf(["one", "two"])})
+        journal = os.path.join(v.work, ".in.txt.vela-journal")
+        v.send("F2")
+        v.sendtext("x")
+        v.expect({1: "xne"})
+        poll(lambda: os.path.exists(journal) and b"3:xne" in readfile(journal, "rb"),
+             "the journal of the first change")
+        # The journal is next due 2 s after it was written; the prompt must not wait for it.
+        v.sendtext("y")
+        v.send("F1")
+        v.ready()
+        self.assertNotIn(b"xye", readfile(journal, "rb"),
+                         "the prompt came only after the journal of the change")
+        poll(lambda: b"xye" in readfile(journal, "rb"), "the journal written at the prompt")
         v.typeline("dos")
         v.waitrows({24: "Buffer not saved.  Proceed  ?"})
         v.send("y")

@@ -109,6 +109,7 @@ void boot() {
     headlessclear();
     headlessonempty(nullptr);
     headlessonwait(nullptr);
+    headlessonidle(nullptr);
     bootall();
 }
 
