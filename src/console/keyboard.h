@@ -48,6 +48,9 @@ inline constexpr int unknown = 255;  // an extended key not in keytab
 // Not a key: pasted text has come in the place of a key (outside the byte range, so that no
 // key can be taken for it). Its text is read with kbdpaste.
 inline constexpr int paste = 256;
+// In UTF-8 mode a typed character from U+0080 up is text of its own: unichar plus the
+// character, above every key code, so that nothing typed is taken for a command code.
+inline constexpr int unichar = 1 << 21;
 } // namespace key
 
 struct keyentry {

@@ -33,6 +33,11 @@ int scrputc(int ch) {
     return ch & 0xff;
 }
 
+void scrputuni(char32_t u, int width) {
+    vidputuni(u, width);
+    trackcol = static_cast<std::int16_t>(trackcol + width);
+}
+
 int scrout(int ch) {
     return vidputc(ch & 0xff);
 }

@@ -1,6 +1,6 @@
 // The screen output layer: the editor's own record of the cursor (the tracked column and row)
-// and the drawing operations in the editor's coordinates, column first. Only scrgoto and scrputc
-// change the tracked position.
+// and the drawing operations in the editor's coordinates, column first. Only scrgoto, scrputc
+// and scrputuni change the tracked position.
 #pragma once
 
 #include "console/video.h" // the screen's rows and columns
@@ -13,6 +13,9 @@ int scrrow();
 void scrgoto(int col, int row);
 // Writes the character and advances the tracked column by one.
 int scrputc(int ch);
+// Writes a Unicode character that takes width columns (1 or 2) and advances the tracked column
+// by the width.
+void scrputuni(char32_t u, int width);
 // Writes the character; the tracked position does not change.
 int scrout(int ch);
 void scrclear();

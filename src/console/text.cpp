@@ -1,9 +1,12 @@
 // The text drawing rules, the line end and message writer, and their settings.
 #include "console/text.h"
 
+#include "common/charset.h"
+#include "console/keyboard.h"
 #include "console/screen.h"
 #include "console/video.h"
 #include "platform/printer.h"
+#include "platform/unicode.h"
 
 #include <cstdint>
 
@@ -50,7 +53,74 @@ void say(const byte* msg) {
     vidattr(attrunbold);
 }
 
+constexpr char32_t dottedcircle = U'\u25CC'; // stands for a character that takes no column
+constexpr char32_t firstprinted = 0xA0;      // below it: the C1 controls
+
+bool isc1(char32_t u) {
+    return u < firstprinted;
+}
+
+// The letter that shows the C1 control u: that of its 7-bit form, ESC and the letter.
+int c1letter(char32_t u) {
+    return static_cast<int>(u - 0x40);
+}
+
+// The Unicode character on the screen (width 1 or 2) or the printer.
+void outuni(char32_t u, int width) {
+    if (!printing) {
+        scrputuni(u, width);
+        return;
+    }
+    byte s[4];
+    int n = utf8put(u, s);
+    for (int i = 0; i < n; ++i) sysprtch(s[i]);
+}
+
 } // namespace
+
+textch chat(const byte* p, int n, int i) {
+    if (p[i] < 0x80 || !utf8mode()) return textch{p[i], 0, 1};
+    char32_t u;
+    int len = utf8seq(p + i, n - i, &u);
+    return len > 1 ? textch{p[i], u, len} : textch{p[i], 0, 1};
+}
+
+textch chkey(int code) {
+    if (code < key::unichar) return textch{static_cast<byte>(code), 0, 1};
+    char32_t u = static_cast<char32_t>(code - key::unichar);
+    byte s[4];
+    int len = utf8put(u, s);
+    return textch{s[0], u, len};
+}
+
+int chwidth(const textch& c, int col) {
+    if (c.u == 0) return chwidth(c.b, col);
+    if (isc1(c.u)) return printing ? 2 : 1;
+    int w = pcwidth(c.u);
+    if (printing) return w < 0 ? 1 : w;
+    return w == 2 ? 2 : 1;
+}
+
+void drawch(const textch& c, int col) {
+    if (c.u == 0) {
+        drawch(c.b, col);
+    } else if (isc1(c.u) && printing) {
+        outch('^');
+        outch(c1letter(c.u));
+    } else if (isc1(c.u)) {
+        vidattr(attrreverse);
+        outch(c1letter(c.u));
+        vidattr(attrnormal);
+    } else if (printing) {
+        outuni(c.u, 0);
+    } else if (int w = pcwidth(c.u); w < 1) {
+        vidattr(attrreverse);
+        outuni(dottedcircle, 1);
+        vidattr(attrnormal);
+    } else {
+        outuni(c.u, w);
+    }
+}
 
 int chwidth(int ch, int col) {
     byte c = static_cast<byte>(ch);
@@ -87,11 +157,14 @@ void outch(int ch) {
 
 int puttext(const byte* text, int startcol) {
     int p = 0;
-    for (; *text != NUL && *text != CR; ++text) {
-        int w = chwidth(*text, p);
+    // A character's bytes end where the text does: neither NUL nor CR continues a sequence.
+    for (int i = 0; text[i] != NUL && text[i] != CR;) {
+        textch c = chat(text, i + 4, i);
+        int w = chwidth(c, p);
         if (startcol + p + w > lastcolumn) break;
-        drawch(*text, p);
+        drawch(c, p);
         p += w;
+        i += c.len;
     }
     return p;
 }

@@ -88,6 +88,15 @@ int vidputc(int ch) {
     return c;
 }
 
+void vidputuni(char32_t u, int width) {
+    int row, col;
+    pcgetcursor(&row, &col);
+    if (col > lastcol) col = lastcol;
+    pcwriteuni(u, width, attribute);
+    col += width;
+    pcsetcursor(row, col < lastcol ? col : lastcol);
+}
+
 void vidattr(int change) {
     switch (change) {
     case attrnormal: attribute = (attribute & 0x88) | 0x07; break;

@@ -30,6 +30,10 @@ void vidtextdn();
 // Teletype writer: backspace, CR, LF (scrolling the whole screen on row 24) and bell act; every
 // other byte is written at the cursor, which then moves right but never past column 79.
 int vidputc(int ch);
+// The writer for a Unicode character u that takes width columns (1 or 2): written at the cursor
+// (a wide one in two cells, never half), which then moves right by the width but never past
+// column 79.
+void vidputuni(char32_t u, int width);
 // The changes of the display attribute that vidattr makes.
 inline constexpr int attrnormal = 0;  // light grey on black
 inline constexpr int attrreverse = 1; // black on light grey

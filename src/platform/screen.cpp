@@ -33,7 +33,28 @@ int clamp(int v, int lo, int hi) {
     return v < lo ? lo : v > hi ? hi : v;
 }
 
+// Before cells left..right of the row are written: a wide character with one half among them and
+// the other outside loses the other half too.
+void unpair(int row, int left, int right) {
+    cell* g = grid[row];
+    if (g[left].half == righthalf && left > 0) g[left - 1] = cell{' ', g[left - 1].attr};
+    if (g[right].half == lefthalf && right < gridcols - 1)
+        g[right + 1] = cell{' ', g[right + 1].attr};
+}
+
+// After cells from left on (at least) were moved in from another row: a half on either side of
+// the edge between columns c - 1 and c whose other half is not the one beside it is blanked.
+void mendedge(int row, int c) {
+    if (c <= 0 || c >= gridcols) return;
+    cell* g = grid[row];
+    bool paired = g[c - 1].half == lefthalf && g[c].half == righthalf && g[c - 1].uni == g[c].uni;
+    if (paired) return;
+    if (g[c - 1].half == lefthalf) g[c - 1] = cell{' ', g[c - 1].attr};
+    if (g[c].half == righthalf) g[c] = cell{' ', g[c].attr};
+}
+
 void blankrow(int row, int left, int right, std::uint8_t attr) {
+    unpair(row, left, right);
     for (int c = left; c <= right; ++c) grid[row][c] = cell{' ', attr};
     rowwrites[row] += right - left + 1;
     dirty |= 1u << row;
@@ -53,6 +74,11 @@ void moverows(int to, int from, int count, int left, int right) {
     else
         for (int i = count - 1; i >= 0; --i)
             std::memmove(&grid[to + i][left], &grid[from + i][left], width);
+    // A wide character cut by the window's edges is blanked on both sides of the cut.
+    for (int i = 0; i < count; ++i) {
+        mendedge(to + i, left);
+        mendedge(to + i, right + 1);
+    }
 }
 
 // A scroll of the window by lines (up when positive): the view is told of a full-width one, and
@@ -136,11 +162,31 @@ void pcwritechar(std::uint8_t ch, std::uint8_t attr, int count) {
     int row = currow, col = curcol;
     for (; count > 0 && row < gridrows; ++row, col = 0) {
         int n = count < gridcols - col ? count : gridcols - col;
+        unpair(row, col, col + n - 1);
         for (int c = col; c < col + n; ++c) grid[row][c] = cell{ch, attr};
         rowwrites[row] += n;
         dirty |= 1u << row;
         count -= n;
     }
+}
+
+void pcwriteuni(char32_t u, int width, std::uint8_t attr) {
+    if (currow >= gridrows || curcol >= gridcols) return;
+    int row = currow, col = curcol;
+    if (width == 2 && col == gridcols - 1) {
+        pcwritechar(' ', attr, 1);
+        return;
+    }
+    int last = width == 2 ? col + 1 : col;
+    unpair(row, col, last);
+    if (width == 2) {
+        grid[row][col] = cell{'?', attr, lefthalf, u};
+        grid[row][col + 1] = cell{'?', attr, righthalf, u};
+    } else {
+        grid[row][col] = cell{'?', attr, 0, u};
+    }
+    rowwrites[row] += last - col + 1;
+    dirty |= 1u << row;
 }
 
 cell pccell(int row, int col) {

@@ -1,6 +1,9 @@
 // The PC screen in memory: one 25 by 80 grid of cells (character byte and attribute byte), the
 // hardware cursor, the video mode and the active page, with the operations of the BIOS video
 // service on them. The grid is the truth: the terminal view only mirrors it, and tests read it.
+// Beside the PC's bytes a cell can hold a Unicode character, and a character two columns wide
+// takes two cells, its left and its right half, which are always written and blanked together:
+// a write over either half blanks the other.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +11,13 @@
 namespace vela {
 
 struct cell {
-    std::uint8_t ch;
+    std::uint8_t ch; // the byte, shown by its code page 437 glyph; '?' in a cell of a character
     std::uint8_t attr;
+    std::uint8_t half = 0; // 0: a cell of its own; lefthalf, righthalf: of a wide character
+    char32_t uni = 0;      // the Unicode character shown in place of ch's glyph, 0 for none
 };
+inline constexpr std::uint8_t lefthalf = 1;
+inline constexpr std::uint8_t righthalf = 2;
 
 inline constexpr int gridrows = 25;
 inline constexpr int gridcols = 80;
@@ -29,6 +36,10 @@ void pcscrollup(int lines, int top, int left, int bottom, int right, std::uint8_
 void pcscrolldn(int lines, int top, int left, int bottom, int right, std::uint8_t attr);
 // BIOS 09h: writes ch with attr count times from the cursor on, without moving the cursor.
 void pcwritechar(std::uint8_t ch, std::uint8_t attr, int count);
+// The same for a Unicode character u that takes width columns (1 or 2) in the terminal: once,
+// at the cursor, and for a width of 2 its right half in the next cell. A wide character that
+// would pass the last column is not written half: the cell gets a blank.
+void pcwriteuni(char32_t u, int width, std::uint8_t attr);
 
 // Reading the grid (the terminal view and the tests).
 cell pccell(int row, int col);
