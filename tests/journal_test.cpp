@@ -173,7 +173,9 @@ TEST_F(journal, a_damaged_or_foreign_journal_is_refused) {
         {"empty", ""},
         {"a text that does not end in CR", replacefield(good, "text", "2 7:one\rtwo")},
         {"more lines than CRs", replacefield(good, "text", "3 8:one\rtwo\r")},
-        {"an edit line too long", replacefield(good, "edit", "1 81:" + std::string(81, 'e'))},
+        {"an edit line too long",
+         replacefield(good, "edit",
+                      "1 " + std::to_string(lnmax + 1) + ":" + std::string(lnmax + 1, 'e'))},
         {"another version", resum("vela journal 2" + good.substr(14))},
     };
     for (const auto& [what, bytes] : bad) {

@@ -6,12 +6,18 @@
 #pragma once
 
 #include "common/common.h"
+#include "console/video.h"
 
 #include <climits>
 
 namespace vela {
 
-// The buffer must hold 79 - col bytes; at most 78 - col characters are taken.
+// The bytes a buffer for promptline at column col holds: 78 - col characters, each of up to 4
+// bytes in UTF-8 mode, and the NUL.
+constexpr int promptbytes(int col) {
+    return 4 * (lastcol - 1 - col) + 1;
+}
+// The buffer must hold promptbytes(col) bytes; at most 78 - col characters are taken.
 void promptline(byte* buffer, int col);
 
 // The command prompt's line holds a path of PATH_MAX bytes after a command word of up to

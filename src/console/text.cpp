@@ -93,6 +93,10 @@ textch chkey(int code) {
     return textch{s[0], u, len};
 }
 
+int chcode(const textch& c) {
+    return c.u == 0 ? c.b : key::unichar + static_cast<int>(c.u);
+}
+
 int chwidth(const textch& c, int col) {
     if (c.u == 0) return chwidth(c.b, col);
     if (isc1(c.u)) return printing ? 2 : 1;

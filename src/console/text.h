@@ -28,8 +28,10 @@ struct textch {
 };
 // The character that starts at index i of the n bytes at p (i < n).
 textch chat(const byte* p, int n, int i);
-// The character of a key code that is text (a byte, or key::unichar and the character).
+// The character of a key code that is text (a byte, or key::unichar and the character), and
+// the key code of a character.
 textch chkey(int code);
+int chcode(const textch& c);
 
 // Width in columns of a character that starts at position col of its text.
 int chwidth(int ch, int col);

@@ -1,7 +1,8 @@
 // The character operations. The screen cursor and the cursor index stand in one of three
 // relations: on the index, past the end of the line (lncur = lnlen), or inside the blank span of
-// the tab before lncur. Typing keeps a line at most 80 bytes and 79 columns; a key that does not
-// fit is dropped without a message.
+// the tab before lncur. The cursor index is always where a character starts, and every change
+// takes or puts whole characters. Typing keeps a line at most 80 characters and 79 columns; a
+// key that does not fit is dropped without a message.
 #include "lineedit/chars.h"
 
 #include "console/screen.h"
@@ -34,22 +35,60 @@ void placecursor() {
     scrgoto(lncolumn(), scrrow());
 }
 
+// The character at index i and the one before it.
+textch charat(int i) {
+    return chat(lnbuf, lnlen, i);
+}
+int before(int i) {
+    return chprev(lnbuf, lnlen, i);
+}
+
+// The bytes of c at index at, where there is room for them.
+void putch(int at, const textch& c) {
+    if (c.u == 0) {
+        lnput(at, c.b);
+        return;
+    }
+    byte s[4];
+    int n = utf8put(c.u, s);
+    for (int k = 0; k < n; ++k) lnput(at + k, s[k]);
+}
+
+// Whether the character at index i is c, byte for byte.
+bool holds(int i, const textch& c) {
+    textch here = charat(i);
+    if (here.len != c.len) return false;
+    if (c.u == 0) return lnbuf[i] == c.b;
+    byte s[4];
+    utf8put(c.u, s);
+    return std::memcmp(lnbuf + i, s, static_cast<std::size_t>(c.len)) == 0;
+}
+
+bool istab(const textch& c) {
+    return c.u == 0 && c.b == TAB;
+}
+
+// The columns c takes when typed inside a tab: a byte is counted as one, as in the tab's cell.
+int typedwidth(const textch& c) {
+    return c.u == 0 ? 1 : chwidth(c, 0);
+}
+
 // A character typed inside the blank span of the tab at lncur - 1: the tab's left part becomes
 // blanks, the character lands in the cursor's column and a tab after it keeps the text after
 // the old tab in its columns. Returns false (with lncur on the tab) when the line has no room.
-bool filltab(int c) {
+bool filltab(const textch& c) {
     int j = lncur - 1;
     int g = scrcol() - lncols[j];
-    if (lncols[lnlen] + g + 1 >= lastcol) {
+    if (lncols[lnlen] + g + typedwidth(c) >= lastcol) {
         lnsetcur(j);
         return false;
     }
     int puttab = tabplace() != tabwidth() - 1 ? 1 : 0;
-    lnopen(j + 1, g + puttab);
+    lnopen(j + 1, g + c.len - 1 + puttab);
     for (int i = j; i < j + g; ++i) lnput(i, ' ');
-    lnput(j + g, c);
-    if (puttab) lnput(j + g + 1, TAB);
-    lnsetcur(j + g + 1);
+    putch(j + g, c);
+    if (puttab) lnput(j + g + c.len, TAB);
+    lnsetcur(j + g + c.len);
     lnsetdirty(1);
     mapcols(j, lnlen);
     // The blanks start at j, left of the character before the cursor: their cells showed the
@@ -58,31 +97,45 @@ bool filltab(int c) {
     return true;
 }
 
+// Puts c in the place of the character at lncur, the rest of the line moved to fit.
+void replacech(const textch& old, const textch& c) {
+    if (c.len > old.len) lnopen(lncur + old.len, c.len - old.len);
+    if (c.len < old.len) lncut(lncur + c.len, old.len - c.len);
+    putch(lncur, c);
+}
+
 // Overtypes the character at lncur; false when the key is dropped (the line would pass column
 // 79), with the line as it was.
-bool overtype(int c) {
-    byte old = lnbuf[lncur];
-    lnput(lncur, c);
+bool overtype(const textch& c) {
+    textch old = charat(lncur);
+    byte kept[4];
+    std::memcpy(kept, lnbuf + lncur, static_cast<std::size_t>(old.len));
+    int col = lncols[lncur];
+    int oldwidth = lncols[lncur + old.len] - col;
+    replacech(old, c);
     mapcols(lncur, lnlen);
     if (lncols[lnlen] > lastcol) {
-        lnput(lncur, old);
+        if (c.len > old.len) lncut(lncur + old.len, c.len - old.len);
+        if (c.len < old.len) lnopen(lncur + c.len, old.len - c.len);
+        for (int k = 0; k < old.len; ++k) lnput(lncur + k, kept[k]);
         mapcols(lncur, lnlen);
         return false;
     }
     lnsetdirty(1);
-    lnsetcur(lncur + 1);
-    if (c == TAB || old == TAB)
+    lnsetcur(lncur + c.len);
+    // The character is drawn in place when it takes the old one's columns and no more.
+    if (istab(c) || istab(old) || lncols[lncur] - col != oldwidth)
         lnredraw();
     else
-        outch(c);
+        drawch(c, col);
     return true;
 }
 
-void insertat(int c) {
-    lnopen(lncur, 1);
-    lnput(lncur, c);
-    lnsetcur(lncur + 1);
-    mapcols(lncur - 1, lnlen);
+void insertat(const textch& c) {
+    lnopen(lncur, c.len);
+    putch(lncur, c);
+    lnsetcur(lncur + c.len);
+    mapcols(lncur - c.len, lnlen);
     if (lncols[lnlen] > lastcol) {
         // Take c out again. Typed inside a tab that could not be filled, c went in before the
         // tab, left of the cursor: the cursor first goes onto its index, else lndelback would
@@ -95,42 +148,66 @@ void insertat(int c) {
     lnredraw();
 }
 
-// Blanks up to the cursor's column, so that the next character lands there.
+// Blanks up to the cursor's column, so that the next character lands there, as many as the
+// line has room for.
 void padtocursor() {
     int from = lnlen;
-    int want = lnlen + scrcol() - lncolumn();
-    lnpad(want < lnmax ? want : lnmax);
+    int want = scrcol() - lncolumn();
+    int room = linechars - lnchars();
+    lnpad(lnlen + (want < room ? want : room));
     lnsetcur(lnlen);
     mapcols(from, lnlen);
+}
+
+bool full() {
+    return lnchars() >= linechars;
+}
+
+void lnoverch(const textch& c);
+void lninsertch(const textch& c);
+
+void lninsertch(const textch& c) {
+    if (full()) return;
+    if (lncur == lnlen && pastend()) padtocursor();
+    if (full()) return; // the blanks filled the line: the character does not fit
+    if (aftertab() && filltab(c)) return;
+    insertat(c);
+}
+
+void lnoverch(const textch& c) {
+    if (lncur >= lnlen) {
+        lninsertch(c);
+        return;
+    }
+    if (holds(lncur, c)) {
+        lnright();
+        return;
+    }
+    if (lnbuf[lncur] == TAB && tabplace() != tabwidth() - 1) {
+        lninsertch(c);
+        return;
+    }
+    int was = lncur;
+    if (aftertab() && filltab(c)) return;
+    // A dropped key leaves the cursor as it was, inside the tab it could not fill.
+    if (!overtype(c)) lnsetcur(was);
+}
+
+// Takes count bytes out at index at; bytes on either side may now make one character, so the
+// cursor goes to the start of the one that holds it.
+void take(int at, int count) {
+    lncut(at, count);
+    lnsetcur(lncur);
 }
 
 } // namespace
 
 void lnover(int c) {
-    if (lncur >= lnlen) {
-        lninsert(c);
-        return;
-    }
-    if (lnbuf[lncur] == c) {
-        lnright();
-        return;
-    }
-    if (lnbuf[lncur] == TAB && tabplace() != tabwidth() - 1) {
-        lninsert(c);
-        return;
-    }
-    int before = lncur;
-    if (aftertab() && filltab(c)) return;
-    // A dropped key leaves the cursor as it was, inside the tab it could not fill.
-    if (!overtype(c)) lnsetcur(before);
+    lnoverch(chkey(c));
 }
 
 void lninsert(int c) {
-    if (lnlen == lnmax) return;
-    if (lncur == lnlen && pastend()) padtocursor();
-    if (lnlen == lnmax) return; // the blanks filled the line: the character does not fit
-    if (aftertab() && filltab(c)) return;
-    insertat(c);
+    lninsertch(chkey(c));
 }
 
 void lndelback() {
@@ -140,8 +217,10 @@ void lndelback() {
     }
     if (lncur == 0) return;
     lnsetdirty(1);
-    lncut(lncur - 1, 1);
-    lnsetcur(lncur - 1);
+    int from = before(lncur);
+    int cur = lncur;
+    lnsetcur(from);
+    take(from, cur - from);
     lnredraw();
 }
 
@@ -153,10 +232,10 @@ void lndelchar() {
     lnsetdirty(1);
     if (lncur == lnlen) {
         if (lncur == 0) return;
-        lnsetcur(lncur - 1);
-        lnsetlen(lnlen - 1);
+        lnsetcur(before(lncur));
+        lnsetlen(lncur);
     } else {
-        lncut(lncur, 1);
+        take(lncur, charat(lncur).len);
     }
     lnredraw();
 }
@@ -177,17 +256,19 @@ void lnundo() {
 
 void lnkill(int c) {
     if (lncur == lnlen) return;
+    textch t = chkey(c);
     lnsetdirty(1);
-    int k = 1;
-    while (lncur + k < lnlen && lnbuf[lncur + k] != c) ++k;
-    lncut(lncur, k);
+    int k = charat(lncur).len;
+    while (lncur + k < lnlen && !holds(lncur + k, t)) k += charat(lncur + k).len;
+    take(lncur, k);
     lnredraw();
 }
 
 void lnsearch(int c) {
     if (lncur == lnlen) return;
-    int at = lncur + 1;
-    while (at < lnlen && lnbuf[at] != c) ++at;
+    textch t = chkey(c);
+    int at = chnext(lnbuf, lnlen, lncur);
+    while (at < lnlen && !holds(at, t)) at = chnext(lnbuf, lnlen, at);
     lnsetcur(at);
     placecursor();
 }
@@ -206,7 +287,7 @@ void lnleft() {
     if (pastend()) {
         scrgoto(scrcol() - 1 > 0 ? scrcol() - 1 : 0, scrrow());
     } else if (lncur > 0) {
-        lnsetcur(lncur - 1);
+        lnsetcur(before(lncur));
         placecursor();
     }
 }
@@ -217,7 +298,7 @@ void lnright() {
     } else if (insidetab()) {
         placecursor();
     } else if (lncur < lnlen) {
-        lnsetcur(lncur + 1);
+        lnsetcur(chnext(lnbuf, lnlen, lncur));
         placecursor();
     } else {
         scrgoto(scrcol() + 1 < lastcol ? scrcol() + 1 : lastcol, scrrow());
@@ -226,14 +307,22 @@ void lnright() {
 
 void colleft() {
     if (scrcol() <= 0) return;
-    scrgoto(scrcol() - 1, scrrow());
-    lnseekcol(scrcol());
+    scrgoto(lnatcol(scrcol() - 1), scrrow());
 }
 
+// One column right; a column inside a wide character is passed over to the character after it.
 void colright() {
     if (scrcol() >= lastcol) return;
-    scrgoto(scrcol() + 1, scrrow());
-    lnseekcol(scrcol());
+    int col = scrcol() + 1;
+    if (lnatcol(col) < col) {
+        col = lncols[chnext(lnbuf, lnlen, lncur)];
+        if (col > lastcol) {
+            lnseekcol(scrcol());
+            return;
+        }
+        lnseekcol(col);
+    }
+    scrgoto(col, scrrow());
 }
 
 } // namespace vela

@@ -5,6 +5,7 @@
 #include "buffer/linebuf.h"
 #include "buffer/marks.h"
 #include "console/keyboard.h"
+#include "console/prompt.h"
 #include "console/recorder.h"
 #include "console/screen.h"
 #include "lineedit/chars.h"
@@ -114,8 +115,7 @@ int pickblock(int t, int e) {
     bufpick(pickbuf, t, n);
     bufseek(line);
     lnload();
-    lnseekcol(c);
-    scrgoto(c, r);
+    scrgoto(lnatcol(c), r);
     lnredraw();
     picklines = static_cast<std::uint16_t>(countcrs(pickbuf, picksize));
     return 1;
@@ -132,14 +132,14 @@ int putblock() {
     lnload();
     scrgoto(0, r);
     lnredraw();
-    lnsetcur(c < lnlen ? c : lnlen);
+    lnsetcur(chindex(lnbuf, lnlen, c)); // the old column taken as a character's index
     scrgoto(lncolumn(), r);
     return 1;
 }
 
 void gotoprompt() {
     int c = scrcol(), r = scrrow();
-    byte reply[13];
+    byte reply[promptbytes(0)]; // room for a reply at any column
     msgprompt("Goto: ", reply);
     std::int16_t n;
     // When the line cannot be left (no room to store it), the cursor goes back all the same.

@@ -26,8 +26,12 @@ const std::int16_t& lncur = cursor;
 const std::int16_t& lndirty = changed;
 const int* const lncols = columns;
 
+int lnchars() {
+    return chcount(text, length);
+}
+
 void lnsetcur(int index) {
-    cursor = static_cast<std::int16_t>(index);
+    cursor = static_cast<std::int16_t>(chbegin(text, length, index));
 }
 
 void lnsetdirty(int flag) {
@@ -65,9 +69,10 @@ void lnload() {
     cursor = 0;
     changed = 0;
     int len = bufcopyline(text, lnmax);
-    if (len > lnmax) {
+    int kept = chindex(text, len < lnmax ? len : lnmax, linechars);
+    if (kept < len) {
         usererr("line truncated");
-        len = lnmax;
+        len = kept;
     }
     length = static_cast<std::int16_t>(len);
     mapcols(0, length);
@@ -83,7 +88,17 @@ int lnstore() {
 
 void mapcols(int from, int to) {
     columns[0] = 0;
-    for (int i = from; i < to; ++i) columns[i + 1] = columns[i] + chwidth(text[i], columns[i]);
+    if (!utf8mode()) {
+        for (int i = from; i < to; ++i) columns[i + 1] = columns[i] + chwidth(text[i], columns[i]);
+        return;
+    }
+    for (int i = chbegin(text, length, from); i < to;) {
+        textch c = chat(text, length, i);
+        int col = columns[i];
+        for (int k = 1; k < c.len; ++k) columns[i + k] = col;
+        i += c.len;
+        columns[i] = col + chwidth(c, col);
+    }
 }
 
 int lncolumn() {
@@ -93,20 +108,35 @@ int lncolumn() {
 int lnseekcol(int col) {
     int i = 0;
     while (i < lnlen && lncols[i] < col) ++i;
+    if (i > 0 && lncols[i] > col) {
+        int before = chprev(text, length, i);
+        if (text[before] != TAB && lncols[before] < col) i = before; // a wide character
+    }
     cursor = static_cast<std::int16_t>(i);
     return i;
 }
 
+int lnatcol(int col) {
+    lnseekcol(col);
+    return lncur < lnlen && lncols[lncur] < col ? lncols[lncur] : col;
+}
+
 void lndraw(int from, int to) {
+    from = chbegin(text, length, from);
     if (lncols[from] >= drawlimit()) return;
     scrgoto(lncols[from], scrrow());
     int i = from;
-    for (; i < to && lncols[i + 1] <= drawlimit(); ++i) drawch(lnbuf[i], lncols[i]);
+    while (i < to) {
+        textch c = chat(text, length, i);
+        if (lncols[i + c.len] > drawlimit()) break;
+        drawch(c, lncols[i]);
+        i += c.len;
+    }
     if (lncols[i] < lastcol) scrclreol();
 }
 
 void lnredraw() {
-    lnredrawfrom(lncur - 1 > 0 ? lncur - 1 : 0);
+    lnredrawfrom(chprev(text, length, lncur));
 }
 
 void lnredrawfrom(int from) {

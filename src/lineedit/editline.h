@@ -3,23 +3,31 @@
 // it.
 #pragma once
 
+#include "common/charset.h"
 #include "common/common.h"
 
 #include <cstdint>
 
 namespace vela {
 
-inline constexpr int lnmax = linemax; // bytes in the edit line
+// Bytes in the edit line: a line of linechars characters, each up to 4 bytes in a UTF-8 text.
+// A code page 437 text keeps its lines to linechars bytes.
+inline constexpr int lnmax = linebytes;
 
 extern const byte* const lnbuf;
 extern const std::int16_t& lnlen;   // bytes in lnbuf, 0 to lnmax
-extern const std::int16_t& lncur;   // cursor index, 0 to lnlen
+extern const std::int16_t& lncur;   // cursor index, 0 to lnlen, always where a character starts
 extern const std::int16_t& lndirty; // 1 when lnbuf differs from the line buffer's line
 // Column on which the character at each index starts; lncols[lnlen] is the line's width. Valid
-// for indices 0 to lnlen.
+// for indices 0 to lnlen. The entries of the later bytes of a character of several bytes hold
+// the column of its first byte.
 extern const int* const lncols;
 
+// Characters in the edit line (in a code page 437 text its bytes).
+int lnchars();
+
 // The changes of the edit line. None draws or maps the columns again (mapcols does that).
+// The cursor goes to the start of the character that holds byte index.
 void lnsetcur(int index);
 void lnsetdirty(int flag);
 // The byte at index at, below lnlen.
@@ -43,9 +51,14 @@ int lnstore();
 void mapcols(int from, int to);
 // The cursor's column: lncols[lncur], at most 79.
 int lncolumn();
-// The first index whose column is at least col (lnlen when none); also sets lncur.
+// The first index whose column is at least col (lnlen when none), or the character two columns
+// wide that covers col: the cursor never stands inside a character. Also sets lncur.
 int lnseekcol(int col);
-// Draws lnbuf[from] to lnbuf[to - 1] on the tracked row at their columns, blanking the rest.
+// lnseekcol, then the column on which the cursor stands for col: col itself (on the index, past
+// the end, inside a tab), or the first column of the wide character that covers it.
+int lnatcol(int col);
+// Draws the characters of lnbuf[from] to lnbuf[to - 1] on the tracked row at their columns,
+// blanking the rest.
 void lndraw(int from, int to);
 // Redraws from the character before the cursor and puts the cursor on lncur.
 void lnredraw();

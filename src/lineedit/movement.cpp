@@ -83,7 +83,7 @@ int lndown() {
     }
     if (bufdn() != 1) return -1;
     lnload();
-    lnseekcol(c);
+    c = lnatcol(c);
     if (atbottom()) {
         rollup(curline - (lastrow - 1));
         scrgoto(c, lastrow);
@@ -102,7 +102,7 @@ int lnup() {
     }
     if (bufup() != 1) return -1;
     lnload();
-    lnseekcol(c);
+    c = lnatcol(c);
     if (attop()) {
         rolldn(curline);
         scrgoto(c, 1);
@@ -134,7 +134,7 @@ int gotoline(int n, int index) {
     if (bufbeyond() && bufup() == -1) return -1;
     drawlines(curline, 1, lastrow);
     lnload();
-    lnsetcur(index < lnlen ? index : lnlen);
+    lnsetcur(index < lnlen ? index : lnlen); // the start of the character that holds it
     scrgoto(lncolumn(), 1);
     return 1;
 }

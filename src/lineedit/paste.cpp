@@ -1,8 +1,9 @@
 // The paste into the edit line and the line buffer. Characters go into lnbuf at the cursor, a
 // line break stores the part left of the cursor and makes the part right of it the next line,
 // as the split key does; nothing is drawn until the paste has ended. Every step first checks
-// that it fits (80 bytes and 79 columns on a line, the room in the text area, the most lines),
-// so that the buffer never refuses one half-way.
+// that it fits (80 characters and 79 columns on a line, the room in the text area, the most
+// lines), so that the buffer never refuses one half-way. In UTF-8 mode the text comes in whole
+// characters, and each goes in whole or not at all.
 #include "lineedit/paste.h"
 
 #include "buffer/linebuf.h"
@@ -45,7 +46,7 @@ bool roomfor(int len) {
 cut padtocursor() {
     int want = scrcol() - lncolumn();
     if (want <= 0) return cut::none;
-    if (lnlen + want > lnmax) return cut::line;
+    if (lnchars() + want > linechars) return cut::line;
     if (!roomfor(lnlen + want)) return cut::buffer;
     int from = lnlen;
     lnpad(lnlen + want);
@@ -57,23 +58,23 @@ cut padtocursor() {
 
 // The first character, typed with the cursor inside the blank span of a tab: as lninsert does
 // it (it draws the row once).
-cut intotab(byte c) {
-    if (!roomfor(lnlen + tabwidth() + 1)) return cut::buffer;
+cut intotab(const textch& c) {
+    if (!roomfor(lnlen + tabwidth() + c.len)) return cut::buffer;
     int before = lnlen;
-    lninsert(c);
+    lninsert(chcode(c));
     return lnlen > before ? cut::none : cut::line;
 }
 
-cut putchar(byte c) {
-    if (lnlen >= lnmax) return cut::line;
-    if (!roomfor(lnlen + 1)) return cut::buffer;
-    lnopen(lncur, 1);
-    lnput(lncur, c);
-    lnsetcur(lncur + 1);
-    mapcols(lncur - 1, lnlen);
+cut putchar(const byte* p, const textch& c) {
+    if (lnchars() >= linechars) return cut::line;
+    if (!roomfor(lnlen + c.len)) return cut::buffer;
+    lnopen(lncur, c.len);
+    for (int k = 0; k < c.len; ++k) lnput(lncur + k, p[k]);
+    lnsetcur(lncur + c.len);
+    mapcols(lncur - c.len, lnlen);
     if (lncols[lnlen] > lastcol) {
-        lnsetcur(lncur - 1);
-        lncut(lncur, 1);
+        lnsetcur(lncur - c.len);
+        lncut(lncur, c.len);
         mapcols(lncur, lnlen);
         return cut::line;
     }
@@ -101,14 +102,15 @@ cut breakline() {
     return cut::none;
 }
 
-cut putbyte(byte b) {
-    if (b == CR) return breakline();
+// The character at p, of the text that comes.
+cut putch(const byte* p, const textch& c) {
+    if (c.u == 0 && c.b == CR) return breakline();
     if (atfirstchar) {
         atfirstchar = false;
-        if (lncolumn() > scrcol()) return intotab(b);
+        if (lncolumn() > scrcol()) return intotab(c);
         if (cut why = padtocursor(); why != cut::none) return why;
     }
-    return putchar(b);
+    return putchar(p, c);
 }
 
 // Counts the lines of the paste: a line break ends one, and a last line without a break counts.
@@ -154,9 +156,11 @@ void lnpaste() {
     cut why = cut::none;
     byte text[piece];
     for (int n; (n = kbdpaste(text, piece)) > 0;) {
-        for (int i = 0; i < n; ++i) {
-            if (why == cut::none) why = putbyte(text[i]);
+        for (int i = 0; i < n;) {
+            textch c = chat(text, n, i);
+            if (why == cut::none) why = putch(text + i, c);
             countbyte(text[i]);
+            i += c.len;
         }
     }
     drawpaste(firstrow);

@@ -125,17 +125,19 @@ void lnsplit() {
 
 void lnjoin() {
     if (bufatfirst()) return;
+    int at = chcount(lnbuf, lncur); // the cursor's character: the same one of the joined line
     if (lnstore() != 1) return;
     if (bufup() != 1) return;
     byte joined[lnmax];
     int n = bufcopyline(joined, lnmax);
     if (bufdn() != 1) return;
     int m = n + bufcopyline(joined + (n < lnmax ? n : lnmax), lnmax - n);
-    // Too long, or no room for the previous line to grow by the current one: the edit line stays
-    // the current line, and a refusal for room is reported on the cursor's line.
-    if (m > lastcol || (m > n && roomfor(m - n, 0) != 1)) return;
+    // More than 79 characters, or no room for the previous line to grow by the current one: the
+    // edit line stays the current line, and a refusal for room is reported on the cursor's line.
+    if (m > lnmax || chcount(joined, m) > lastcol || (m > n && roomfor(m - n, 0) != 1)) return;
     if (bufup() != 1) return;
     lnset(joined, m);
+    lnsetcur(chindex(joined, m, at));
     lnsetdirty(1);
     if (lnstore() != 1) {
         // The room was there, so the line buffer found its text damaged and has said so: stay
@@ -145,6 +147,7 @@ void lnjoin() {
         byte line[lnmax];
         int len = bufcopyline(line, lnmax);
         lnset(line, len < lnmax ? len : lnmax);
+        lnsetcur(chindex(lnbuf, lnlen, at));
         return;
     }
     if (bufdn() != 1 || bufdelete() != 1 || bufup() != 1) return;
