@@ -6,6 +6,7 @@
 #include "buffer/marks.h"
 #include "command/cmdloop.h"
 #include "common/args.h"
+#include "common/charset.h"
 #include "console/recorder.h"
 #include "console/screen.h"
 #include "console/text.h"
@@ -136,9 +137,10 @@ mode cmdlist(const byte* line) {
             stopmacro();
             break;
         }
-        int len = bufcopyline(linebuf, linemax);
-        linebuf[len < linemax ? len : linemax] = CR;
-        puttext(linebuf, 0);
+        byte text[linebytes + 1]; // the first 80 characters of the line and its CR
+        int len = bufcopyline(text, linebytes);
+        text[chindex(text, len < linebytes ? len : linebytes, linechars)] = CR;
+        puttext(text, 0);
         putnl();
     }
     setprint(0);

@@ -4,6 +4,7 @@
 #include "buffer/linebuf.h"
 #include "buffer/marks.h"
 #include "common/args.h"
+#include "common/charset.h"
 #include "console/keyboard.h"
 #include "console/prompt.h"
 #include "console/recorder.h"
@@ -18,7 +19,8 @@ namespace vela {
 
 namespace {
 
-constexpr int masksize = 81;
+constexpr int masksize = promptbytes(15);
+constexpr int linesize = linebytes + 1; // a line of linechars characters and its NUL
 
 // Asks for a mask on the bottom row. A mask ended by F2 or F4 is read as that code alone.
 void askmask(const char* prompt, byte* mask) {
@@ -40,12 +42,45 @@ int matchline(const byte* line, const byte* mask, const byte** used) {
     return patmatch(line, mask, 1);
 }
 
-// Copies the current line (at most 80 bytes) into area and ends it with NUL; returns its length.
+// Copies the current line (at most 80 characters) into area (linesize bytes) and ends it with
+// NUL; returns its length.
 int copycurrent(byte* area) {
-    int len = bufcopyline(area, linemax);
-    if (len > linemax) len = linemax;
+    int len = bufcopyline(area, linebytes);
+    len = chindex(area, len < linebytes ? len : linebytes, linechars);
     area[len] = NUL;
     return len;
+}
+
+// The bytes of the character at p, in a NUL-ended text (neither NUL nor CR goes on a UTF-8
+// sequence): in UTF-8 mode a valid sequence is one, otherwise each byte.
+int unit(const byte* p, bool utf8) {
+    char32_t u;
+    int n = p[0] < 0x80 || !utf8 ? 1 : utf8seq(p, 4, &u);
+    return n > 0 ? n : 1;
+}
+
+bool anyone(const byte* mask) {
+    return mask[0] == '?';
+}
+
+// The character of the mask at m matches the one of the line at l (of n bytes): "?" any, any
+// other only the same bytes.
+bool matches(const byte* m, const byte* l, int n, bool utf8) {
+    int k = unit(m, utf8);
+    return anyone(m) || (k == n && std::memcmp(m, l, static_cast<std::size_t>(n)) == 0);
+}
+
+// The mask against the line from offset on: the end of the match in the line, -1 when the mask
+// does not match there, -2 when the line ends first (no later offset matches either).
+int matchat(const byte* line, int offset, const byte* mask, bool utf8) {
+    int i = offset;
+    for (const byte* m = mask; *m != NUL; m += unit(m, utf8)) {
+        if (line[i] == NUL) return -2;
+        int n = unit(line + i, utf8);
+        if (!matches(m, line + i, n, utf8)) return -1;
+        i += n;
+    }
+    return i;
 }
 
 // Makes line *from current and steps *from on; false when the scan ends here.
@@ -84,6 +119,13 @@ int refuse(const char* msg) {
 
 int patmatch(const byte* line, const byte* mask, int sliding) {
     if (mask[0] == NUL) return -1;
+    if (utf8mode()) {
+        for (int offset = 0;; offset += unit(line + offset, true)) {
+            int end = matchat(line, offset, mask, true);
+            if (end >= 0) return offset;
+            if (end == -2 || !sliding) return -1;
+        }
+    }
     for (int offset = 0;; ++offset) {
         for (int i = 0;; ++i) {
             if (mask[i] == NUL) return offset;
@@ -96,26 +138,31 @@ int patmatch(const byte* line, const byte* mask, int sliding) {
 
 int chgline(const byte* line, int len, byte* newline, const byte* smask, const byte* cmask,
             int offset) {
+    bool utf8 = utf8mode();
     int n = 0;
     for (; n < offset; ++n) newline[n] = line[n];
+    int chars = chcount(line, offset);
     const byte* s = smask;
     const byte* matched = line + offset;
-    for (; *cmask != NUL; ++cmask) {
-        if (n >= linemax) return refuse("new line too long");
-        if (*cmask != '?') {
-            newline[n++] = *cmask;
+    auto copy = [&](const byte* from, int k) {
+        for (int i = 0; i < k; ++i) newline[n++] = from[i];
+        ++chars;
+    };
+    for (; *cmask != NUL; cmask += unit(cmask, utf8)) {
+        if (chars >= linechars) return refuse("new line too long");
+        if (!anyone(cmask)) {
+            copy(cmask, unit(cmask, utf8));
             continue;
         }
-        while (*s != NUL && *s != '?') ++s, ++matched;
+        for (; *s != NUL && !anyone(s); s += unit(s, utf8)) matched += unit(matched, utf8);
         if (*s == NUL) return refuse("too many ?'s in change mask");
-        newline[n++] = *matched;
-        ++s;
-        ++matched;
+        copy(matched, unit(matched, utf8));
+        matched += unit(matched, utf8);
+        s += unit(s, utf8);
     }
-    for (int i = offset + static_cast<int>(std::strlen(reinterpret_cast<const char*>(smask)));
-         i < len; ++i) {
-        if (n >= linemax) return refuse("new line too long");
-        newline[n++] = line[i];
+    for (int i = matchat(line, offset, smask, utf8); i < len; i += unit(line + i, utf8)) {
+        if (chars >= linechars) return refuse("new line too long");
+        copy(line + i, unit(line + i, utf8));
     }
     newline[n] = NUL;
     return n;
@@ -126,15 +173,16 @@ int scanmask(int from, int to, int findmode) {
     askmask("search mask ?\t", mask);
     if (mask[0] == NUL) return -1;
     fromline1(&from, &to);
+    byte line[linesize];
     while (from <= to) {
         if (keystop() == 1) break;
         if (!nextline(&from)) break;
-        copycurrent(linebuf);
+        copycurrent(line);
         const byte* used;
-        int offset = matchline(linebuf, mask, &used);
+        int offset = matchline(line, mask, &used);
         if (offset < 0) continue;
         if (findmode) return offset;
-        showline(linebuf);
+        showline(line);
     }
     if (!findmode) putnl();
     return -1;
@@ -159,7 +207,7 @@ mode cmdchange(const byte* line) {
     if (smask[0] == NUL) return mode::stay;
     showstatus();
     askmask("change mask ?\t", cmask);
-    byte old[81], now[81];
+    byte old[linesize], now[linesize];
     int from = f, to = t;
     fromline1(&from, &to);
     while (from <= to) {

@@ -1,6 +1,8 @@
-// Find, search and change: a search mask of plain bytes in which "?" matches any one byte and a
-// leading "^" ties the match to the start of the line; a change mask in which each "?" stands
-// for the byte that the matching "?" of the search mask matched.
+// Find, search and change: a search mask of plain characters in which "?" matches any one
+// character and a leading "^" ties the match to the start of the line; a change mask in which
+// each "?" stands for the character that the matching "?" of the search mask matched. The
+// characters are the text's (common/charset): bytes, or in UTF-8 mode whole UTF-8 sequences,
+// so that a match and a change never cut a character in two.
 #pragma once
 
 #include "common/common.h"
@@ -11,7 +13,8 @@ namespace vela {
 // Offset of the first match of mask in the NUL-ended line, or -1; with sliding 0 only at 0.
 int patmatch(const byte* line, const byte* mask, int sliding);
 // Builds the changed line (the first match replaced through the change mask) in newline from
-// the len bytes of line; returns its length, or -1 after a message.
+// the len bytes of line; returns its length, or -1 after a message. newline holds a line of
+// linechars characters and a NUL.
 int chgline(const byte* line, int len, byte* newline, const byte* smask, const byte* cmask,
             int offset);
 // Asks for a search mask and scans lines from..to: in find mode returns the offset of the first
