@@ -1,9 +1,13 @@
-// The prompt line editor, and the command lines kept for the command prompt.
+// The prompt line editor, and the command lines kept for the command prompt. The text is the
+// text's characters (common/charset): in UTF-8 mode what is typed is kept as its UTF-8, shown as
+// the characters it makes, and Backspace takes off the last whole character.
 #include "console/prompt.h"
 
+#include "common/charset.h"
 #include "console/keyboard.h"
 #include "console/recorder.h"
 #include "console/screen.h"
+#include "console/text.h"
 #include "console/video.h"
 
 #include <cstring>
@@ -18,8 +22,9 @@ struct input {
     int col;           // the column of the ">" mark
     int row;           // the cursor's row
     int limit;         // characters the buffer takes
+    int size;          // and bytes, the NUL not counted
     bool command;      // the command prompt: longer than the row, with the kept lines
-    int count = 0;     // characters typed so far
+    int count = 0;     // bytes typed so far
     bool full = false; // a character was dropped: the line had no room for it
     int recalled = 0;  // 0: the line being typed is shown; n: the nth newest kept line
 };
@@ -39,56 +44,101 @@ int room(const input& in) {
     return lastcol - 1 - in.col;
 }
 
+// The character at index i of the text typed, as the prompt shows it: a byte by its own glyph
+// (a tab is not expanded), a Unicode character by the drawing rules. Its columns, and its drawing.
+textch charat(const input& in, int i) {
+    return chat(in.text, in.count, i);
+}
+int width(const textch& c) {
+    return c.u == 0 ? 1 : chwidth(c, 0);
+}
+void draw(const textch& c) {
+    if (c.u == 0)
+        scrputc(c.b);
+    else
+        drawch(c, 0);
+}
+
+// The columns the text from index i on takes.
+int columns(const input& in, int i) {
+    if (!utf8mode()) return in.count - i;
+    int w = 0;
+    for (; i < in.count; i += charat(in, i).len) w += width(charat(in, i));
+    return w;
+}
+
 // The shown part of the line, drawn from the cell after the mark: the whole line when it fits
 // on the row, else the "<" marker and then as much of the line's end as fills the row.
 void showpart(const input& in) {
     scrgoto(in.col + 1, in.row);
     scrclreol();
     int from = 0;
-    if (in.count > room(in)) {
+    if (columns(in, 0) > room(in)) {
         vidattr(attrreverse);
         scrputc('<');
         vidattr(attrnormal);
-        from = in.count - (room(in) - 1);
+        from = in.count;
+        for (int w = 0; from > 0;) {
+            int before = chprev(in.text, in.count, from);
+            w += width(charat(in, before));
+            if (w > room(in) - 1) break;
+            from = before;
+        }
     }
-    for (int i = from; i < in.count; ++i) scrputc(in.text[i]);
+    for (int i = from; i < in.count; i += charat(in, i).len) draw(charat(in, i));
 }
 
-// Stores the character at the line's end, unless the line is full.
-bool store(input& in, int c) {
-    if (in.count == in.limit) {
+// Stores the character's bytes at the line's end, unless the line is full.
+bool store(input& in, const byte* bytes, int len) {
+    bool bychars = in.limit < in.size; // in UTF-8 mode a character may take several bytes
+    if (in.count + len > in.size || (bychars && chcount(in.text, in.count) + 1 > in.limit)) {
         in.full = true;
         return false;
     }
-    in.text[in.count++] = static_cast<byte>(c);
+    for (int i = 0; i < len; ++i) in.text[in.count++] = bytes[i];
     return true;
 }
 
 // A typed character: written at the cursor while the line fits on the row, else the shown part
 // moves on.
-void take(input& in, int c) {
-    if (!store(in, c)) return;
-    if (in.count <= room(in))
-        scrputc(c);
+void take(input& in, int code) {
+    textch c = chkey(code);
+    byte bytes[4] = {c.b};
+    if (c.u != 0) utf8put(c.u, bytes);
+    if (!store(in, bytes, c.len)) return;
+    if (columns(in, 0) <= room(in))
+        draw(c);
     else
         showpart(in);
 }
 
-// Pasted text: up to its first line break it is typed as the text (tabs and bytes from 20h
+// Pasted text: up to its first line break it is typed as the text (tabs and characters from 20h
 // up), as far as the line has room; the rest is dropped. The row is drawn once, at the end.
 void typepaste(input& in) {
     byte piece[256];
     bool ended = false;
     int before = in.count;
     for (int n; (n = kbdpaste(piece, sizeof piece)) > 0;) {
-        for (int i = 0; i < n && !ended; ++i) {
+        for (int i = 0; i < n && !ended;) {
+            textch c = chat(piece, n, i);
             if (piece[i] == CR)
                 ended = true;
             else if (piece[i] >= 32 || piece[i] == TAB)
-                store(in, piece[i]);
+                store(in, piece + i, c.len);
+            i += c.len;
         }
     }
     if (in.count != before) showpart(in);
+}
+
+// The codes typed as text: tab, the printable ASCII characters, and the characters of the
+// text's set, the bytes from 128 up in a code page 437 text (so also the command codes
+// there) and in UTF-8 mode the typed characters from U+0080 up, the command codes from 128 up
+// not: their bytes would be no character of the text.
+bool istext(int c) {
+    if (c == key::tab || (c >= 32 && c < key::delback)) return true;
+    if (c >= key::unichar) return utf8mode();
+    return c > key::delback && c <= 255 && !utf8mode();
 }
 
 bool blank(const byte* text, int len) {
@@ -142,7 +192,7 @@ void erase(input& in, int c) {
         in.count = 0;
         in.full = false;
     } else if (in.count > 0) {
-        --in.count;
+        in.count = chprev(in.text, in.count, in.count);
     } else {
         return;
     }
@@ -167,7 +217,7 @@ bool onkey(input& in, int c) {
         erase(in, c);
     } else if (in.command && (c == key::up || c == key::down)) {
         recall(in, c == key::up ? 1 : -1);
-    } else if ((c >= 32 && c != key::delback) || c == key::tab) {
+    } else if (istext(c)) {
         take(in, c);
     }
     return false;
@@ -192,13 +242,14 @@ void run(input& in, void (*idle)()) {
 } // namespace
 
 void promptline(byte* buffer, int col) {
-    input in{buffer, col, scrrow(), lastcol - 1 - col, false};
+    int limit = lastcol - 1 - col;
+    input in{buffer, col, scrrow(), limit, utf8mode() ? promptbytes(col) - 1 : limit, false};
     run(in, nullptr);
 }
 
 int promptcommand(byte* line, int size, void (*idle)()) {
     int limit = (size < cmdlinesize ? size : cmdlinesize) - 1;
-    input in{line, 0, scrrow(), limit, true};
+    input in{line, 0, scrrow(), limit, limit, true};
     run(in, idle);
     if (line[0] == key::edit || line[0] == key::insert) return 1;
     if (in.full) return -1;
