@@ -265,7 +265,7 @@ TEST_F(paste, is_neither_recorded_nor_a_key) {
     press({'k', key::esc});
     insertmode();
     EXPECT_EQ(recording(), 1);
-    EXPECT_EQ(str(recorderstate().recbuf), "k\x1b");
+    EXPECT_EQ(recorded(), (std::vector<int>{'k', 0x1b}));
     EXPECT_EQ(stored()[1], "ga\xcd\xcckmma");
 }
 

@@ -213,8 +213,8 @@ TEST_F(prompt, a_line_typed_while_recording_is_recorded) {
     script({"ab", key::bksp, key::enter});
     byte buf[80];
     promptline(buf, 0);
-    const byte* rec = recorderstate().recbuf;
-    EXPECT_EQ(std::vector<int>(rec, rec + 5), (std::vector<int>{'a', 'b', 8, 13, 0}));
+    EXPECT_EQ(recorded(), (std::vector<int>{'a', 'b', 8, 13}));
+    EXPECT_EQ(recorderstate().recbuf[4], 0);
 }
 
 // --- the command prompt: a line longer than the row ---------------------------------------------

@@ -16,12 +16,6 @@ namespace {
 
 struct recorder : fixture {};
 
-std::vector<int> recorded() {
-    std::vector<int> v;
-    for (const byte* p = recorderstate().recbuf; *p != 0; ++p) v.push_back(*p);
-    return v;
-}
-
 // Takes n codes from getkey.
 std::vector<int> take(int n) {
     std::vector<int> v;

@@ -36,8 +36,9 @@ struct termkeys : ::testing::Test {
     }
 
     // Decodes the pieces, read one at a time as the decoder asks for more, into a trace: each
-    // key as k(scan,char), the start of a paste as [, its text as it comes, its end as ].
-    std::string decode(const std::vector<std::string>& pieces) {
+    // key as k(scan,char), the start of a paste as [, its text as it comes (in UTF-8 with utf8),
+    // its end as ].
+    std::string decode(const std::vector<std::string>& pieces, bool utf8 = false) {
         std::string trace;
         std::size_t next = 0;
         bool inpaste = false;
@@ -45,7 +46,7 @@ struct termkeys : ::testing::Test {
             bool last = next == pieces.size();
             if (tkpasting()) {
                 std::uint8_t out[4];
-                int n = tkpaste(out, sizeof out);
+                int n = tkpaste(out, sizeof out, utf8);
                 trace.append(reinterpret_cast<char*>(out), static_cast<std::size_t>(n));
                 if (n > 0) continue;
                 if (!tkpasting()) continue;

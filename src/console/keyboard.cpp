@@ -1,6 +1,7 @@
 // Key codes from the platform's keystroke pairs, through keytab.
 #include "console/keyboard.h"
 
+#include "common/charset.h"
 #include "platform/keyboard.h"
 
 namespace vela {
@@ -25,6 +26,7 @@ int kbdread() {
     if (k.scan == pastescan) return key::paste;
     if (k.scan == greyminus) return key::record;
     if (k.scan == greyplus) return key::replay;
+    if (k.uni != 0 && utf8mode()) return key::unichar + static_cast<int>(k.uni);
     if (k.ch != 0) return k.ch;
     const keyentry* e = keytab;
     while (e->scan != 0 && e->scan != k.scan) ++e;
@@ -49,7 +51,7 @@ int kbdwaitfd(int fd, int ms, int keys) {
 }
 
 int kbdpaste(byte* out, int size) {
-    return pcpaste(out, size);
+    return pcpaste(out, size, utf8mode());
 }
 
 } // namespace vela

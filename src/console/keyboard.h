@@ -1,6 +1,7 @@
 // The editor's key codes. Keys that deliver a character give its code; extended keys are looked
 // up in keytab by scan code; the grey keypad minus and plus give 204 and 205 before anything
-// else is looked at; an extended key that keytab does not list gives 255.
+// else is looked at; an extended key that keytab does not list gives 255. In UTF-8 mode a
+// typed character from U+0080 up gives key::unichar and the character instead of a byte.
 #pragma once
 
 #include "common/common.h"
@@ -60,7 +61,8 @@ struct keyentry {
 // The table of extended keys in its stored order, ended by the pair with scan code 0.
 extern const keyentry keytab[];
 
-// Waits for a key and returns its code (1 to 255), or key::paste.
+// Waits for a key and returns its code (1 to 255, a typed character above key::unichar), or
+// key::paste.
 int kbdread();
 // 0 when no key is waiting, else the waiting key's code (the key is taken).
 int kbdpoll();
@@ -74,7 +76,8 @@ int kbdpace(int ms);
 int kbdwaitfd(int fd, int ms, int keys);
 // The text of the paste that kbdread announced last, a piece at a time: up to size bytes into
 // out, the count returned, 0 at its end. Each line break is one CR; tabs and the bytes 20h and up
-// but 7Fh are the rest. What is not read before the next key is asked for is dropped.
+// but 7Fh are the rest, in UTF-8 mode the UTF-8 of whole characters. What is not read before
+// the next key is asked for is dropped.
 int kbdpaste(byte* out, int size);
 
 } // namespace vela

@@ -159,6 +159,16 @@ void outch(int ch) {
         scrputc(ch);
 }
 
+int textwidth(const byte* p, int n) {
+    int w = 0;
+    for (int i = 0; i < n;) {
+        textch c = chat(p, n, i);
+        w += chwidth(c, w);
+        i += c.len;
+    }
+    return w;
+}
+
 int puttext(const byte* text, int startcol) {
     int p = 0;
     // A character's bytes end where the text does: neither NUL nor CR continues a sequence.

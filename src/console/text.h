@@ -41,6 +41,8 @@ void drawch(int ch, int col);
 void drawch(const textch& c, int col);
 // To the printer in printer mode, else to the screen at the cursor.
 void outch(int ch);
+// The columns the n bytes at p take on the screen, drawn from position 0.
+int textwidth(const byte* p, int n);
 // Draws a text ended by NUL or CR at the cursor; startcol (where the caller put the cursor) only
 // sets where it is cut. Returns the columns written.
 int puttext(const byte* text, int startcol);

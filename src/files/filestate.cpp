@@ -2,6 +2,7 @@
 #include "files/filestate.h"
 
 #include "common/args.h"
+#include "common/charset.h"
 #include "console/text.h"
 #include "platform/fsname.h"
 
@@ -34,7 +35,7 @@ int argfn(const byte* line, byte* dest) {
     std::memcpy(typed, name, static_cast<std::size_t>(n));
     typed[n] = NUL;
     if (checkfn(typed) == -1) return -1;
-    if (pcfsname(typed, reinterpret_cast<char*>(dest), fnsize) < 0) return toolong();
+    if (pcfsname(typed, reinterpret_cast<char*>(dest), fnsize, utf8mode()) < 0) return toolong();
     return 1;
 }
 

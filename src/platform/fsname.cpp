@@ -2,6 +2,7 @@
 #include "platform/fsname.h"
 
 #include "platform/cp437.h"
+#include "platform/unicode.h"
 
 #include <cstring>
 #include <langinfo.h>
@@ -9,23 +10,6 @@
 namespace vela {
 
 namespace {
-
-// The UTF-8 of u (below U+10000) into s; returns its length.
-int encode(char32_t u, char* s) {
-    if (u < 0x80) {
-        s[0] = static_cast<char>(u);
-        return 1;
-    }
-    if (u < 0x800) {
-        s[0] = static_cast<char>(0xC0 | (u >> 6));
-        s[1] = static_cast<char>(0x80 | (u & 0x3F));
-        return 2;
-    }
-    s[0] = static_cast<char>(0xE0 | (u >> 12));
-    s[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    s[2] = static_cast<char>(0x80 | (u & 0x3F));
-    return 3;
-}
 
 // Decodes one UTF-8 character at s; its length goes to *len (at least 1). Returns the character,
 // or -1 when the bytes there are not UTF-8.
@@ -52,14 +36,14 @@ int pcutf8() {
     return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0 ? 1 : 0;
 }
 
-int pcfsname(const std::uint8_t* typed, char* out, int size) {
-    bool utf8 = pcutf8() == 1;
+int pcfsname(const std::uint8_t* typed, char* out, int size, bool textutf8) {
+    bool utf8 = pcutf8() == 1 && !textutf8;
     int n = 0;
     for (; *typed != 0; ++typed) {
         char s[4];
         int len = 1;
         s[0] = static_cast<char>(*typed);
-        if (utf8 && *typed >= 0x80) len = encode(cp437glyph(*typed), s);
+        if (utf8 && *typed >= 0x80) len = pcutf8put(cp437glyph(*typed), s);
         if (n + len >= size) return -1;
         std::memcpy(out + n, s, static_cast<std::size_t>(len));
         n += len;

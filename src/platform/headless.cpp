@@ -145,10 +145,27 @@ int pcwaitfd(int fd, int ms, int keys) {
     throw std::runtime_error("headless keyboard: endless wait on a file");
 }
 
-int pcpaste(std::uint8_t* out, int size) {
+namespace {
+
+// The length of the text's first n bytes without a UTF-8 sequence that they cut short at their
+// end (a lead byte and fewer continuation bytes than it calls for), unless that leaves nothing.
+int wholechars(const char* text, int n) {
+    int k = n;
+    while (k > 0 && n - k < 3 && (static_cast<unsigned char>(text[k - 1]) & 0xC0) == 0x80) --k;
+    if (k == 0) return n;
+    unsigned char lead = static_cast<unsigned char>(text[k - 1]);
+    int need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    int have = n - k + 1;
+    return lead >= 0xC0 && have < need && k - 1 > 0 ? k - 1 : n;
+}
+
+} // namespace
+
+int pcpaste(std::uint8_t* out, int size, bool utf8) {
     int n = pasteleft < size ? pasteleft : size;
     if (pastepiece > 0 && n > pastepiece) n = pastepiece;
     if (n <= 0) return 0;
+    if (utf8 && n < pasteleft) n = wholechars(pasting, n);
     std::memcpy(out, pasting, static_cast<std::size_t>(n));
     pasting += n;
     pasteleft -= n;

@@ -14,8 +14,9 @@ inline constexpr int nopoll = -1; // the key is seen by waits only, never by pol
 
 void headlesspush(keypair k, int delay = nopoll);
 // Pushes a paste: the pair {pastescan, 0} and the text that pcpaste gives after it is taken, as
-// the terminal backend gives it (code page 437, each line break a CR), at most piece bytes a
-// call (0: as many as asked for).
+// the terminal backend gives it (code page 437, or UTF-8 when pcpaste asks for it; each line
+// break a CR), at most piece bytes a call (0: as many as asked for), a UTF-8 character not cut
+// at the end of a piece when pcpaste asks for UTF-8.
 void headlesspaste(const char* text, int len, int piece = 0, int delay = nopoll);
 // How many bytes of pasted text the editor has read since the last clear.
 long headlesspasted();

@@ -10,6 +10,9 @@ namespace vela {
 struct keypair {
     std::uint8_t scan;
     std::uint8_t ch;
+    // A character from U+0080 up that the key typed, else 0. ch is its code page 437 byte then,
+    // or 0 (with the scan code of an unknown key) when it has none.
+    char32_t uni = 0;
 };
 
 // BIOS 16h function 00h: waits for a key and takes it.
@@ -29,11 +32,13 @@ int pcwaitfd(int fd, int ms, int keys);
 // Pasted text. A paste reaches the keyboard as one pair in the place of a key, scan code
 // pastescan with character 0, and its text is then read with pcpaste: characters in code page
 // 437 (a character with no glyph there as '?'), tabs, and each line break (CR, LF or CR LF) as
-// one CR; other control characters are left out. Text not yet read when the keyboard is next
-// asked for a key is dropped.
+// one CR; other control characters are left out. With utf8, the characters from U+00A0 up are
+// their UTF-8 instead, whole in each piece (the C1 controls are left out with the others, and
+// what is not a character in the locale's encoding comes as U+FFFD). Text not yet read when the
+// keyboard is next asked for a key is dropped.
 inline constexpr std::uint8_t pastescan = 0xF0;
 // Copies up to size bytes of the text of the paste taken last to out, waiting for it as long as
 // it keeps coming. Returns how many, 0 when the paste has ended (or none was taken).
-int pcpaste(std::uint8_t* out, int size);
+int pcpaste(std::uint8_t* out, int size, bool utf8);
 
 } // namespace vela

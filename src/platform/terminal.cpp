@@ -407,7 +407,7 @@ bool pastemore() {
 // The rest of a paste that was taken and not read goes before the next key is looked for.
 void droppaste() {
     std::uint8_t rest[256];
-    while (pastetaken && pcpaste(rest, sizeof rest) > 0) {
+    while (pastetaken && pcpaste(rest, sizeof rest, false) > 0) {
     }
     pastetaken = false;
 }
@@ -527,9 +527,9 @@ int pckeyidle(int ms) {
     return waitkey(ms < 0 ? 0 : ms) ? 1 : 0;
 }
 
-int pcpaste(std::uint8_t* out, int size) {
+int pcpaste(std::uint8_t* out, int size, bool utf8) {
     while (pastetaken) {
-        int n = tkpaste(out, size);
+        int n = tkpaste(out, size, utf8);
         if (n > 0) return n;
         if (!tkpasting()) break;
         if (!pastemore()) tkendpaste();

@@ -5,6 +5,7 @@
 #include "platform/termkeys.h"
 
 #include "platform/cp437.h"
+#include "platform/unicode.h"
 
 #include <curses.h>
 #include <unistd.h>
@@ -252,7 +253,7 @@ keypair charpair(char32_t c) {
     if (c < 0x7F) return keypair{asciiscan[c - 0x20], static_cast<std::uint8_t>(c)};
     if (c == 0x7F) return keypair{0x0E, 8}; // Backspace, as byte 8
     int b = cp437byte(c);
-    return b < 0 ? unknown : keypair{0, static_cast<std::uint8_t>(b)};
+    return b < 0 ? keypair{unknownscan, 0, c} : keypair{0, static_cast<std::uint8_t>(b), c};
 }
 
 // With Alt: the digit row and minus and equals have their own scan codes; every other key
@@ -363,21 +364,34 @@ int character(keypair* out, bool final) {
     return emit(out, charpair(static_cast<char32_t>(wc)), static_cast<int>(n));
 }
 
-// One character of a paste's text from `at`, in the locale's encoding: its byte in code page
-// 437 ('?' without one) through *b, and its length; 0 when it may go on past the input read.
-int pastechar(int at, std::uint8_t* b) {
+constexpr char32_t replacement = U'\uFFFD';
+
+// A character of a paste's text, as pcpaste gives it, into out (room for 4 bytes): with utf8
+// its UTF-8 (nothing for a C1 control, U+FFFD for what is no character), else its byte in code
+// page 437 ('?' without one). Returns the bytes written.
+int pasteout(char32_t u, bool valid, bool utf8, std::uint8_t* out) {
+    if (utf8) {
+        if (valid && u < 0xA0) return 0;
+        bool unicode = valid && u <= 0x10FFFF && (u < 0xD800 || u > 0xDFFF);
+        return pcutf8put(unicode ? u : replacement, reinterpret_cast<char*>(out));
+    }
+    int c = valid ? cp437byte(u) : -1;
+    out[0] = c < 0 ? '?' : static_cast<std::uint8_t>(c);
+    return 1;
+}
+
+// One character of a paste's text from `at`, in the locale's encoding, into out as pasteout
+// gives it, with the bytes written through *len; returns the bytes it took, 0 when it may go on
+// past the input read.
+int pastechar(int at, bool utf8, std::uint8_t* out, int* len) {
     std::mbstate_t state{};
     wchar_t wc = 0;
     std::size_t n =
         std::mbrtowc(&wc, reinterpret_cast<const char*>(inbuf + at), intail - at, &state);
     if (n == static_cast<std::size_t>(-2)) return 0;
-    if (n == static_cast<std::size_t>(-1) || n == 0) {
-        *b = '?';
-        return 1;
-    }
-    int c = cp437byte(static_cast<char32_t>(wc));
-    *b = c < 0 ? '?' : static_cast<std::uint8_t>(c);
-    return static_cast<int>(n);
+    bool valid = n != static_cast<std::size_t>(-1) && n != 0;
+    *len = pasteout(static_cast<char32_t>(wc), valid, utf8, out);
+    return valid ? static_cast<int>(n) : 1;
 }
 
 // The end of the paste is taken.
@@ -438,7 +452,7 @@ bool tkpasting() {
     return pasting;
 }
 
-int tkpaste(std::uint8_t* out, int size) {
+int tkpaste(std::uint8_t* out, int size, bool utf8) {
     int n = 0;
     while (pasting && n < size && inhead < intail) {
         unsigned char c = inbuf[inhead];
@@ -458,9 +472,11 @@ int tkpaste(std::uint8_t* out, int size) {
         } else if (c == '\t' || (c >= 0x20 && c < 0x7F)) {
             out[n++] = c;
         } else if (c >= 0x80) {
-            used = pastechar(inhead, out + n);
-            if (used == 0) break; // a character in part
-            ++n;
+            std::uint8_t s[4];
+            int len = 0;
+            used = pastechar(inhead, utf8, s, &len);
+            if (used == 0 || n + len > size) break; // a character in part, or no room for it
+            for (int k = 0; k < len; ++k) out[n++] = s[k];
         }
         aftercr = cr;
         inhead += used;

@@ -36,9 +36,10 @@ int tkdecode(keypair* out, bool final);
 
 // True from the pair that starts a paste to the end of its text.
 bool tkpasting();
-// Copies up to size bytes of the paste's text from the input read to out, as pcpaste gives it.
-// Returns how many; 0 with tkpasting() still true means that more must be read first.
-int tkpaste(std::uint8_t* out, int size);
+// Copies up to size bytes of the paste's text from the input read to out, as pcpaste gives it
+// (with utf8, in UTF-8). Returns how many; 0 with tkpasting() still true means that more must be
+// read first.
+int tkpaste(std::uint8_t* out, int size, bool utf8);
 // Ends the paste where it is (its end never came): what follows is keys again.
 void tkendpaste();
 

@@ -1,6 +1,8 @@
 // The process: options, the terminal, and the editor on the words of the command line.
+#include "common/charset.h"
 #include "files/journal.h"
 #include "files/rescue.h"
+#include "platform/fsname.h"
 #include "platform/printer.h"
 #include "platform/terminal.h"
 #include "shell/boot.h"
@@ -141,6 +143,7 @@ int main(int argc, char** argv) {
         cannotopen(opened);
         return 2;
     }
+    vela::setlocaleutf8(vela::pcutf8() == 1); // the terminal has set the locale
     vela::rescueprepare();
     vela::pconhangup(hangup);
     vela::pconcrash(crash);

@@ -1,6 +1,7 @@
 // The two screen modes.
 #include "shell/modes.h"
 
+#include "common/charset.h"
 #include "console/keyboard.h"
 #include "console/recorder.h"
 #include "files/journal.h"
@@ -25,7 +26,7 @@ int nextkey(mode waiting) {
         atkey = waiting;
         int c = getinput();
         atkey = mode::stay;
-        if (c != key::paste) return c & 0xff;
+        if (c != key::paste) return c;
         lnpaste();
         showstatus();
     }
@@ -35,7 +36,7 @@ int nextkey(mode waiting) {
 // drops the prefix, a text code is the character looked for.
 void prefixed(const char* msg, void (*op)(int)) {
     showmsg(msg);
-    int t = getkey() & 0xff;
+    int t = getkey();
     if (dokey(t) == 0 && iscmdkey(t) == 0) op(t);
 }
 
@@ -46,6 +47,7 @@ mode modeatkey() {
 }
 
 int iscmdkey(int code) {
+    if (code >= key::unichar) return utf8mode() ? 0 : 1;
     int c = code & 0xff;
     return c == key::tab || (c >= ' ' && c <= '~') ? 0 : 1;
 }

@@ -11,7 +11,8 @@ namespace vela {
 mode editmode();
 // Runs insert mode; returns the next mode, command or edit.
 mode insertmode();
-// 0 for the text codes (9 and 32 to 126), 1 for every other low byte.
+// 0 for the text codes (9 and 32 to 126, and in UTF-8 mode the typed characters above
+// key::unichar), 1 for every other low byte (and for those characters in a code page 437 text).
 int iscmdkey(int code);
 // The mode (insert, edit) while that mode waits for its next key between commands, else stay;
 // the screen then follows the screen rule exactly (the fuzz tests check it there).

@@ -2,6 +2,7 @@
 #include "status/status.h"
 
 #include "buffer/linebuf.h"
+#include "common/charset.h"
 #include "console/prompt.h"
 #include "console/recorder.h"
 #include "console/screen.h"
@@ -21,28 +22,88 @@ constexpr int wrtfield = 40; // the write file
 constexpr int msgfield = 60; // the message
 
 constexpr int msgsize = 80;
-constexpr int namesize = 15;   // a name as its field shows it: at most 14 characters
-constexpr int pathsize = 4096; // a name as the file system has it
+constexpr int fieldcols = 14;               // a name as its field shows it: at most 14 columns
+constexpr int namesize = 4 * fieldcols + 1; // and its bytes, each character up to 4 in UTF-8
+constexpr int pathsize = 4096;              // a name as the file system has it
 
 byte message[msgsize];       // the current message
 long shown;                  // messages shown with showmsg
 byte rdremembered[namesize]; // the read-file name as last drawn
 byte wrtremembered[namesize];
+// The names as the file system has them, and whether the fields above were made from them in
+// UTF-8 mode, so that a text whose set changes shows them again in the new way.
+byte rdpath[pathsize];
+byte wrtpath[pathsize];
+bool fieldsutf8;
 
-// The name as its field shows it: its glyphs (control characters as "?"), and a name of more
-// than 14 of them as "<" and its last 13, so that the file's own name stays in view.
-void fieldname(const byte* name, byte* out) {
+// The name as its field shows it in a code page 437 text: its glyphs (control characters as
+// "?"), and a name of more than 14 of them as "<" and its last 13, so that the file's own name
+// stays in view.
+void glyphname(const byte* name, byte* out) {
     byte glyphs[pathsize];
     int n = pcshowname(reinterpret_cast<const char*>(name), glyphs, pathsize);
     for (int i = 0; i < n; ++i)
         if (glyphs[i] < 32) glyphs[i] = '?';
     int from = 0, at = 0;
-    if (n > namesize - 1) {
+    if (n > fieldcols) {
         out[at++] = '<';
-        from = n - (namesize - 2);
+        from = n - (fieldcols - 1);
     }
     for (int i = from; i < n; ++i) out[at++] = glyphs[i];
     out[at] = NUL;
+}
+
+// In UTF-8 mode: the name's characters (control characters and bytes that are no UTF-8 as
+// "?"), and a name wider than 14 columns as "<" and as many of its last characters as fill 13.
+void charname(const byte* name, byte* out) {
+    byte chars[pathsize];
+    int n = 0;
+    for (int i = 0; name[i] != NUL && n < pathsize - 4;) {
+        char32_t u;
+        int len = utf8seq(name + i, 4, &u);
+        bool shows = len > 0 && u >= 32 && u != 0x7F && (u < 0x80 || u >= 0xA0);
+        if (!shows) {
+            chars[n++] = '?';
+        } else {
+            for (int k = 0; k < len; ++k) chars[n++] = name[i + k];
+        }
+        i += len > 0 ? len : 1;
+    }
+    chars[n] = NUL;
+    int from = 0, at = 0;
+    if (textwidth(chars, n) > fieldcols) {
+        out[at++] = '<';
+        from = n;
+        for (int w = 0; from > 0;) {
+            int before = chprev(chars, n, from);
+            w += textwidth(chars + before, from - before);
+            if (w > fieldcols - 1) break;
+            from = before;
+        }
+    }
+    for (int i = from; i < n; ++i) out[at++] = chars[i];
+    out[at] = NUL;
+}
+
+void fieldname(const byte* name, byte* out) {
+    if (utf8mode())
+        charname(name, out);
+    else
+        glyphname(name, out);
+}
+
+void keepname(const byte* name, byte* path) {
+    int i = 0;
+    for (; i < pathsize - 1 && name[i] != NUL; ++i) path[i] = name[i];
+    path[i] = NUL;
+}
+
+// The fields again when the text's set is not the one they were made in.
+void refields() {
+    if (fieldsutf8 == utf8mode()) return;
+    fieldsutf8 = utf8mode();
+    fieldname(rdpath, rdremembered);
+    fieldname(wrtpath, wrtremembered);
 }
 
 void remember(byte* dst, const byte* src, int size) {
@@ -60,6 +121,7 @@ void putfield(int col, const byte* text) {
 }
 
 void redraw(const byte* rd, const byte* wrt, const byte* msg) {
+    refields();
     int c = scrcol(), r = scrrow();
     scrgoto(0, 0);
     scrclrline();
@@ -84,10 +146,12 @@ void showmsg(const char* msg) {
     showmsg(bytes(msg));
 }
 void showrdname(const byte* name) {
+    keepname(name, rdpath);
     fieldname(name, rdremembered);
     redraw(rdremembered, wrtremembered, message);
 }
 void showwrtname(const byte* name) {
+    keepname(name, wrtpath);
     fieldname(name, wrtremembered);
     redraw(rdremembered, wrtremembered, message);
 }
@@ -224,6 +288,8 @@ const byte* wrtshown() {
 
 void statusboot() {
     message[0] = rdremembered[0] = wrtremembered[0] = NUL;
+    rdpath[0] = wrtpath[0] = NUL;
+    fieldsutf8 = false;
 }
 
 } // namespace vela

@@ -77,6 +77,12 @@ int recording() {
     return recorderstate().recording;
 }
 
+std::vector<int> recorded() {
+    std::vector<int> v;
+    for (const std::int32_t* p = recorderstate().recbuf; *p != 0; ++p) v.push_back(*p);
+    return v;
+}
+
 std::string row(int r) {
     std::string s(gridcols, ' ');
     for (int c = 0; c < gridcols; ++c) s[c] = static_cast<char>(pccell(r, c).ch);

@@ -41,6 +41,8 @@ void command(const std::string& line);
 void startrecording();
 // 1 while the recorder records.
 int recording();
+// The codes of the recording, up to the 0 that ends it.
+std::vector<int> recorded();
 
 // Row r of the grid as 80 characters.
 std::string row(int r);
