@@ -304,8 +304,8 @@ int writeout(openfile* of, bool room) {
     long since = -1;
     int done = 0;
     while (done < end) {
-        int n0 = of->regular ? end - done : piece(of, done, end);
-        ssize_t n = io->write(of->fd, of->buf + done, static_cast<std::size_t>(n0));
+        int chunk = of->regular ? end - done : piece(of, done, end);
+        ssize_t n = io->write(of->fd, of->buf + done, static_cast<std::size_t>(chunk));
         if (n > 0) {
             done += static_cast<int>(n);
             of->pos += n;

@@ -42,11 +42,14 @@ void forget() {
     agreed = 0;
 }
 
-// Why a file could not be made or opened, with the system's reason, on the command row.
+// Why a file could not be made or opened, with the system's reason (in the locale's words, shown
+// in the screen's glyphs), on the command row.
 void saywhy(const char* what, int err) {
     char msg[160];
     std::snprintf(msg, sizeof msg, "%s%s", what, std::strerror(err));
-    cmdsay(msg);
+    byte shown[160];
+    pcshowname(msg, shown, sizeof shown);
+    cmdsay(shown);
 }
 
 // A new file of the name on the command line becomes the write file; anything that exists of
