@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """End-to-end tests of vela on a Unix machine: the real vela in tmux at 80 by 25.
 
-Long paths written back onto themselves, vela as the editor of a real git commit, an endless
-source stopped by a key, signals from outside (SIGINT, job control, a crash) and a print command
-that never ends.
+Long paths written back onto themselves, a file written back kept whole through a hang-up,
+vela as the editor of a real git commit, an endless source stopped by a key, a write to a FIFO
+that nobody reads, signals from outside (SIGINT, job control, a crash) and a print command that
+never ends.
 
 usage: unix_test.py VELA [unittest arguments]
 Exit status 77 (skipped) when tmux is not installed.
 """
 
+import array
+import fcntl
 import os
 import shlex
 import shutil
@@ -16,6 +19,7 @@ import signal
 import stat
 import subprocess
 import tempfile
+import termios
 import unittest
 
 import vela_test
@@ -66,6 +70,18 @@ class WriteBackTest(VelaCase):
         self.assertEqual(v.read("big-file-name.txt"), lf(text))
         self.assertFalse(v.exists("big-file-name.txt.vela-part"))
 
+    def test_hangup_after_delname_of_a_loaded_file(self):
+        # Nothing was edited, so there is no emergency copy: the file itself must stay whole.
+        text = ["line %d" % i for i in range(1, 101)]
+        v = self.start("a.txt", files={"a.txt": lf(text)})
+        v.command("delname a.txt", tail=False, rows={0: status(1, 0, "command:", wrt="a.txt")})
+        v.kill(signal.SIGHUP)
+        self.assertEqual(v.waitstatus(), 128 + signal.SIGHUP)
+        self.assertEqual(v.read("a.txt"), lf(text))
+        self.assertEqual(v.read("a.txt.vela-part"), b"")
+        self.assertEqual(v.errtext(), "vela: the new a.txt (0 lines) is kept as a.txt.vela-part; "
+                                      "a.txt itself is unchanged\n")
+
 
 @tmuxtest
 class GitEditorTest(VelaCase):
@@ -95,7 +111,7 @@ class GitEditorTest(VelaCase):
         p.waitcursor(1, 15)
         p.send("F1")
         p.waitrows({24: ">"})
-        for line in ("delname .git/COMMIT_EDITMSG", "save", "dos"):
+        for line in ("update", "dos"):
             p.sendtext(line)
             p.waitfor(lambda lines: lines[24].endswith(">" + line), line)
             p.send("Enter")
@@ -124,6 +140,56 @@ class EndlessTest(VelaCase):
         v.send("y")
         self.assertEqual(v.waitstatus(), 0)
         self.assertRestored(v)
+
+
+@tmuxtest
+class StalledFifoTest(VelaCase):
+    """A write file on a FIFO whose reader holds it open and never reads: vela still hears
+    the keyboard and the signals."""
+
+    def stalled(self):
+        text = ["%03d " % i + "x" * 60 for i in range(100)]  # 6,500 bytes
+        v = self.start("in.txt", files={"in.txt": lf(text)})
+        fifo = os.path.join(v.work, "p")
+        os.mkfifo(fifo)
+        reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+        self.addCleanup(os.close, reader)
+        fcntl.fcntl(reader, getattr(fcntl, "F_SETPIPE_SZ", 1031), 4096)
+        v.send("F2")
+        v.sendtext("Y")
+        v.expect({1: "Y00 " + "x" * 60}, cursor=(1, 1))
+        v.send("F1")
+        v.ready()
+        v.command("delname p", tail=False)
+        v.typeline("save")
+        # The pipe takes 4 KB of the text, then no more.
+        poll(lambda: self.waiting(reader) >= 4000, "the pipe to fill")
+        return v, reader
+
+    def waiting(self, fd):
+        """Bytes in the pipe, not yet read."""
+        n = array.array("i", [0])
+        fcntl.ioctl(fd, termios.FIONREAD, n)
+        return n[0]
+
+    def test_sigterm_ends_the_stalled_write(self):
+        v, _ = self.stalled()
+        v.kill(signal.SIGTERM)
+        self.assertEqual(v.waitstatus(), 128 + signal.SIGTERM)
+        self.assertRestored(v)
+        self.assertTrue(v.read("vela.save").startswith(b"Y00 "))
+        self.assertTrue(v.errtext().startswith("vela: unsaved text written to "), v.errtext())
+
+    def test_a_key_stops_the_stalled_write(self):
+        v, reader = self.stalled()
+        v.send("Space")
+        v.waitrows({21: " save", 22: "write stopped", 23: "", 24: ">"})
+        sent = os.read(reader, 65536)
+        self.assertTrue(sent.endswith(b"\n"), "whole lines only")
+        v.typeline("dos")
+        v.waitrows({24: "Buffer not saved.  Proceed  ?"})
+        v.send("y")
+        self.assertEqual(v.waitstatus(), 0)
 
 
 @tmuxtest
@@ -221,7 +287,7 @@ class JournalTest(VelaCase):
     def test_kill_9_and_recover(self):
         v = self.start("in.txt", files={"in.txt": lf(["one", "two"])})
         v.command("delname in.txt", tail=False)
-        self.assertEqual(v.read("in.txt"), b"", "emptied: read to its end")
+        self.assertEqual(v.read("in.txt"), lf(["one", "two"]), "untouched until the close")
         v.send("F4")
         v.sendtext("typed ")
         v.expect({1: "typed one"}, cursor=(1, 6))
@@ -238,6 +304,8 @@ class JournalTest(VelaCase):
                             l.endswith(": vela --recover in.txt brings it back")
                             for l in lines), lines)
         again.typeline("dos")
+        again.waitrows({24: "Buffer not saved.  Proceed  ?"})  # the loaded text counts as changed
+        again.send("y")
         self.assertEqual(again.waitstatus(), 0)
         self.assertTrue(os.path.exists(self.journal(v)))
 
