@@ -98,7 +98,8 @@ std::string replacefield(std::string j, const std::string& key, const std::strin
 }
 
 // Everything in the journal comes back: the text with every byte value but CR, the edit line's
-// change, the cursor, the read file where it was, the write file and how far it got.
+// change, the cursor, the read file where it was. The write file is not opened again: the user is
+// told which it was and that it holds the lines written, and names a file for the rest.
 TEST_F(journal, written_and_read_back_whole) {
     strings text = wide(1000);
     writefile("notes", unixtext(text));
@@ -134,22 +135,24 @@ TEST_F(journal, written_and_read_back_whole) {
     EXPECT_EQ(rescueneeded(), 1);
     ASSERT_NE(rdhandle, -1) << "the read file opened again";
     EXPECT_EQ(systell(rdhandle), at);
-    ASSERT_NE(wrthandle, -1) << "the write file named again";
-    EXPECT_EQ(str(wrtname), "out") << "relative again in the same directory";
+    EXPECT_EQ(wrthandle, -1) << "no write file opened from the journal";
     EXPECT_TRUE(anyrowis("read file opened again where it was"));
-    EXPECT_TRUE(anyrowis("write file named again"));
-    // The rest of the file comes after the text, and the write file goes on after its lines.
+    EXPECT_TRUE(anyrowis("write file was out: name it again")) << "relative again";
+    const std::string written = unixtext(strings(text.begin(), text.begin() + 2));
+    EXPECT_TRUE(anyrowis("out holds the " + std::to_string(written.size()) + " bytes written"));
+    EXPECT_EQ(readfile("out"), written) << "untouched";
+    // The rest of the file comes after the text; out and a new write file hold it all.
     lnstore();
+    namecmd("name rest");
     docmd(cmdwrite, "write 32000");
     docmd(cmdrest, "rest");
     docmd(cmdsave, "save");
     cmdclosewrite(bytes("closewrite"));
-    strings want(text.begin(), text.begin() + 2);
-    strings mid = before;
-    mid[4] = "typed, not stored";
-    want.insert(want.end(), mid.begin(), mid.end());
+    strings want = before;
+    want[4] = "typed, not stored";
     want.insert(want.end(), text.begin() + 2 + static_cast<long>(before.size()), text.end());
-    EXPECT_EQ(readfile("out"), unixtext(want));
+    EXPECT_EQ(readfile("rest"), unixtext(want));
+    EXPECT_EQ(readfile("out"), written);
     EXPECT_EQ(journalname(), jname) << "the recovered journal stays this session's";
 }
 
@@ -174,7 +177,7 @@ TEST_F(journal, a_damaged_or_foreign_journal_is_refused) {
         {"a text that does not end in CR", replacefield(good, "text", "2 7:one\rtwo")},
         {"more lines than CRs", replacefield(good, "text", "3 8:one\rtwo\r")},
         {"an edit line too long", replacefield(good, "edit", "1 81:" + std::string(81, 'e'))},
-        {"another version", resum("vela journal 2" + good.substr(14))},
+        {"another version", resum("vela journal 3" + good.substr(14))},
     };
     for (const auto& [what, bytes] : bad) {
         SCOPED_TRACE(what);
