@@ -544,6 +544,7 @@ TEST_F(journal, the_recovered_screen_shows_the_text) {
     loadcmd("load notes");
     bufseek(30);
     lnload();
+    typeinto("line 30, typed");
     lnsetcur(4);
     ASSERT_EQ(journalwrite(), 1);
     const std::string j = readfile(journalname());
@@ -554,7 +555,10 @@ TEST_F(journal, the_recovered_screen_shows_the_text) {
     stopatwait();
     EXPECT_THROW(edmain(2, words, 1), waiting);
     for (int r = 1; r <= 21; ++r)
-        EXPECT_EQ(text(r), r <= 11 ? "line " + std::to_string(29 + r) : "") << r;
+        EXPECT_EQ(text(r), r == 1    ? "line 30, typed"
+                           : r <= 11 ? "line " + std::to_string(29 + r)
+                                     : "")
+            << r;
     EXPECT_EQ(text(22).substr(0, 21), "recovered 40 lines fr");
     EXPECT_EQ(text(23), "");
     EXPECT_EQ(text(24), ">");

@@ -59,6 +59,8 @@ void showrecovered() {
     journalrecover();
     int k = sayrows();
     drawlines(curline, 2 + k, lastrow - 1 - k);
+    scrgoto(0, 2 + k);
+    lndraw(0, lnlen); // the recovered line as the edit line holds it, changed or not
     sayend();
     scrgoto(0, 1);
 }
