@@ -111,6 +111,11 @@ std::string jfield(const std::string& name) {
 
 constexpr uid_t nobody = 65534;
 
+// A user other than the one running the tests.
+uid_t anotheruser() {
+    return geteuid() == nobody ? 0 : nobody;
+}
+
 // Runs fn in a child process that has dropped to the user nobody (only root can) and gives back
 // the text fn returned there.
 std::string asnobody(const std::function<std::string()>& fn) {
@@ -268,7 +273,8 @@ TEST_F(journal, a_journal_of_another_user_is_left_alone) {
         {"owned by another user",
          [](const std::string& at) {
              return writefile(at, readfile("good")),
-                    chmod(at.c_str(), 0600) == 0 && chown(at.c_str(), nobody, nobody) == 0;
+                    chmod(at.c_str(), 0600) == 0 &&
+                        chown(at.c_str(), anotheruser(), anotheruser()) == 0;
          }},
         {"writable by its group",
          [](const std::string& at) {
