@@ -309,19 +309,64 @@ class JournalTest(VelaCase):
         self.assertEqual(again.waitstatus(), 0)
         self.assertTrue(os.path.exists(self.journal(v)))
 
+        # Recovered: the text on the rows at once, the write file named but not opened, and the
+        # cursor where it was once edit mode is entered.
         r = self.start("--recover", "in.txt", cwd=work)
-        lines = r.expect({24: ">"})
+        lines = r.expect({24: ">", 1: "typed one", 2: "two"})
         self.assertTrue(any(l.startswith("recovered 2 lines from the journal of ")
                             for l in lines), lines)
-        self.assertIn("write file named again", lines)
+        self.assertIn("write file was in.txt: name it again", lines)
         r.send("F2")
-        r.expect({0: status(1, 0, "edit:", wrt="in.txt"), 1: "typed one", 2: "two"})
+        r.expect({0: status(1, 6, "edit:"), 1: "typed one", 2: "two"}, cursor=(1, 6))
         r.send("F1")
         r.ready()
+        r.command("delname in.txt", tail=False)
         r.command("save")
         self.assertLeaves(r)
         self.assertEqual(r.read("in.txt"), lf(["typed one", "two"]))
         self.assertFalse(os.path.exists(self.journal(v)), "saved: the journal is gone")
+
+    def test_a_journal_of_another_user_is_left_alone(self):
+        # A journal planted in a shared directory: given to another user (root can), or
+        # writable by its group. Start-up does not offer it, and --recover refuses it.
+        def another(path):
+            if os.geteuid() != 0:
+                self.skipTest("not root: cannot give a file to another user")
+            os.chown(path, 65534, 65534)
+
+        for how, plant in [("another user's", another),
+                           ("group-writable", lambda path: os.chmod(path, 0o660))]:
+            with self.subTest(journal=how):
+                v = self.start("in.txt", files={"in.txt": lf(["one", "two"])})
+                v.send("F4")
+                v.sendtext("planted ")
+                v.expect({1: "planted one"}, cursor=(1, 8))
+                journal = self.journal(v)
+                poll(lambda: os.path.exists(journal), "the journal", timeout=10)
+                v.kill(signal.SIGKILL)
+                v.waitgone()
+                plant(journal)
+                before = os.lstat(journal)
+
+                again = self.start("in.txt", cwd=v.work)
+                lines = again.expect({24: ">"})
+                self.assertIn("journal of another user left alone", lines)
+                self.assertFalse(any("--recover" in l for l in lines), lines)
+                again.typeline("dos")
+                again.waitrows({24: "Buffer not saved.  Proceed  ?"})
+                again.send("y")
+                self.assertEqual(again.waitstatus(), 0)
+
+                done = subprocess.run([vela_test.VELA, "--recover", "in.txt"], cwd=v.work,
+                                      stdin=subprocess.DEVNULL, capture_output=True,
+                                      timeout=30)
+                self.assertEqual(done.returncode, 2)
+                self.assertEqual(done.stderr, b"vela: journal of another user left alone: "
+                                 + journal.encode() + b"\n")
+                after = os.lstat(journal)
+                self.assertEqual((after.st_ino, after.st_uid, after.st_mode, after.st_size),
+                                 (before.st_ino, before.st_uid, before.st_mode, before.st_size),
+                                 "left as it is")
 
     def test_a_second_editor_is_told(self):
         first = self.start("in.txt", files={"in.txt": lf(["one"])})
