@@ -1,7 +1,9 @@
 // The journal of unsaved text: its format written and read back whole, a damaged or foreign one
-// refused and nothing loaded, when it is written (changes, idle waits or 200 keys, never in the
-// middle of a command), when it is removed, where it goes, and what the start-up says of the
-// journals of a file.
+// refused and nothing loaded, one of another user (or a symlink, or writable by others) left
+// alone, when it is written (changes, idle waits or 200 keys, never in the middle of a command),
+// when it is removed, where it goes, what the start-up says of the journals of a file, and the
+// recovered screen. Where a test acts as another user it runs a child that drops to nobody, so
+// that these run as root too.
 #include "support/harness.h"
 
 #include "support/files.h"
@@ -18,11 +20,16 @@
 #include "files/rescue.h"
 #include "files/writecmds.h"
 #include "lineedit/editline.h"
+#include "shell/shell.h"
 #include "status/status.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <grp.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -97,8 +104,56 @@ std::string replacefield(std::string j, const std::string& key, const std::strin
     return resum(j.replace(at, end - at, key + " " + value));
 }
 
+// A name as a journal field: its length, a colon and its bytes.
+std::string jfield(const std::string& name) {
+    return std::to_string(name.size()) + ":" + name;
+}
+
+constexpr uid_t nobody = 65534;
+
+// A user other than the one running the tests.
+uid_t anotheruser() {
+    return geteuid() == nobody ? 0 : nobody;
+}
+
+// Runs fn in a child process that has dropped to the user nobody (only root can) and gives back
+// the text fn returned there.
+std::string asnobody(const std::function<std::string()>& fn) {
+    int p[2];
+    if (pipe(p) != 0) return "no pipe";
+    pid_t child = fork();
+    if (child == 0) {
+        close(p[0]);
+        bool dropped = setgroups(0, nullptr) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0;
+        std::string out = dropped ? fn() : "cannot become nobody";
+        for (std::size_t done = 0; done < out.size();) {
+            ssize_t n = write(p[1], out.data() + done, out.size() - done);
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        _exit(0);
+    }
+    close(p[1]);
+    std::string got;
+    char buf[512];
+    for (ssize_t n; (n = read(p[0], buf, sizeof buf)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        got.append(buf, static_cast<std::size_t>(n));
+    }
+    close(p[0]);
+    waitpid(child, nullptr, 0);
+    return got;
+}
+
+// Everything in the directory handed to nobody, so that a child as nobody can work in it.
+void givetonobody(const std::string& dir) {
+    ASSERT_EQ(std::system(("chown -R 65534:65534 '" + dir + "'").c_str()), 0);
+}
+
 // Everything in the journal comes back: the text with every byte value but CR, the edit line's
-// change, the cursor, the read file where it was, the write file and how far it got.
+// change, the cursor, the read file where it was. The write file is not opened again: the user is
+// told which it was and that it holds the lines written, and names a file for the rest.
 TEST_F(journal, written_and_read_back_whole) {
     strings text = wide(1000);
     writefile("notes", unixtext(text));
@@ -134,22 +189,24 @@ TEST_F(journal, written_and_read_back_whole) {
     EXPECT_EQ(rescueneeded(), 1);
     ASSERT_NE(rdhandle, -1) << "the read file opened again";
     EXPECT_EQ(systell(rdhandle), at);
-    ASSERT_NE(wrthandle, -1) << "the write file named again";
-    EXPECT_EQ(str(wrtname), "out") << "relative again in the same directory";
+    EXPECT_EQ(wrthandle, -1) << "no write file opened from the journal";
     EXPECT_TRUE(anyrowis("read file opened again where it was"));
-    EXPECT_TRUE(anyrowis("write file named again"));
-    // The rest of the file comes after the text, and the write file goes on after its lines.
+    EXPECT_TRUE(anyrowis("write file was out: name it again")) << "relative again";
+    const std::string written = unixtext(strings(text.begin(), text.begin() + 2));
+    EXPECT_TRUE(anyrowis("out holds the " + std::to_string(written.size()) + " bytes written"));
+    EXPECT_EQ(readfile("out"), written) << "untouched";
+    // The rest of the file comes after the text; out and a new write file hold it all.
     lnstore();
+    namecmd("name rest");
     docmd(cmdwrite, "write 32000");
     docmd(cmdrest, "rest");
     docmd(cmdsave, "save");
     cmdclosewrite(bytes("closewrite"));
-    strings want(text.begin(), text.begin() + 2);
-    strings mid = before;
-    mid[4] = "typed, not stored";
-    want.insert(want.end(), mid.begin(), mid.end());
+    strings want = before;
+    want[4] = "typed, not stored";
     want.insert(want.end(), text.begin() + 2 + static_cast<long>(before.size()), text.end());
-    EXPECT_EQ(readfile("out"), unixtext(want));
+    EXPECT_EQ(readfile("rest"), unixtext(want));
+    EXPECT_EQ(readfile("out"), written);
     EXPECT_EQ(journalname(), jname) << "the recovered journal stays this session's";
 }
 
@@ -176,7 +233,7 @@ TEST_F(journal, a_damaged_or_foreign_journal_is_refused) {
         {"an edit line too long",
          replacefield(good, "edit",
                       "1 " + std::to_string(lnmax + 1) + ":" + std::string(lnmax + 1, 'e'))},
-        {"another version", resum("vela journal 2" + good.substr(14))},
+        {"another version", resum("vela journal 3" + good.substr(14))},
     };
     for (const auto& [what, bytes] : bad) {
         SCOPED_TRACE(what);
@@ -195,6 +252,345 @@ TEST_F(journal, a_damaged_or_foreign_journal_is_refused) {
     char why[4096];
     EXPECT_EQ(journalfind("notes", why, sizeof why), -1);
     EXPECT_EQ(std::string(why), "no journal of notes");
+}
+
+// Only a regular file of the user that no one else can write is a journal: another user's (in a
+// shared directory, planted to steer a root editor), one writable by its group or by others, a
+// symlink to a good journal, a FIFO. Each is left as it is, never advertised nor recovered, and
+// said so; this session's own journal then takes the next name.
+TEST_F(journal, a_journal_of_another_user_is_left_alone) {
+    writefile("notes", "one\ntwo\n");
+    loadcmd("load notes");
+    lnload();
+    typeinto("planted");
+    ASSERT_EQ(journalwrite(), 1);
+    const std::string jname = journalname();
+    const std::string good = readfile(jname);
+    ASSERT_EQ(std::rename(jname.c_str(), "good"), 0);
+    struct planted {
+        const char* what;
+        bool (*make)(const std::string& at); // false: this user cannot make it
+    };
+    const planted cases[] = {
+        {"owned by another user",
+         [](const std::string& at) {
+             return writefile(at, readfile("good")),
+                    chmod(at.c_str(), 0600) == 0 &&
+                        chown(at.c_str(), anotheruser(), anotheruser()) == 0;
+         }},
+        {"writable by its group",
+         [](const std::string& at) {
+             return writefile(at, readfile("good")), chmod(at.c_str(), 0620) == 0;
+         }},
+        {"writable by others",
+         [](const std::string& at) {
+             return writefile(at, readfile("good")), chmod(at.c_str(), 0602) == 0;
+         }},
+        {"a symlink to a good journal",
+         [](const std::string& at) { return symlink("good", at.c_str()) == 0; }},
+        {"a FIFO", [](const std::string& at) { return mkfifo(at.c_str(), 0600) == 0; }},
+    };
+    std::string skipped;
+    for (const planted& c : cases) {
+        SCOPED_TRACE(c.what);
+        boot();
+        journalon(1);
+        std::remove(jname.c_str());
+        std::remove((jname + ".1").c_str());
+        if (!c.make(jname)) {
+            skipped += std::string(skipped.empty() ? "" : ", ") + c.what;
+            continue;
+        }
+        struct stat before;
+        ASSERT_EQ(lstat(jname.c_str(), &before), 0);
+        char said[256], why[4096];
+        journalnotice("notes", said, sizeof said);
+        EXPECT_EQ(std::string(said), "journal of another user left alone");
+        EXPECT_EQ(journalfind("notes", why, sizeof why), -1);
+        EXPECT_EQ(std::string(why), "journal of another user left alone: " + jname);
+        // This session writes its own beside it, and only its own is recovered.
+        loadcmd("load notes");
+        lnload();
+        typeinto("mine");
+        ASSERT_EQ(journalwrite(), 1);
+        EXPECT_EQ(std::string(journalname()), jname + ".1");
+        journalon(1);
+        journalnotice("notes", said, sizeof said);
+        EXPECT_EQ(std::string(said).substr(0, 13), "journal from ");
+        ASSERT_EQ(journalfind("notes", why, sizeof why), 1) << why;
+        boot();
+        prompt();
+        journalrecover();
+        EXPECT_EQ(edit(), "mine");
+        struct stat after;
+        ASSERT_EQ(lstat(jname.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "left as it is";
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_size, before.st_size);
+        EXPECT_EQ(readfile("good"), good);
+    }
+    std::remove((jname + ".1").c_str());
+    if (!skipped.empty()) GTEST_SKIP() << "not root, so no file of another user: " << skipped;
+}
+
+// A journal of this user whose write file names files that exist, with their very lengths:
+// recovery opens none of them, writes nothing to them and replaces nothing at the close; it says
+// which write file it was and where its lines are, so that the user names one.
+TEST_F(journal, its_write_paths_are_never_opened_again) {
+    writefile("notes", "one\n");
+    loadcmd("load notes");
+    lnload();
+    typeinto("changed");
+    ASSERT_EQ(journalwrite(), 1);
+    const std::string good = readfile(journalname());
+    const std::string jname = journalname();
+    writefile("victim", "keep me\n");
+    writefile("victim.vela-part", "part\n");
+    struct stat old;
+    ASSERT_EQ(stat("victim", &old), 0);
+    const std::string v = dir.path + "/victim", part = v + ".vela-part";
+    struct named {
+        const char* what;
+        std::string write;
+        strings said;
+    };
+    const named cases[] = {
+        {"a write file",
+         jfield(v) + " " + jfield(v) + " 0: 8",
+         {"write file was victim: name it again", "victim holds the 8 bytes written"}},
+        {"a replacement pending",
+         jfield(v) + " " + jfield(part) + " " + jfield(v) + " 5",
+         {"write file was victim: name it again",
+          "victim.vela-part holds the 5 bytes written; victim not replaced"}},
+        {"nothing written yet",
+         jfield(v) + " " + jfield(v) + " 0: 0",
+         {"write file was victim: name it again", ""}},
+    };
+    for (const named& c : cases) {
+        SCOPED_TRACE(c.what);
+        writefile(jname, replacefield(good, "write", c.write));
+        boot();
+        char why[4096];
+        ASSERT_EQ(journalfind("notes", why, sizeof why), 1) << why;
+        prompt();
+        journalrecover();
+        EXPECT_EQ(wrthandle, -1);
+        int said = 0;
+        for (int r = 0; r < 25; ++r)
+            if (text(r) == c.said[0]) {
+                said = r;
+                EXPECT_EQ(text(r + 1), c.said[1]);
+            }
+        EXPECT_NE(said, 0) << "the write file named";
+        docmd(cmdsave, "save");
+        EXPECT_EQ(text(23), "file not opened");
+        EXPECT_EQ(wrtclose(0), 1);
+        struct stat now;
+        ASSERT_EQ(stat("victim", &now), 0);
+        EXPECT_EQ(readfile("victim"), "keep me\n");
+        EXPECT_EQ(now.st_ino, old.st_ino) << "not replaced";
+        EXPECT_EQ(now.st_mtim.tv_nsec, old.st_mtim.tv_nsec);
+        EXPECT_EQ(readfile("victim.vela-part"), "part\n");
+    }
+}
+
+// The read file is opened again at its offset only when its name still reaches the very file the
+// journal recorded: a copy in its place with the same size and time is another file, and a
+// journal of version 1 does not know the file well enough to open it again.
+TEST_F(journal, the_read_file_only_when_it_is_the_same_file) {
+    strings text = wide(1000);
+    writefile("notes", unixtext(text));
+    loadcmd("load notes");
+    ASSERT_NE(rdhandle, -1);
+    lnload();
+    typeinto("changed");
+    const long long at = systell(rdhandle);
+    ASSERT_EQ(journalwrite(), 1);
+    const std::string good = readfile(journalname());
+    const std::string jname = journalname();
+    struct stat st;
+    ASSERT_EQ(stat("notes", &st), 0);
+    const timespec times[2] = {st.st_mtim, st.st_mtim};
+    std::string read = good.substr(good.find("\nread ") + 6);
+    read = read.substr(0, read.find('\n'));
+    const std::string old = read.substr(0, read.rfind(' ', read.rfind(' ') - 1));
+    struct change {
+        const char* what;
+        void (*make)(const timespec* times);
+        std::string journal;
+        const char* said;
+    };
+    const change cases[] = {
+        {"unchanged", [](const timespec*) {}, good, "read file opened again where it was"},
+        {"a copy of the same size and time in its place",
+         [](const timespec* t) {
+             writefile("copy", readfile("notes"));
+             utimensat(AT_FDCWD, "copy", t, 0);
+             std::rename("copy", "notes");
+         },
+         good, "read file changed since: not opened again"},
+        {"grown",
+         [](const timespec*) {
+             FILE* f = std::fopen("notes", "a");
+             std::fputs("more\n", f);
+             std::fclose(f);
+         },
+         good, "read file changed since: not opened again"},
+        {"a FIFO in its place",
+         [](const timespec*) {
+             std::remove("notes");
+             mkfifo("notes", 0600);
+         },
+         good, "read file changed since: not opened again"},
+        {"a journal of version 1", [](const timespec*) {},
+         replacefield("vela journal 1" + good.substr(14), "read", old),
+         "read file not opened again: the journal is of an older vela"},
+    };
+    for (const change& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove("notes");
+        writefile("notes", unixtext(text));
+        utimensat(AT_FDCWD, "notes", times, 0);
+        ASSERT_EQ(stat("notes", &st), 0);
+        writefile(jname, replacefield(c.journal, "read",
+                                      jfield(dir.path + "/notes") + " " + std::to_string(at) + " " +
+                                          std::to_string(st.st_size) + " " +
+                                          std::to_string(st.st_mtim.tv_sec) + " " +
+                                          std::to_string(st.st_mtim.tv_nsec) +
+                                          (c.journal == good ? " " + std::to_string(st.st_dev) +
+                                                                   " " + std::to_string(st.st_ino)
+                                                             : "")));
+        c.make(times);
+        boot();
+        char why[4096];
+        ASSERT_EQ(journalfind("notes", why, sizeof why), 1) << why;
+        prompt();
+        journalrecover();
+        EXPECT_TRUE(anyrowis(c.said));
+        EXPECT_EQ(edit(), "changed");
+        bool again = std::string(c.said) == "read file opened again where it was";
+        EXPECT_EQ(rdhandle != -1, again);
+        if (again) {
+            EXPECT_EQ(systell(rdhandle), at);
+        }
+    }
+}
+
+// A process that runs under the journal's number but is not this program does not hold the
+// journal: one that runs another program, and one whose program this user cannot read (another
+// user's process).
+TEST_F(journal, a_process_that_is_not_the_editor_does_not_hold_it) {
+    writefile("notes", "one\n");
+    loadcmd("load notes");
+    lnload();
+    typeinto("changed");
+    ASSERT_EQ(journalwrite(), 1);
+    const std::string jname = journalname();
+    const std::string mine = readfile(jname);
+    // Recovered as this user while the process runs: the text, or why not.
+    auto recovers = [](const std::string& name, const std::string& bytes) -> std::string {
+        writefile(name, bytes);
+        journalon(1);
+        char why[4096];
+        if (journalfind("notes", why, sizeof why) != 1) return why;
+        boot();
+        prompt();
+        journalrecover();
+        return edit();
+    };
+
+    pid_t other = fork();
+    if (other == 0) {
+        execl("/bin/sleep", "sleep", "600", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // The sleep runs its program once /proc says so.
+    for (int i = 0; i < 10000; ++i) {
+        char exe[PATH_MAX] = "";
+        ssize_t n =
+            readlink(("/proc/" + std::to_string(other) + "/exe").c_str(), exe, sizeof exe - 1);
+        if (n > 0 &&
+            std::string(exe, static_cast<std::size_t>(n)).find("sleep") != std::string::npos)
+            break;
+        usleep(1000);
+    }
+    std::string theirs = replacefield(mine, "pid", std::to_string(other));
+    theirs = replacefield(theirs, "started", "1000");
+    EXPECT_EQ(recovers(jname, theirs), "changed") << "another program";
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+
+    if (geteuid() != 0) GTEST_SKIP() << "not root: no process of another user to test with";
+    pid_t holder = fork(); // this very program, run by root
+    if (holder == 0) {
+        pause();
+        _exit(0);
+    }
+    boot();
+    givetonobody(dir.path);
+    std::string seen = asnobody([&]() -> std::string {
+        journalon(1);
+        loadcmd("load notes");
+        lnload();
+        typeinto("changed by nobody");
+        if (journalwrite() != 1) return "not written";
+        std::string j = readfile(journalname());
+        j = replacefield(replacefield(j, "pid", std::to_string(holder)), "started", "1000");
+        return recovers(journalname(), j);
+    });
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    EXPECT_EQ(seen, "changed by nobody") << "a program that cannot be read";
+}
+
+// vela --recover FILE: the text rows show the recovered text at once, from the recovered line on,
+// right above what the recovery says; the first entry to edit or insert mode puts the cursor on
+// the recorded column of that line, unless a command has moved it.
+TEST_F(journal, the_recovered_screen_shows_the_text) {
+    writefile("notes", unixtext(numbered(40)));
+    loadcmd("load notes");
+    bufseek(30);
+    lnload();
+    typeinto("line 30, typed");
+    lnsetcur(4);
+    ASSERT_EQ(journalwrite(), 1);
+    const std::string j = readfile(journalname());
+    const char* words[] = {"", "notes"};
+    boot();
+    char why[4096];
+    ASSERT_EQ(journalfind("notes", why, sizeof why), 1) << why;
+    stopatwait();
+    EXPECT_THROW(edmain(2, words, 1), waiting);
+    for (int r = 1; r <= 21; ++r)
+        EXPECT_EQ(text(r), r == 1    ? "line 30, typed"
+                           : r <= 11 ? "line " + std::to_string(29 + r)
+                                     : "")
+            << r;
+    EXPECT_EQ(text(22).substr(0, 21), "recovered 40 lines fr");
+    EXPECT_EQ(text(23), "");
+    EXPECT_EQ(text(24), ">");
+    struct entry {
+        const char* what;
+        std::vector<keystep> keys;
+        std::pair<int, int> cursor;
+    };
+    const entry cases[] = {
+        {"edit mode", {key::edit}, {1, 4}},
+        {"insert mode", {key::insert}, {1, 4}},
+        {"after a command that moved the line", {"g 3", key::enter}, {1, 0}},
+        {"only the first entry", {key::edit, key::right, key::esc, key::edit}, {1, 0}},
+    };
+    for (const entry& c : cases) {
+        SCOPED_TRACE(c.what);
+        boot();
+        writefile(".notes.vela-journal", j);
+        ASSERT_EQ(journalfind("notes", why, sizeof why), 1) << why;
+        script(c.keys);
+        stopatwait();
+        EXPECT_THROW(edmain(2, words, 1), waiting);
+        EXPECT_EQ(cursor(), c.cursor);
+    }
 }
 
 // Written at the top-level waits only, when the text changed and no key is waiting (the editor
@@ -345,24 +741,28 @@ TEST_F(journal, where_it_goes) {
     char none[4096];
     EXPECT_EQ(journalfind("", none, sizeof none), 1) << none;
 
+    // Root writes into any directory: as root, a user who cannot write there edits the file.
     ASSERT_EQ(mkdir("ro", 0755), 0);
     writefile("ro/notes", "one\n");
     ASSERT_EQ(chmod("ro", 0555), 0);
-    boot();
-    journalon(1);
-    loadcmd("load ro/notes");
-    lnload();
-    typeinto("changed");
-    ASSERT_EQ(journalwrite(), 1);
+    auto edit = []() -> std::string {
+        boot();
+        journalon(1);
+        loadcmd("load ro/notes");
+        lnload();
+        typeinto("changed");
+        if (journalwrite() != 1) return "not written";
+        std::string written = journalname();
+        boot();
+        char why[4096];
+        if (journalfind("ro/notes", why, sizeof why) != 1) return why;
+        return written;
+    };
+    if (geteuid() == 0) givetonobody(dir.path);
     std::string full = dir.path + "/ro/notes";
     for (char& c : full)
         if (c == '/') c = '%';
-    if (getuid() != 0) { // root writes into any directory
-        EXPECT_EQ(std::string(journalname()), state + "/vela/" + full + ".vela-journal");
-    }
-    char why[4096];
-    boot();
-    EXPECT_EQ(journalfind("ro/notes", why, sizeof why), 1) << why;
+    EXPECT_EQ(geteuid() == 0 ? asnobody(edit) : edit(), state + "/vela/" + full + ".vela-journal");
     chmod("ro", 0755);
 }
 

@@ -96,8 +96,9 @@ TEST_F(names, the_writing_commands_take_the_name_whole) {
         cmdclosewrite(bytes("closewrite"));
         docmd(cmddelname, ("delname " + c.typed).c_str());
         EXPECT_EQ(wrtfield(), c.field);
-        EXPECT_EQ(readfile(c.disk), "") << "emptied";
+        EXPECT_EQ(readfile(c.disk), "text\n") << "untouched until the close";
         cmdclosewrite(bytes("closewrite"));
+        EXPECT_EQ(readfile(c.disk), "") << "replaced by what was written: nothing";
         std::remove(c.disk.c_str());
         namecmd("name first");
         docmd(cmdrename, ("rename " + c.typed).c_str());

@@ -98,23 +98,21 @@ TEST_F(readcmds, open_empties_the_buffer_and_reads_nothing) {
     EXPECT_EQ(rdhandle, -1);
 }
 
+// A file without read permission is refused as well, also when the tests run as root.
 TEST_F(readcmds, refuses_a_name_it_cannot_read) {
     mkdir("sub", 0755);
     makesocket("sock");
+    writefile("locked", "x\r\n");
+    chmod("locked", 0);
+    permissionsheld held;
+    ASSERT_TRUE(held.ok) << "permissions cannot be made to hold";
     struct refusal {
         const char* name;
         const char* said;
     };
-    std::vector<refusal> cases = {{"", "no file name"},
-                                  {"   ", "no file name"},
-                                  {" nothere", "file not found"},
-                                  {" sub", "file not found"},
-                                  {" sock", "file not found"}};
-    if (geteuid() != 0) { // permissions do not hold the superuser back
-        writefile("locked", "x\r\n");
-        chmod("locked", 0);
-        cases.push_back({" locked", "file not found"});
-    }
+    const refusal cases[] = {{"", "no file name"},           {"   ", "no file name"},
+                             {" nothere", "file not found"}, {" sub", "file not found"},
+                             {" sock", "file not found"},    {" locked", "file not found"}};
     const std::pair<const char*, void (*)(const char*)> commands[] = {
         {"open", opencmd}, {"load", loadcmd}, {"append", appendcmd}};
     for (const refusal& c : cases) {

@@ -25,6 +25,8 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <poll.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -120,15 +122,75 @@ TEST_F(unixfiles, a_file_written_back_onto_itself_passes_through_unchanged) {
     }
 }
 
-TEST_F(unixfiles, a_read_file_read_to_its_end_is_emptied_at_once) {
+// A file read to its end keeps its text too until the write file is closed: the editor may end
+// in any way before that, and the loaded text is not an edit the emergency copy keeps.
+TEST_F(unixfiles, a_file_read_to_its_end_keeps_its_text_until_the_close) {
     writefile("small", "one\ntwo\n");
     loadcmd("load small");
     ASSERT_EQ(rdhandle, -1);
     docmd(cmddelname, "delname small");
-    EXPECT_EQ(readfile("small"), "") << "nothing left to read: emptied as delname does";
-    EXPECT_FALSE(exists("small.vela-part"));
+    EXPECT_EQ(readfile("small"), "one\ntwo\n");
+    EXPECT_TRUE(exists("small.vela-part"));
     savecmd();
     EXPECT_EQ(readfile("small"), "one\ntwo\n");
+    prompt();
+    cmdclosewrite(vela::bytes("closewrite"));
+    EXPECT_EQ(readfile("small"), "one\ntwo\n");
+    EXPECT_FALSE(exists("small.vela-part"));
+}
+
+// A disk with no room left at all.
+ssize_t fullwrite(int, const void*, std::size_t) {
+    errno = ENOSPC;
+    return -1;
+}
+const sysio fullio = {::read, fullwrite, ::fsync};
+
+std::string seenatwait; // the write file as the first wait for a key found it
+const char* watched;
+void lookatfile() {
+    if (seenatwait.empty()) seenatwait = readfile(watched) + "#";
+}
+// Runs op with a key for the report it makes, and returns what the file held when the report
+// waited for that key ("" when nothing waited).
+std::string fileatwait(const char* name, const std::function<void()>& op) {
+    seenatwait.clear();
+    watched = name;
+    headlessonwait(lookatfile);
+    press(key::esc);
+    op();
+    headlessonwait(nullptr);
+    EXPECT_EQ(headlesspending(), 0) << "a report took its key";
+    return seenatwait.empty() ? "" : seenatwait.substr(0, seenatwait.size() - 1);
+}
+
+// Until the close nothing can touch the old file: not a failed write, not the emergency exit,
+// which names the file that holds the new text.
+TEST_F(unixfiles, a_loaded_file_written_back_stays_whole_whatever_happens) {
+    const std::string old = unixtext(widefile(300));
+    writefile("in", old);
+    loadcmd("load in");
+    docmd(cmddelname, "delname in");
+    syssetio(&fullio);
+    std::string seen = fileatwait("in.vela-part", [] { savecmd(); });
+    syssetio(nullptr);
+    EXPECT_EQ(seen, "") << "the new file already taken back when the report waits";
+    EXPECT_EQ(readfile("in"), old);
+    EXPECT_EQ(readfile("in.vela-part"), "");
+
+    char said[4096];
+    rescueprepare();
+    EXPECT_EQ(rescueneeded(), 0);
+    int n = rescue(said, sizeof said);
+    EXPECT_EQ(std::string(said, static_cast<std::size_t>(n)),
+              "vela: the new in (0 lines) is kept as in.vela-part; in itself is unchanged\n");
+    savecmd();
+    EXPECT_EQ(readfile("in"), old);
+    EXPECT_EQ(readfile("in.vela-part"), old);
+    n = rescue(said, sizeof said);
+    EXPECT_EQ(std::string(said, static_cast<std::size_t>(n)),
+              "vela: the new in (300 lines) is kept as in.vela-part; in itself is unchanged\n");
+    EXPECT_EQ(readfile("in"), old);
 }
 
 // Closing a write file that would replace a read file with lines unread asks first; so does dos
@@ -211,36 +273,44 @@ TEST_F(unixfiles, a_write_file_moved_deleted_or_replaced_takes_nothing) {
 }
 
 // A write that fails leaves the write file as it was before the command, so that it holds only
-// whole lines reported written, and a retry once there is room goes on cleanly.
-TEST_F(unixfiles, a_failed_write_takes_the_file_back_and_a_retry_goes_on) {
-    const strings small = {"first", "second"};
-    const strings many = widefile(400); // 32,000 bytes
-    setlines(small);
-    namecmd("name out");
-    savecmd();
-    ASSERT_EQ(readfile("out"), unixtext(small));
-    setlines(many);
-    touch();
-    {
-        fullat full(20000);
-        ASSERT_TRUE(full.set);
-        press(key::esc);
+// whole lines reported written, and a retry once there is room goes on cleanly. The file is
+// taken back before the report waits for its key: whatever ends the editor then finds no torn
+// file. The write goes out in buffers of 16 KB; the disk fills within the first, in the middle
+// (after two went out) or at the last, written out when the command ends.
+TEST_F(unixfiles, a_failed_write_takes_the_file_back_at_once_and_a_retry_goes_on) {
+    const strings small = {"first", "second"}; // 13 bytes
+    const strings many = widefile(700);        // 56,000 bytes
+    const std::pair<const char*, unsigned long> fills[] = {
+        {"within the first buffer", 10000}, {"in the middle", 40000}, {"at the end", 52000}};
+    for (const auto& [where, limit] : fills) {
+        SCOPED_TRACE(where);
+        boot();
+        std::remove("out");
+        setlines(small);
+        namecmd("name out");
         savecmd();
-        EXPECT_EQ(headlesspending(), 0) << "\"disk write failed\" took its key";
-        EXPECT_EQ(readfile("out"), unixtext(small)) << "the failed save is taken back";
-        EXPECT_EQ(bufchanged(), 1);
-        press(key::esc);
-        docmd(cmdwrite, "write 300");
-        EXPECT_EQ(lastline, 400) << "write removes nothing when it fails";
-        EXPECT_EQ(readfile("out"), unixtext(small));
+        ASSERT_EQ(readfile("out"), unixtext(small));
+        setlines(many);
+        touch();
+        {
+            fullat full(limit);
+            ASSERT_TRUE(full.set);
+            EXPECT_EQ(fileatwait("out", [] { savecmd(); }), unixtext(small));
+            EXPECT_EQ(readfile("out"), unixtext(small)) << "the failed save is taken back";
+            EXPECT_EQ(bufchanged(), 1);
+            EXPECT_EQ(fileatwait("out", [] { docmd(cmdwrite, "write 700"); }), unixtext(small));
+            EXPECT_EQ(lastline, 700) << "write removes nothing when it fails";
+            EXPECT_EQ(readfile("out"), unixtext(small));
+            EXPECT_EQ(syslines(wrthandle), 2);
+        }
+        docmd(cmdwrite, "write 600");
+        EXPECT_EQ(lastline, 100);
+        savecmd();
+        strings want = small;
+        want.insert(want.end(), many.begin(), many.end());
+        EXPECT_TRUE(readfile("out") == unixtext(want)) << "no torn or doubled line";
+        EXPECT_EQ(bufchanged(), 0);
     }
-    docmd(cmdwrite, "write 300");
-    EXPECT_EQ(lastline, 100);
-    savecmd();
-    strings want = small;
-    want.insert(want.end(), many.begin(), many.end());
-    EXPECT_EQ(readfile("out"), unixtext(want)) << "no torn or doubled line";
-    EXPECT_EQ(bufchanged(), 0);
 }
 
 // Faults put in place of the system's calls.
@@ -420,6 +490,57 @@ TEST_F(unixfiles, a_stalled_pipe_is_stopped_by_a_key_and_read_on_later) {
     docmd(cmdread, "read 5");
     EXPECT_EQ(lines(), (strings{"a", "b", "c"}));
     EXPECT_EQ(rdhandle, -1) << "the writer closed: the end";
+}
+
+// A FIFO whose reader holds it open and reads nothing takes a few KB, then no more: the write
+// waits with the keyboard, and a key stops it at a line end, the write file kept open. A FIFO
+// with no reader at all cannot be opened (without a wait).
+TEST_F(unixfiles, a_write_to_a_stalled_fifo_is_stopped_by_a_key) {
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    docmd(cmddelname, "delname fifo");
+    EXPECT_EQ(text(23), "cannot open file: No such device or address");
+    EXPECT_EQ(wrthandle, -1);
+
+    int r = open("fifo", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(r, 0);
+    ASSERT_GE(fcntl(r, F_SETPIPE_SZ, 4096), 4096);
+    const strings lines200 = widefile(200); // 16,000 bytes
+    setlines(lines200);
+    touch();
+    docmd(cmddelname, "delname fifo");
+    ASSERT_GT(wrthandle, 0);
+    typeahead(key::esc, 0);
+    savecmd();
+    EXPECT_EQ(headlesspending(), 0) << "the key was taken";
+    EXPECT_EQ(text(23), "write stopped");
+    EXPECT_GT(wrthandle, 0) << "the write file stays open";
+    EXPECT_EQ(bufchanged(), 1) << "not saved";
+    char got[65536];
+    ssize_t n = read(r, got, sizeof got);
+    ASSERT_GT(n, 0);
+    std::string sent(got, static_cast<std::size_t>(n));
+    EXPECT_EQ(sent.back(), '\n') << "whole lines only";
+    EXPECT_EQ(unixtext(lines200).compare(0, sent.size(), sent), 0);
+    EXPECT_EQ(syslines(wrthandle), static_cast<long long>(sent.size() / 80));
+
+    // A reader that reads: the next save goes through whole.
+    std::string after;
+    std::thread reader([&] {
+        while (after.size() < 16000) {
+            pollfd p{r, POLLIN, 0};
+            poll(&p, 1, 5000);
+            ssize_t k = read(r, got, sizeof got);
+            if (k <= 0 && errno != EAGAIN) break;
+            if (k > 0) after.append(got, static_cast<std::size_t>(k));
+        }
+    });
+    savecmd();
+    reader.join();
+    EXPECT_EQ(bufchanged(), 0);
+    EXPECT_TRUE(after == unixtext(lines200));
+    prompt();
+    cmdclosewrite(vela::bytes("closewrite"));
+    close(r);
 }
 
 // The emergency copy: only text the user changed, all of it in the write style, private to its

@@ -15,6 +15,7 @@
 #include "files/writecmds.h"
 #include "status/status.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -91,48 +92,113 @@ TEST_F(writecmds, name_refuses_any_name_that_exists) {
     EXPECT_FALSE(exists("nowhere")) << "the link's target is not created";
 }
 
-TEST_F(writecmds, delname_empties_an_existing_file_and_makes_it_the_write_file) {
+mode_t modeof(const char* name) {
+    struct stat st;
+    return stat(name, &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+ino_t inodeof(const char* name) {
+    struct stat st;
+    return stat(name, &st) == 0 ? st.st_ino : 0;
+}
+
+// An existing file keeps its old text until the write file is closed: the text goes to a new
+// file beside it, which then takes its place with its permissions.
+TEST_F(writecmds, delname_of_an_existing_file_replaces_it_only_at_the_close) {
     writefile("old", "old text\r\n");
+    chmod("old", 0640);
+    ino_t before = inodeof("old");
     delnamecmd("delname old");
     EXPECT_GT(wrthandle, 0);
-    EXPECT_EQ(readfile("old"), "");
     EXPECT_EQ(wrtfield(), "old");
+    EXPECT_EQ(text(23), "") << "nothing said";
+    EXPECT_EQ(readfile("old"), "old text\r\n");
+    EXPECT_TRUE(exists("old.vela-part"));
     setlines({"new"});
     savecmd();
+    EXPECT_EQ(readfile("old"), "old text\r\n") << "still the old text after save";
+    EXPECT_EQ(readfile("old.vela-part"), "new\n");
+    closewritecmd();
     EXPECT_EQ(readfile("old"), "new\n");
+    EXPECT_FALSE(exists("old.vela-part"));
+    EXPECT_NE(inodeof("old"), before);
+    EXPECT_EQ(modeof("old"), 0640u);
 
-    boot();
+    // A part left by an earlier session is not touched: the next free name is taken.
+    writefile("old.vela-part", "left\n");
+    delnamecmd("delname old");
+    EXPECT_EQ(str(wrtpartname()), "old.vela-part.1");
+    closewritecmd();
+    EXPECT_EQ(readfile("old"), "");
+    EXPECT_EQ(readfile("old.vela-part"), "left\n");
+}
+
+// A name that does not exist yet is created at once, and what is not a regular file is opened
+// as it is: there is nothing to keep.
+TEST_F(writecmds, delname_creates_a_new_name_and_opens_a_device_directly) {
     delnamecmd("delname fresh");
     EXPECT_GT(wrthandle, 0);
     EXPECT_TRUE(exists("fresh"));
+    EXPECT_EQ(str(wrtpending()), "");
+    closewritecmd();
+
+    setlines({"gone"});
+    delnamecmd("delname /dev/null");
+    EXPECT_GT(wrthandle, 0);
+    EXPECT_EQ(str(wrtpending()), "");
+    savecmd();
+    EXPECT_EQ(bufchanged(), 0);
+    closewritecmd();
+    EXPECT_FALSE(exists("/dev/null.vela-part"));
 }
 
-TEST_F(writecmds, a_name_that_cannot_be_created_opens_nothing_and_says_nothing) {
+// name, delname and rename that cannot make their file say why, with the system's words; no
+// write file is open then, and the status line keeps what it showed. Permissions hold here also
+// when the tests run as root.
+TEST_F(writecmds, a_name_that_cannot_be_made_says_why) {
     mkdir("sub", 0755);
-    const std::pair<mode (*)(const byte*), const char*> cases[] = {
-        {cmdname, "name nodir/x"},
-        {cmddelname, "delname nodir/x"},
-        {cmddelname, "delname sub"},
+    mkdir("locked", 0555);
+    writefile("locked/in", "kept\n");
+    chmod("locked/in", 0666);
+    writefile("readonly", "kept\n");
+    chmod("readonly", 0444);
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    permissionsheld held;
+    ASSERT_TRUE(held.ok);
+    struct failcase {
+        mode (*cmd)(const byte*);
+        const char* line;
+        const char* said;
     };
-    for (const auto& [cmd, line] : cases) {
-        SCOPED_TRACE(line);
+    const failcase cases[] = {
+        {cmdname, "name nodir/x", "cannot create file: No such file or directory"},
+        {cmddelname, "delname nodir/x", "cannot create file: No such file or directory"},
+        {cmddelname, "delname sub", "cannot open file: Is a directory"},
+        {cmdname, "name locked/x", "cannot create file: Permission denied"},
+        {cmddelname, "delname readonly", "cannot open file: Permission denied"},
+        // The file may be written, but its new text has no place beside it.
+        {cmddelname, "delname locked/in", "cannot create file: Permission denied"},
+        {cmddelname, "delname fifo", "cannot open file: No such device or address"},
+    };
+    for (const failcase& c : cases) {
+        SCOPED_TRACE(c.line);
         boot();
         prompt();
-        strings before = screen();
-        cmd(bytes(line));
-        EXPECT_EQ(screen(), before) << "nothing said, the status line as it was";
+        c.cmd(bytes(c.line));
+        EXPECT_EQ(text(23), c.said);
+        EXPECT_EQ(str(wrtshown()), "") << "the status line keeps no wrtfile";
         EXPECT_EQ(wrthandle, -1);
     }
+    EXPECT_EQ(readfile("locked/in"), "kept\n");
+    EXPECT_EQ(readfile("readonly"), "kept\n");
+    EXPECT_FALSE(exists("locked/in.vela-part"));
 
     boot();
     namecmd("name out");
-    prompt();
-    strings before = screen();
-    cmdrename(bytes("rename nodir/x"));
-    strings after = screen();
-    for (int r = 1; r <= 24; ++r) EXPECT_EQ(after[r], before[r]) << "nothing said, row " << r;
+    renamecmd("rename nodir/x");
+    EXPECT_EQ(text(23), "cannot create file: No such file or directory");
     EXPECT_EQ(wrthandle, -1);
-    EXPECT_EQ(wrtfield(), "no wrtfile") << "the old file was closed";
+    EXPECT_EQ(str(wrtshown()), "") << "the old file was closed: no wrtfile";
     EXPECT_FALSE(exists("nodir"));
 }
 
@@ -277,6 +343,7 @@ TEST_F(writecmds, save_writes_the_whole_text_each_time_and_keeps_it) {
     setlines(strings{});
     delnamecmd("delname out");
     savecmd();
+    closewritecmd();
     EXPECT_EQ(readfile("out"), "") << "an empty buffer writes nothing";
 }
 
@@ -448,6 +515,170 @@ TEST_F(writecmds, a_full_device_fails_a_long_write_once_at_the_line_that_does_no
     EXPECT_EQ(lastline, 200);
     closewritecmd(); // no second report
     EXPECT_EQ(wrthandle, -1);
+}
+
+void updatecmd() {
+    docmd(cmdupdate, "update");
+}
+
+// 1 when a row of the screen holds the text.
+bool shown(const std::string& row) {
+    strings s = screen();
+    return std::find(s.begin(), s.end(), row) != s.end();
+}
+
+// The text goes back onto the file it was read from, whole, in the file's line ends, through a
+// new file that takes its place at once; a symlink stays a symlink to it.
+TEST_F(writecmds, update_writes_the_text_back_onto_the_file_it_was_read_from) {
+    const std::pair<const char*, const char*> names[] = {{"in", "2 lines written to in"},
+                                                         {"sym", "2 lines written to sym"}};
+    for (const auto& [name, said] : names) {
+        SCOPED_TRACE(name);
+        boot();
+        ASSERT_EQ(system("rm -f in* sym"), 0);
+        writefile("in", dos({"a", "b"}));
+        chmod("in", 0640);
+        ASSERT_EQ(symlink("in", "sym"), 0);
+        ino_t before = inodeof("in");
+        loadcmd((std::string("load ") + name).c_str());
+        bufseek(1);
+        bufreplace(bytes("A"), 1);
+        updatecmd();
+        EXPECT_EQ(text(23), said);
+        EXPECT_EQ(readfile("in"), dos({"A", "b"}));
+        EXPECT_NE(inodeof("in"), before);
+        EXPECT_EQ(modeof("in"), 0640u);
+        EXPECT_FALSE(exists("in.vela-part"));
+        struct stat st;
+        ASSERT_EQ(lstat("sym", &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        EXPECT_EQ(bufchanged(), 0) << "saved: dos does not ask";
+        EXPECT_EQ(bufedited(), 0);
+        EXPECT_EQ(wrthandle, -1) << "no write file is left open";
+        EXPECT_EQ(str(wrtshown()), "");
+    }
+
+    boot();
+    writefile("one", "x\n");
+    loadcmd("load one");
+    std::remove("one");
+    updatecmd();
+    EXPECT_EQ(text(23), "1 line written to one");
+    EXPECT_EQ(readfile("one"), "x\n") << "a file deleted meanwhile is made again";
+}
+
+TEST_F(writecmds, update_refuses_when_it_cannot_write_the_whole_file_back) {
+    writefile("in", "a\nb\n");
+    struct refusal {
+        const char* what;
+        void (*setup)();
+        const char* said;
+    };
+    const refusal cases[] = {
+        {"no file read", [] { setlines({"typed"}); }, "no file name"},
+        {"a write file open",
+         [] {
+             loadcmd("load in");
+             namecmd("name out");
+         },
+         "write file open"},
+        {"the read file opened, not read",
+         [] {
+             prompt();
+             cmdopen(bytes("open in"));
+             setlines({"typed"});
+         },
+         "read file not finished"},
+    };
+    for (const refusal& c : cases) {
+        SCOPED_TRACE(c.what);
+        boot();
+        std::remove("out");
+        c.setup();
+        touch();
+        updatecmd();
+        EXPECT_EQ(text(23), c.said);
+        EXPECT_EQ(readfile("in"), "a\nb\n");
+        EXPECT_FALSE(exists("in.vela-part"));
+        EXPECT_EQ(bufchanged(), 1);
+    }
+}
+
+// Lines cut to 80 bytes on reading go back onto their file only when the user says so: delname
+// of any name that reaches the file, and update, ask first.
+TEST_F(writecmds, a_cut_text_is_written_back_onto_its_file_only_when_the_user_agrees) {
+    const std::string wide(83, 'w');
+    const std::string question = "2 lines were cut to 80 bytes.  Proceed  ? ";
+    struct cutcase {
+        const char* line;
+        int answer;
+        bool goeson;
+    };
+    const cutcase cases[] = {
+        {"delname in", 'n', false}, {"delname in", 'y', true}, {"delname ./in", 'Y', true},
+        {"delname sym", 'y', true}, {"update", 'x', false},    {"update", 'y', true},
+    };
+    for (const cutcase& c : cases) {
+        SCOPED_TRACE(std::string(c.line) + " " + static_cast<char>(c.answer));
+        boot();
+        ASSERT_EQ(system("rm -f in* sym"), 0);
+        writefile("in", unixtext({wide, "short", wide}));
+        ASSERT_EQ(symlink("in", "sym"), 0);
+        loadcmd("load in");
+        press(c.answer);
+        bool update = c.line[0] == 'u';
+        docmd(update ? cmdupdate : cmddelname, c.line);
+        EXPECT_TRUE(shown(question + static_cast<char>(c.answer)));
+        if (!c.goeson) {
+            EXPECT_EQ(text(23), "cancelled");
+        }
+        EXPECT_EQ(wrthandle != -1, c.goeson && !update) << "the write file";
+        std::string want = c.goeson && update
+                               ? unixtext({wide.substr(0, 80), "short", wide.substr(0, 80)})
+                               : unixtext({wide, "short", wide});
+        EXPECT_EQ(readfile("in"), want);
+    }
+
+    // Another file is not asked about, and the lines of a file appended count for it.
+    boot();
+    writefile("in", unixtext({wide, "short", wide}));
+    writefile("other", "x\n");
+    loadcmd("load in");
+    delnamecmd("delname other");
+    EXPECT_GT(wrthandle, 0) << "no question";
+    closewritecmd();
+    boot();
+    setlines({"typed"});
+    docmd(cmdappend, "append in");
+    press('n');
+    delnamecmd("delname in");
+    EXPECT_TRUE(shown(question + "n"));
+}
+
+// A file edited in portions: a line cut in a later portion, after delname asked, is asked about
+// when the write file would replace the file.
+TEST_F(writecmds, lines_cut_after_delname_are_asked_about_at_the_close) {
+    strings big = numbered("line ", 1000);
+    for (std::string& l : big) l += std::string(70, '.');
+    big[900] = std::string(90, 'c');
+    writefile("big", unixtext(big));
+    loadcmd("load big");
+    ASSERT_NE(rdhandle, -1) << "larger than the text area";
+    delnamecmd("delname big");
+    EXPECT_GT(wrthandle, 0) << "nothing cut yet: no question";
+    writecmd("write 32000");
+    docmd(cmdrest, "rest");
+    savecmd();
+    press('n');
+    closewritecmd();
+    EXPECT_TRUE(shown("1 lines were cut to 80 bytes.  Proceed  ? n"));
+    EXPECT_GT(wrthandle, 0) << "cancelled: the write file stays open";
+    EXPECT_EQ(readfile("big"), unixtext(big));
+    press('y');
+    closewritecmd();
+    EXPECT_EQ(wrthandle, -1);
+    big[900].resize(80);
+    EXPECT_EQ(readfile("big"), unixtext(big));
 }
 
 } // namespace

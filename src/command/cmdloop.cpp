@@ -73,6 +73,7 @@ mode help(const byte*) {
     cmdsay("clear | delete [<f t>] | move [<f t n>] | copy [<f t n>]");
     cmdsay("find | search [<f t>] | change [<f t>] | list [<f t>]");
     cmdsay("tabs <n> | showtab | hidetab | help | dos | g <n> | count <n>");
+    cmdsay("update");
     return mode::stay;
 }
 
@@ -99,7 +100,7 @@ constexpr command commands[] = {
     {"read",       true,  cmdread},       {"move",      false, cmdmove},
     {"copy",       false, cmdcopy},       {"search",    true,  cmdsearch},
     {"tabs",       false, cmdtabs},       {"rest",      true,  cmdrest},
-    {"extract",    true,  cmdextract},
+    {"extract",    true,  cmdextract},    {"update",    true,  cmdupdate},
 };
 // clang-format on
 

@@ -1,11 +1,13 @@
 // The file access layer over the system's file descriptors, each open file with a fixed buffer of
 // its own. Reads fill the buffer and hand it out byte by byte; writes collect in it and go out
 // when it is full, at a flush and at the close. No call is ever given up because a signal
-// interrupted it.
+// interrupted it. Pipes and devices are read and written without blocking, and waited on
+// together with the keyboard and the signals when they have nothing to give or take.
 #include "files/fileio.h"
 
 #include "console/keyboard.h"
 #include "console/text.h"
+#include "platform/keyboard.h"
 #include "status/status.h"
 
 #include <cerrno>
@@ -13,7 +15,6 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +39,7 @@ struct openfile {
     bool failed;   // a read failed; every later read fails too
     bool stop;     // a key stopped the read; the next line read says so
     bool inflight; // a write command has marked the file and not yet finished
+    long since;    // when it marked it (ms)
     int head;      // reading: the next byte to hand out
     int tail;      // reading: the end of the bytes read; writing: the bytes waiting
     long long pos; // reading: bytes read from the file; writing: bytes written to it
@@ -88,11 +90,13 @@ int take(int fd, bool writing) {
         of.regular = regular;
         of.ends = style::unknown;
         of.ended = of.failed = of.stop = of.inflight = false;
+        of.since = 0;
         of.head = of.tail = 0;
         of.pos = of.lines = of.marked = of.marklines = 0;
         return i + 1;
     }
     close(fd);
+    errno = EMFILE;
     return -1;
 }
 
@@ -105,7 +109,23 @@ void decide(int handle, openfile* of, style s) {
     if (handle == stylesource) writestyle = s == style::unix ? linestyle::unix : linestyle::dos;
 }
 
-int writefailed() {
+// Drops what is buffered and cuts a regular file back to its mark.
+void takeback(openfile* of) {
+    of->tail = 0;
+    of->inflight = false;
+    if (!of->regular) return;
+    while (ftruncate(of->fd, of->marked) != 0 && errno == EINTR) {
+    }
+    lseek(of->fd, of->marked, SEEK_SET);
+    of->pos = of->marked;
+    of->lines = of->marklines;
+}
+
+// A write that failed. The file of a command that has not finished is taken back first, so that
+// while the report waits for its key (and whatever ends the editor meanwhile) the disk holds
+// only the whole lines of the commands before.
+int writefailed(openfile* of) {
+    if (of && of->inflight) takeback(of);
     usererr("disk write failed");
     return -1;
 }
@@ -126,17 +146,19 @@ bool keystopped() {
     return keypoll() > 0;
 }
 
-// A source that has nothing to give now (a pipe, a device): waits for it and, once the read
-// command has run a moment, for a key. Returns 1 to read again, -1 when a key stops the read.
-int stall(openfile* of) {
+// A pipe or a device that has nothing to give or no room to take now: waits for it and, once the
+// command that began at `since` (ms; -1: none) has run a moment, for a key. Returns 1 to go on,
+// -1 when a key stops the read or the write.
+int stall(const openfile* of, long since) {
     for (;;) {
-        long waited = readstart < 0 ? -1 : now() - readstart;
+        long waited = since < 0 ? -1 : now() - since;
         bool keys = waited >= keydelay;
         int ms = keys || waited < 0 ? -1 : static_cast<int>(keydelay - waited);
-        int r = kbdwaitfd(of->fd, ms, keys ? 1 : 0);
+        int k = keys ? 1 : 0;
+        int r = of->writing ? pcwaitout(of->fd, ms, k) : kbdwaitfd(of->fd, ms, k);
         if (r == 1) return 1;
         if (r == 0) {
-            keypoll(); // the key that stops the read is taken
+            keypoll(); // the key that stops the read or the write is taken
             return -1;
         }
     }
@@ -166,7 +188,7 @@ int fill(openfile* of) {
         }
         if (errno == EINTR) continue;
         if (errno == EAGAIN && !of->regular) {
-            if (stall(of) == 1) continue;
+            if (stall(of, readstart) == 1) continue;
             of->stop = true;
             return sysstopped;
         }
@@ -244,24 +266,59 @@ void takeplain(openfile* of, byte* dest, int limit, int* count) {
     *count = sum > INT_MAX ? INT_MAX : static_cast<int>(sum);
 }
 
-// Writes out the bytes waiting in the buffer; -1 (without a message) when the file takes them
-// not, and they are dropped.
-int writeout(openfile* of) {
+// The end of the last whole line among bytes from to end of the buffer (just past its LF), or
+// from when there is none.
+int lineend(const openfile* of, int from, int end) {
+    for (int i = end; i > from; --i)
+        if (of->buf[i - 1] == LF) return i;
+    return from;
+}
+
+// The bytes from done on that go to a pipe or a device in one write: whole lines, at most
+// PIPE_BUF bytes, which a pipe takes whole or not at all; a part of a line only when no line
+// ends within them.
+int piece(const openfile* of, int done, int end) {
+    int most = end - done < PIPE_BUF ? end : done + PIPE_BUF;
+    int whole = lineend(of, done, most);
+    return (whole > done && most < end ? whole : most) - done;
+}
+
+// A key stopped the write at byte done of the buffer: the rest is dropped, and with it the lines
+// it ended.
+int stopwrite(openfile* of, int done) {
+    for (int i = done; i < of->tail; ++i)
+        if (of->buf[i] == LF) --of->lines;
+    of->tail = 0;
+    of->inflight = false;
+    cmdsay("write stopped");
+    return sysstopped;
+}
+
+// Writes out the bytes waiting in the buffer: 1; -1 (without a message) when the file takes them
+// not, and they are dropped; sysstopped when a key stopped the wait for a pipe or a device. To
+// make room (room true), a pipe or a device is given only the whole lines, and a line begun stays
+// in the buffer; so a stopped write ends at a line end.
+int writeout(openfile* of, bool room) {
+    int end = of->tail;
+    if (!of->regular && room && lineend(of, 0, end) > 0) end = lineend(of, 0, end);
+    long since = -1;
     int done = 0;
-    while (done < of->tail) {
-        ssize_t n = io->write(of->fd, of->buf + done, static_cast<std::size_t>(of->tail - done));
+    while (done < end) {
+        int chunk = of->regular ? end - done : piece(of, done, end);
+        ssize_t n = io->write(of->fd, of->buf + done, static_cast<std::size_t>(chunk));
         if (n > 0) {
             done += static_cast<int>(n);
             of->pos += n;
-        } else if (n < 0 && errno == EAGAIN) {
-            pollfd p{of->fd, POLLOUT, 0};
-            poll(&p, 1, 100);
+        } else if (n < 0 && errno == EAGAIN && !of->regular) {
+            if (since < 0) since = of->inflight ? of->since : now();
+            if (stall(of, since) == -1) return stopwrite(of, done);
         } else if (!(n < 0 && errno == EINTR)) {
             of->tail = 0;
             return -1;
         }
     }
-    of->tail = 0;
+    std::memmove(of->buf, of->buf + end, static_cast<std::size_t>(of->tail - end));
+    of->tail -= end;
     return 1;
 }
 
@@ -285,18 +342,24 @@ int openfd(const char* name, int flags, int perms) {
 } // namespace
 
 // Opens without waiting (a FIFO with no writer or reader must not hang the editor). A regular
-// file and anything written then block as usual; a pipe or a device being read stays
-// non-blocking, so that a read finds out at once that it has nothing to give.
+// file then blocks as usual; a pipe or a device stays non-blocking, so that a read or a write
+// finds out at once that it has nothing to give or no room.
 int sysopen(const byte* name, const char* mode) {
     bool reading = mode[0] == 'r';
     int flags = reading ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC;
     int fd = openfd(path(name), flags | O_NONBLOCK, 0666);
     if (fd < 0) return -1;
     struct stat st;
-    if (fstat(fd, &st) != 0 || (reading && S_ISDIR(st.st_mode)) ||
-        ((!reading || S_ISREG(st.st_mode)) &&
-         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)) {
+    int why = 0;
+    if (fstat(fd, &st) != 0)
+        why = errno;
+    else if (reading && S_ISDIR(st.st_mode))
+        why = EISDIR;
+    else if (S_ISREG(st.st_mode) && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        why = errno;
+    if (why != 0) {
         close(fd);
+        errno = why;
         return -1;
     }
     return take(fd, !reading);
@@ -339,7 +402,9 @@ int sysflush(int handle) {
     openfile* of = lookup(handle);
     if (!of) return -1;
     if (!of->writing) return 1;
-    if (writeout(of) == -1 || syncout(of) == -1) return writefailed();
+    int out = writeout(of, false);
+    if (out == sysstopped) return -1;
+    if (out == -1 || syncout(of) == -1) return writefailed(of);
     of->inflight = false;
     return 1;
 }
@@ -347,11 +412,14 @@ int sysflush(int handle) {
 int sysclose(int handle) {
     openfile* of = lookup(handle);
     if (!of) return 1;
-    bool bad = of->writing && (writeout(of) == -1 || syncout(of) == -1);
+    int out = of->writing ? writeout(of, false) : 1;
+    bool bad = out == -1 || (of->writing && out == 1 && syncout(of) == -1);
+    if (bad && of->inflight) takeback(of);
     if (close(of->fd) != 0 && of->writing && errno != EINTR) bad = true;
     of->fd = -1;
     if (handle == stylesource) stylesource = -1;
-    return bad ? writefailed() : 1;
+    if (out == sysstopped) return -1;
+    return bad ? writefailed(nullptr) : 1;
 }
 
 int sysgetch(int handle) {
@@ -400,10 +468,14 @@ int sysgetln(int handle, byte* dest, int limit) {
 
 int sysputch(int b, int handle) {
     openfile* of = lookup(handle);
-    if (!of || !of->writing) return writefailed();
+    if (!of || !of->writing) return writefailed(nullptr);
     byte c = static_cast<byte>(b);
     bool dosend = c == CR && writestyle == linestyle::dos;
-    if (of->tail + 2 > iosize && writeout(of) == -1) return writefailed();
+    if (of->tail + 2 > iosize) {
+        int out = writeout(of, true);
+        if (out == sysstopped) return -1;
+        if (out == -1) return writefailed(of);
+    }
     if (c == CR) {
         if (dosend) of->buf[of->tail++] = CR;
         of->buf[of->tail++] = LF;
@@ -459,19 +531,12 @@ void sysmark(int handle) {
     of->marked = of->pos + of->tail;
     of->marklines = of->lines;
     of->inflight = true;
+    of->since = now();
 }
 
 void sysrollback(int handle) {
     openfile* of = lookup(handle);
-    if (!of || !of->writing) return;
-    of->tail = 0;
-    of->inflight = false;
-    if (!of->regular) return;
-    while (ftruncate(of->fd, of->marked) != 0 && errno == EINTR) {
-    }
-    lseek(of->fd, of->marked, SEEK_SET);
-    of->pos = of->marked;
-    of->lines = of->marklines;
+    if (of && of->writing) takeback(of);
 }
 
 int syssame(int handle, const byte* name) {
@@ -518,6 +583,21 @@ long long syslines(int handle) {
 int sysfd(int handle) {
     openfile* of = lookup(handle);
     return of ? of->fd : -1;
+}
+
+int sysident(int handle, fileid* id) {
+    openfile* of = lookup(handle);
+    struct stat st;
+    if (!of || fstat(of->fd, &st) != 0) return -1;
+    *id = fileid{st.st_dev, st.st_ino};
+    return 1;
+}
+
+int sysidentname(const byte* name, fileid* id) {
+    struct stat st;
+    if (stat(path(name), &st) != 0) return -1;
+    *id = fileid{st.st_dev, st.st_ino};
+    return 1;
 }
 
 void syssettle() {

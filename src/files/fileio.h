@@ -9,7 +9,9 @@
 // it starts, and ends by writing out and syncing (sysflush); a failure takes the file back to the
 // mark (sysrollback), so it holds only whole lines that were reported written. A long read can be
 // stopped: from a moment after sysreadstart on, a key pressed stops it, and a pipe or device that
-// gives nothing is waited on together with the keyboard.
+// gives nothing is waited on together with the keyboard. Writes to a pipe or a device never block
+// either: one that takes nothing is waited on with the keyboard and the signals, and a key
+// pressed once the command has run a moment stops the write at a line end ("write stopped").
 #pragma once
 
 #include "common/common.h"
@@ -28,7 +30,8 @@ inline constexpr int sysend = -2;     // the end of the file
 inline constexpr int sysfailed = -3;  // the file cannot be read ("disk read failed" shown)
 inline constexpr int sysstopped = -4; // a key stopped the read; the file stays where it was
 
-// Mode "r" opens an existing file (not a directory) for reading; "w" creates or empties one.
+// Mode "r" opens an existing file (not a directory) for reading; "w" creates or empties one. -1
+// with errno telling why.
 int sysopen(const byte* name, const char* mode);
 int syscreat(const byte* name);
 // Creates a new file for writing with the permission bits given, in one step with the test that
@@ -39,10 +42,11 @@ int syscreatnew(const byte* name, int perms);
 int sysopenend(const byte* name, long long length);
 // A regular read file goes on from byte offset; -1 when it cannot.
 int sysseek(int handle, long long offset);
-// Writes out what is buffered, syncs a write file and closes; -1 after "disk write failed".
+// Writes out what is buffered, syncs a write file and closes; -1 after "disk write failed" or
+// "write stopped".
 int sysclose(int handle);
-// Writes out what is buffered and syncs it to the disk; -1 after "disk write failed", the file
-// then taken back to its mark.
+// Writes out what is buffered and syncs it to the disk; -1 after "disk write failed" or "write
+// stopped".
 int sysflush(int handle);
 // Next byte of a DOS file with its LFs dropped, or one of the results above.
 int sysgetch(int handle);
@@ -50,9 +54,11 @@ int sysgetch(int handle);
 // one of the results above. A line that a stop or a failure cuts short is handed over as far as
 // it was read, and the next call says why it ended.
 int sysgetln(int handle, byte* dest, int limit);
-// Writes the byte (a CR as the line end of the write style); -1 after "disk write failed".
+// Writes the byte (a CR as the line end of the write style); -1 after "disk write failed" or
+// "write stopped". A write that fails while a command has the file marked takes the file back to
+// the mark before the report waits for its key, so nothing torn is left on the disk meanwhile.
 int sysputch(int b, int handle);
-// Writes len bytes of text and a line end; -1 after "disk write failed".
+// Writes len bytes of text and a line end; -1 as sysputch.
 int sysputln(int handle, const byte* text, int len);
 // -1 with "no file name" when the name is empty.
 int checkfn(const byte* name);
@@ -71,8 +77,6 @@ void sysrollback(int handle);
 int syssame(int handle, const byte* name);
 // 1 when the two names reach the same file, else 0.
 int syssamename(const byte* a, const byte* b);
-// 1 when the name reaches the open file of the handle, else 0.
-int sysreaches(const byte* name, int handle);
 // 1 when a read file may still hold bytes not yet read (always for a pipe or a device), else 0.
 int sysmoreleft(int handle);
 // Bytes of a read file taken so far, or written to a write file; the size of a regular file
@@ -82,6 +86,15 @@ long long syssize(int handle);
 long long syslines(int handle);
 // The descriptor behind a handle, or -1.
 int sysfd(int handle);
+
+// Which file it is: the device and the inode.
+struct fileid {
+    dev_t dev;
+    ino_t ino;
+};
+// The file open under the handle, or the file the name reaches; 1, or -1 when there is none.
+int sysident(int handle, fileid* id);
+int sysidentname(const byte* name, fileid* id);
 
 // For the emergency exit, with async-signal-safe calls only: a write file whose command did not
 // finish goes back to its mark, and every write file is synced.

@@ -23,7 +23,49 @@ int toolong() {
     return -1;
 }
 
+// The files that lines were cut from. When more files than that had lines cut, the lines of the
+// others are counted for every file, so that the question is asked too often rather than never.
+constexpr int maxcut = 32;
+
+struct cutfile {
+    fileid id;
+    long lines; // 0: a free entry
+};
+
+cutfile cuts[maxcut];
+long unplaced; // lines cut from files that found no free entry
+
+cutfile* cutentry(const fileid& id) {
+    for (cutfile& c : cuts)
+        if (c.lines > 0 && c.id.dev == id.dev && c.id.ino == id.ino) return &c;
+    return nullptr;
+}
+
 } // namespace
+
+void notecut(const fileid& id, long lines) {
+    if (lines <= 0) return;
+    cutfile* c = cutentry(id);
+    for (int i = 0; !c && i < maxcut; ++i)
+        if (cuts[i].lines == 0) c = &cuts[i];
+    if (!c) {
+        unplaced += lines;
+        return;
+    }
+    c->id = id;
+    c->lines += lines;
+}
+
+void forgetcut(const fileid& id) {
+    if (cutfile* c = cutentry(id)) c->lines = 0;
+}
+
+long cutlines(const byte* name) {
+    fileid id;
+    if (sysidentname(name, &id) == -1) return 0;
+    const cutfile* c = cutentry(id);
+    return (c ? c->lines : 0) + unplaced;
+}
 
 int argfn(const byte* line, byte* dest) {
     const byte* name = skipblanks(skipword(line));
@@ -50,6 +92,8 @@ int takefn(const byte* name, byte* dest) {
 void filestateboot() {
     rdhandle = wrthandle = -1;
     rdname[0] = wrtname[0] = lastread[0] = NUL;
+    for (cutfile& c : cuts) c.lines = 0;
+    unplaced = 0;
 }
 
 } // namespace vela

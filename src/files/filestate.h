@@ -1,6 +1,7 @@
 // What the reading and the writing commands share: the read file and the write file, each a
-// handle (-1 when none) and a name (empty when none), and the file-name argument of the commands.
-// A name is taken whole, up to the system's path limit.
+// handle (-1 when none) and a name (empty when none), the file-name argument of the commands,
+// and the count of the lines cut from each file read. A name is taken whole, up to the system's
+// path limit.
 #pragma once
 
 #include "common/common.h"
@@ -24,7 +25,15 @@ extern byte lastread[fnsize];
 int argfn(const byte* line, byte* dest);
 // A bare name (from the command line), byte for byte; -1 as argfn.
 int takefn(const byte* name, byte* dest);
-// No file open, no names.
+// Lines cut to 80 bytes while reading, counted by file (device and inode), so that a cut text
+// is never written back onto its file without a word. notecut adds lines cut from the file,
+// forgetcut starts its count again (its lines are read anew), cutlines tells how many were cut
+// from the file the name reaches (0 when none, or it does not exist).
+void notecut(const fileid& id, long lines);
+void forgetcut(const fileid& id);
+long cutlines(const byte* name);
+
+// No file open, no names, nothing cut.
 void filestateboot();
 
 } // namespace vela

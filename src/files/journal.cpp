@@ -5,21 +5,28 @@
 // them. The last line is a checksum (FNV-1a, 64 bits) of everything before it, so a journal cut
 // short or changed is refused whole:
 //
-//   vela journal 1
+//   vela journal 2
 //   pid 1234 / host NAME / started NS / time SECONDS NS
 //   style unix | dos
 //   file LEN:NAME              the file the text is of (empty: none)
-//   read LEN:PATH OFFSET SIZE MTIME-SEC MTIME-NSEC
+//   read LEN:PATH OFFSET SIZE MTIME-SEC MTIME-NSEC DEVICE INODE
 //   write LEN:NAME LEN:PATH LEN:REPLACED LENGTH
 //   cursor LINE COLUMN
 //   edit LINE LEN:BYTES        the edit line's unstored change (line 0: none)
 //   text LINES LEN:BYTES       every line of the text area, each ended by CR
 //   sum HEX
+//
+// A journal of version 1 has no device and inode on its read line; it is read all the same, but
+// its read file is not opened again. Only a journal that is a regular file of the user running
+// the editor, writable by no one else, is read, told of or recovered: anything else in its place
+// (another user's file, a symlink, a FIFO) is left alone, and said so. Recovery never opens a file
+// to write from the journal's paths: by then they may name any file.
 #include "files/journal.h"
 
 #include "buffer/linebuf.h"
 #include "console/keyboard.h"
 #include "console/recorder.h"
+#include "console/screen.h"
 #include "console/text.h"
 #include "files/fileio.h"
 #include "files/filestate.h"
@@ -49,6 +56,8 @@ constexpr int keysbetween = 200;    // or this many keys
 constexpr int maxnames = 10;        // NAME.vela-journal, then .1 to .9
 constexpr int journalmax = 1 << 17; // bytes of a journal
 constexpr int pathmax = PATH_MAX + 64;
+constexpr int version = 2; // of the journals written; those of version 1 are read too
+constexpr char leftalone[] = "journal of another user left alone";
 
 bool on;
 long long started;  // when the session began (ns), part of what makes a journal ours
@@ -63,6 +72,8 @@ long lastwrite;    // ms of the last journal (or of the start)
 int keys;          // top-level waits since then
 bool failureshown; // "journal not written" said since the last success
 bool adopted;      // ours is a recovered journal, not yet written by this session
+int resumeline;    // after a recovery: the recovered line, until edit or insert mode is entered
+int resumeindex;   // and the cursor's index in it that the journal recorded
 
 char out[journalmax]; // a journal being written
 int outlen;
@@ -138,7 +149,7 @@ void hostinit() {
 void putread() {
     putstr("read ");
     if (rdhandle == -1) {
-        putstr("0: 0 0 0 0\n");
+        putstr("0: 0 0 0 0 0 0\n");
         return;
     }
     char abs[pathmax];
@@ -154,6 +165,10 @@ void putread() {
     putnum(st.st_mtim.tv_sec);
     putstr(" ");
     putnum(st.st_mtim.tv_nsec);
+    putstr(" ");
+    putnum(static_cast<long long>(st.st_dev));
+    putstr(" ");
+    putnum(static_cast<long long>(st.st_ino));
     putstr("\n");
 }
 
@@ -190,7 +205,9 @@ void puttext() {
 void build(const char* subject) {
     outlen = 0;
     outfull = false;
-    putstr("vela journal 1\npid ");
+    putstr("vela journal ");
+    putnum(version);
+    putstr("\npid ");
     putnum(getpid());
     putstr("\nhost ");
     putstr(hostname);
@@ -301,11 +318,13 @@ struct field {
 };
 
 struct journal {
+    int version;
     long long pid, started, time, timens;
     char host[256];
     bool dos;
     field file, read, write, writing, replaced, edit, text;
-    long long readat, readsize, mtimesec, mtimensec, length, line, col, editline, lines;
+    long long readat, readsize, mtimesec, mtimensec, readdev, readino;
+    long long length, line, col, editline, lines;
 };
 journal found;
 char foundpath[pathmax];
@@ -345,31 +364,68 @@ struct reader {
     }
 };
 
-// Reads the journal at path into in and, when it is whole and of this editor, into j.
-// 1; 0 when there is no such file; -1 when it is not a journal or is damaged.
-int readjournal(const char* path, journal* j) {
-    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return errno == ENOENT ? 0 : -1;
+// What a look at the place of a journal finds.
+constexpr int jfound = 1;    // a journal, whole
+constexpr int jnone = 0;     // nothing
+constexpr int jdamaged = -1; // a file of the user that is no journal or is damaged
+constexpr int jforeign = -2; // anything else: left alone
+
+// Only a regular file of the user running the editor that no one else may write is taken for a
+// journal; the check is made on the descriptor that is read, so a swap after it cannot fool it.
+bool trusted(int fd) {
     struct stat st;
-    inlen = 0;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < journalmax) {
-        for (ssize_t n; (n = read(fd, in + inlen, journalmax - inlen)) != 0;) {
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) break;
-            inlen += static_cast<int>(n);
-        }
+    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Opens what stands at path for reading without following a symlink there. The descriptor of a
+// trusted file, or -1 with jnone (nothing there) or jforeign in verdict.
+int openjournal(const char* path, int* verdict) {
+    struct stat st;
+    *verdict = jnone;
+    if (lstat(path, &st) != 0) return -1;
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        *verdict = errno == ENOENT ? jnone : jforeign;
+        return -1;
     }
+    if (trusted(fd)) return fd;
     close(fd);
+    *verdict = jforeign;
+    return -1;
+}
+
+// The whole file into in (nothing when it is larger than a journal can be).
+void readall(int fd) {
+    inlen = 0;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_size >= journalmax) return;
+    for (ssize_t n; (n = read(fd, in + inlen, journalmax - inlen)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        inlen += static_cast<int>(n);
+    }
+}
+
+// The version on the first line of in: 1 or 2, 0 for anything else.
+int versionof() {
+    if (inlen < 15 || std::memcmp(in, "vela journal ", 13) != 0 || in[14] != '\n') return 0;
+    return in[13] == '1' ? 1 : in[13] == '2' ? 2 : 0;
+}
+
+// The journal in in, checked whole, into j: jfound or jdamaged.
+int parse(journal* j) {
     const char* sum = nullptr;
     for (int i = inlen - 2; i >= 0 && !sum; --i)
         if (in[i] == '\n' && inlen - i > 4 && std::memcmp(in + i + 1, "sum ", 4) == 0)
             sum = in + i + 1;
-    if (!sum || std::memcmp(in, "vela journal 1\n", 15) != 0) return -1;
+    j->version = versionof();
+    if (!sum || j->version == 0) return jdamaged;
     char want[40];
     std::snprintf(want, sizeof want, "sum %016llx\n", checksum(in, static_cast<int>(sum - in)));
     if (in + inlen - sum != static_cast<long>(std::strlen(want)) ||
         std::memcmp(sum, want, std::strlen(want)) != 0)
-        return -1;
+        return jdamaged;
     reader r{in + 15, sum};
     r.word("pid ");
     j->pid = r.number();
@@ -383,7 +439,7 @@ int readjournal(const char* path, journal* j) {
     j->timens = r.number();
     r.word("\nstyle ");
     j->dos = r.p < r.end && *r.p == 'd';
-    if (!r.word(j->dos ? "dos" : "unix")) return -1;
+    if (!r.word(j->dos ? "dos" : "unix")) return jdamaged;
     r.word("\nfile ");
     j->file = r.bytes();
     r.word("\nread ");
@@ -396,6 +452,13 @@ int readjournal(const char* path, journal* j) {
     j->mtimesec = r.number();
     r.word(" ");
     j->mtimensec = r.number();
+    j->readdev = j->readino = 0;
+    if (j->version >= 2) {
+        r.word(" ");
+        j->readdev = r.number();
+        r.word(" ");
+        j->readino = r.number();
+    }
     r.word("\nwrite ");
     j->write = r.bytes();
     r.word(" ");
@@ -418,26 +481,48 @@ int readjournal(const char* path, journal* j) {
     j->text = r.bytes();
     r.word("\n");
     if (!r.ok || r.p != sum || j->edit.len > lnmax || j->text.len > buftextsize + bufreserve)
-        return -1;
+        return jdamaged;
     long long crs = 0;
     for (long long i = 0; i < j->text.len; ++i) crs += j->text.at[i] == CR;
-    if (crs != j->lines || (j->text.len > 0 && j->text.at[j->text.len - 1] != CR)) return -1;
-    return 1;
+    if (crs != j->lines || (j->text.len > 0 && j->text.at[j->text.len - 1] != CR)) return jdamaged;
+    return jfound;
 }
 
-// The editor that wrote the journal still runs, on this machine.
+// Reads the journal at path into in and, when it is whole and of this editor, into j: jfound,
+// jnone, jdamaged or jforeign.
+int readjournal(const char* path, journal* j) {
+    int verdict;
+    int fd = openjournal(path, &verdict);
+    if (fd < 0) return verdict;
+    readall(fd);
+    close(fd);
+    return parse(j);
+}
+
+// The program that a process runs, from its /proc link, into dest: its length, or -1 when it
+// cannot be read. A program replaced on disk since it started is still the same program.
+int programof(const char* link, char* dest, int size) {
+    ssize_t n = readlink(link, dest, static_cast<std::size_t>(size) - 1);
+    if (n <= 0) return -1;
+    constexpr char gone[] = " (deleted)";
+    constexpr ssize_t g = sizeof gone - 1;
+    if (n > g && std::memcmp(dest + n - g, gone, g) == 0) n -= g;
+    dest[n] = 0;
+    return static_cast<int>(n);
+}
+
+// The editor that wrote the journal still runs, on this machine. A process of that number that
+// runs another program, or whose program cannot be read (another user's, or one that has ended
+// but is not yet reaped), is not it.
 bool alive(const journal& j) {
     if (std::strcmp(j.host, hostname) != 0 || j.pid <= 0 || j.pid > INT_MAX) return false;
     if (kill(static_cast<pid_t>(j.pid), 0) != 0 && errno != EPERM) return false;
     if (j.pid == getpid()) return j.started == started;
-    // A process that has ended but is not yet reaped has no program any more.
     char self[PATH_MAX], other[PATH_MAX], link[64];
-    ssize_t a = readlink("/proc/self/exe", self, sizeof self - 1);
     std::snprintf(link, sizeof link, "/proc/%lld/exe", j.pid);
-    ssize_t b = readlink(link, other, sizeof other - 1);
-    if (b < 0 && errno == ENOENT) return false;
-    if (a <= 0 || b <= 0) return true; // cannot tell (another user's process): running
-    return a == b && std::memcmp(self, other, static_cast<std::size_t>(a)) == 0;
+    int a = programof("/proc/self/exe", self, sizeof self);
+    int b = programof(link, other, sizeof other);
+    return a > 0 && a == b && std::memcmp(self, other, static_cast<std::size_t>(a)) == 0;
 }
 
 bool later(const journal& j, long long sec, long long ns) {
@@ -447,7 +532,8 @@ bool later(const journal& j, long long sec, long long ns) {
 // The journal at path was written by this session: its first lines say so (the rest is not
 // read, so that each journal write costs one read of a few hundred bytes).
 bool mine(const char* path) {
-    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    int verdict;
+    int fd = openjournal(path, &verdict);
     if (fd < 0) return false;
     char head[512];
     ssize_t n;
@@ -457,7 +543,7 @@ bool mine(const char* path) {
     if (n <= 0) return false;
     head[n] = 0;
     char want[400];
-    std::snprintf(want, sizeof want, "vela journal 1\npid %d\nhost %s\nstarted %lld\n",
+    std::snprintf(want, sizeof want, "vela journal %d\npid %d\nhost %s\nstarted %lld\n", version,
                   static_cast<int>(getpid()), hostname, started);
     return std::strncmp(head, want, std::strlen(want)) == 0;
 }
@@ -498,7 +584,8 @@ bool storeat(const char* base) {
     for (int i = 0; i < maxnames; ++i) {
         char path[pathmax];
         if (!numbered(base, i, path, sizeof path)) return false;
-        bool taken = access(path, F_OK) == 0 && !mine(path);
+        struct stat st;
+        bool taken = lstat(path, &st) == 0 && !mine(path);
         if (taken && !(adopted && std::strcmp(path, ours) == 0)) continue;
         if (!store(path)) return false;
         if (ours[0] != 0 && std::strcmp(path, ours) != 0 && (adopted || mine(ours))) unlink(ours);
@@ -559,12 +646,14 @@ void candidates(const char* subject, F fn) {
 }
 
 // What the journals of a file say: the process that still edits it, the newest journal left by
-// one that has ended (its time and path), and the first file in their places that is no journal.
+// one that has ended (its time and path), the first file of the user in their places that is no
+// journal, and the first thing there that is left alone (another user's, a symlink ...).
 struct survey {
     long long running = -1;
     long long newest = -1, newestns = 0;
     char newestpath[pathmax] = "";
     char damaged[pathmax] = "";
+    char foreign[pathmax] = "";
 };
 
 void look(const char* file, survey* s) {
@@ -573,8 +662,11 @@ void look(const char* file, survey* s) {
     candidates(subject, [&](const char* path) {
         journal j;
         int r = readjournal(path, &j);
-        if (r < 0 && s->damaged[0] == 0) std::snprintf(s->damaged, sizeof s->damaged, "%s", path);
-        if (r != 1) return false;
+        if (r == jdamaged && s->damaged[0] == 0)
+            std::snprintf(s->damaged, sizeof s->damaged, "%s", path);
+        if (r == jforeign && s->foreign[0] == 0)
+            std::snprintf(s->foreign, sizeof s->foreign, "%s", path);
+        if (r != jfound) return false;
         if (alive(j)) {
             s->running = j.pid;
         } else if (later(j, s->newest, s->newestns)) {
@@ -596,6 +688,7 @@ void journalon(int flag) {
     started = ts.tv_sec * 1000000000LL + ts.tv_nsec;
     ours[0] = oursubject[0] = 0;
     adopted = false;
+    resumeline = 0;
     current = false;
     failureshown = false;
     remember();
@@ -673,6 +766,8 @@ void journalnotice(const char* file, char* said, int size) {
         std::snprintf(said, static_cast<std::size_t>(size),
                       "journal from %s: vela --recover%s%s brings it back", t, arg,
                       file[0] ? str(name) : "");
+    } else if (s.foreign[0] != 0) {
+        std::snprintf(said, static_cast<std::size_t>(size), "%s", leftalone);
     }
 }
 
@@ -681,11 +776,13 @@ int journalfind(const char* file, char* why, int size) {
     survey s;
     look(file, &s);
     std::snprintf(foundpath, sizeof foundpath, "%s", s.newestpath);
-    if (foundpath[0] != 0 && readjournal(foundpath, &found) == 1) return 1;
+    if (foundpath[0] != 0 && readjournal(foundpath, &found) == jfound) return 1;
     const char* what = file[0] ? file : "this directory";
     if (s.running > 0)
         std::snprintf(why, static_cast<std::size_t>(size), "%s is being edited by process %lld",
                       what, s.running);
+    else if (s.foreign[0] != 0)
+        std::snprintf(why, static_cast<std::size_t>(size), "%s: %s", leftalone, s.foreign);
     else if (s.damaged[0] != 0)
         std::snprintf(why, static_cast<std::size_t>(size),
                       "the journal %s is damaged or not a journal; it is left as it is", s.damaged);
@@ -709,40 +806,61 @@ void copyfield(const field& f, byte* dest) {
         std::memmove(dest, dest + k + 1, static_cast<std::size_t>(n) - k);
 }
 
-// The read file again at its offset, when it is still the file it was.
-bool reopenread() {
-    if (found.read.len == 0) return false;
+// The name as the screen shows it.
+const char* shown(const byte* name, byte* dest, int size) {
+    pcshowname(str(name), dest, size);
+    return str(dest);
+}
+
+// The file is the read file the journal recorded: the same device, inode, size and time.
+bool recorded(const struct stat& st) {
+    return S_ISREG(st.st_mode) && static_cast<long long>(st.st_dev) == found.readdev &&
+           static_cast<long long>(st.st_ino) == found.readino && st.st_size == found.readsize &&
+           st.st_mtim.tv_sec == found.mtimesec && st.st_mtim.tv_nsec == found.mtimensec;
+}
+
+// The read file again at its offset, when its name still reaches the very file it was; what to
+// say of it (nullptr when there was none). Nothing else of that name is opened, and a journal of
+// version 1, which does not know the file's device and inode, never opens its read file again.
+const char* reopenread() {
+    if (found.read.len == 0) return nullptr;
+    if (found.version < 2) return "read file not opened again: the journal is of an older vela";
     byte name[fnsize];
     copyfield(found.read, name);
-    int h = sysopen(name, "r");
     struct stat st;
-    if (h == -1 || fstat(sysfd(h), &st) != 0 || st.st_size != found.readsize ||
-        st.st_mtim.tv_sec != found.mtimesec || st.st_mtim.tv_nsec != found.mtimensec ||
-        sysseek(h, found.readat) != 1) {
+    int h = stat(str(name), &st) == 0 && recorded(st) ? sysopen(name, "r") : -1;
+    if (h == -1 || fstat(sysfd(h), &st) != 0 || !recorded(st) || sysseek(h, found.readat) != 1) {
         if (h != -1) sysclose(h);
-        cmdsay("read file changed since: not opened again");
-        return false;
+        return "read file changed since: not opened again";
     }
     copyfn(name, rdname);
     copyfn(name, lastread);
     rdhandle = static_cast<std::int16_t>(h);
     showrdname(rdname);
-    return true;
+    return "read file opened again where it was";
 }
 
-bool reopenwrite() {
-    if (found.write.len == 0) return false;
-    byte name[fnsize], writing[fnsize], replaced[fnsize];
+// Which write file was open and where the lines written to it are, so that the user chooses one:
+// a write file is never opened again from the journal's paths. A file that was to take the place
+// of another at the close still stands beside it, and the other was not replaced.
+void saywrite() {
+    if (found.write.len == 0) return;
+    static byte name[fnsize], writing[fnsize], replaced[fnsize], a[fnsize], b[fnsize];
+    static char msg[2 * fnsize + 80];
     copyfield(found.write, name);
     copyfield(found.writing, writing);
     copyfield(found.replaced, replaced);
-    int h = sysopenend(writing, found.length);
-    if (h == -1) {
-        cmdsay("write file changed since: not named again");
-        return false;
-    }
-    wrtrestore(h, name, writing, replaced);
-    return true;
+    std::snprintf(msg, sizeof msg, "write file was %s: name it again", shown(name, a, fnsize));
+    cmdsay(msg);
+    if (found.replaced.len > 0)
+        std::snprintf(msg, sizeof msg, "%s holds the %lld bytes written; %s not replaced",
+                      shown(writing, a, fnsize), found.length, shown(replaced, b, fnsize));
+    else if (found.length > 0)
+        std::snprintf(msg, sizeof msg, "%s holds the %lld bytes written", shown(name, a, fnsize),
+                      found.length);
+    else
+        return;
+    cmdsay(msg);
 }
 
 void puttextback() {
@@ -772,8 +890,7 @@ void journalrecover() {
     puttextback();
     syssetstyle(found.dos ? linestyle::dos : linestyle::unix);
     if (found.file.len > 0) copyfield(found.file, lastread);
-    bool rd = reopenread();
-    bool wr = reopenwrite();
+    const char* rd = reopenread();
     if (found.editline > 0 && found.editline <= lastline + 1) {
         bufseek(static_cast<int>(found.editline));
         lnload();
@@ -785,6 +902,8 @@ void journalrecover() {
         lnload();
     }
     lnsetcur(found.col < lnlen ? (found.col > 0 ? static_cast<int>(found.col) : 0) : lnlen);
+    resumeline = curline;
+    resumeindex = lncur;
     std::snprintf(ours, sizeof ours, "%s", foundpath);
     adopted = true;
     current = false;
@@ -792,8 +911,18 @@ void journalrecover() {
     when(found.time, t, sizeof t);
     std::snprintf(msg, sizeof msg, "recovered %lld lines from the journal of %s", found.lines, t);
     cmdsay(msg);
-    if (rd) cmdsay("read file opened again where it was");
-    if (wr) cmdsay("write file named again");
+    if (rd) cmdsay(rd);
+    saywrite();
+}
+
+void journalresume() {
+    if (resumeline == 0) return;
+    bool untouched = curline == resumeline && lncur == 0;
+    int index = resumeindex;
+    resumeline = 0;
+    if (!untouched) return;
+    lnsetcur(index < lnlen ? index : lnlen);
+    scrgoto(lncolumn(), scrrow());
 }
 
 } // namespace vela

@@ -10,6 +10,8 @@
 // read it. It is removed
 // when nothing is left unsaved and on a normal end. A journal of another editor is never
 // overwritten or removed: the editor then uses the next free name (.NAME.vela-journal.1 ...).
+// Only a regular file of the user running the editor that no one else can write is read as a
+// journal; anything else in a journal's place is left alone, and said so.
 #pragma once
 
 namespace vela {
@@ -29,17 +31,23 @@ void journaldone();
 const char* journalname();
 
 // Start-up on FILE: what its journals tell, in said (one line for the bottom row; empty when
-// none): that FILE is being edited by a running editor, or that a journal from a given time
-// exists and vela --recover FILE brings it back.
+// none): that FILE is being edited by a running editor, that a journal from a given time
+// exists and vela --recover FILE brings it back, or that a journal of another user is left
+// alone.
 void journalnotice(const char* file, char* said, int size);
 // vela --recover FILE (file may be empty for a session without a file in this directory):
 // finds the newest journal of FILE whose editor no longer runs and checks it whole. 1, or -1
-// with the reason in why.
+// with the reason in why. A process of the recorded number that is not this program does not
+// count as the editor.
 int journalfind(const char* file, char* why, int size);
-// Puts the journal found into the editor: the text, the edit line's change, the cursor, the
-// read file at its offset when it is unchanged, the write file when it still has the recorded
-// length. The text counts as changed, and the journal stays this session's until it is saved.
+// Puts the journal found into the editor: the text, the edit line's change, the cursor, and the
+// read file at its offset when its name still reaches the very same file (device, inode, size
+// and time). No write file is opened: it says which one was open and where the lines written to
+// it are. The text counts as changed, and the journal stays this session's until it is saved.
 // Says on the bottom row what was recovered and from when.
 void journalrecover();
+// At the first entry to edit or insert mode after a recovery: the cursor goes to the recorded
+// column of the recovered line, while that line is current and the cursor still at its start.
+void journalresume();
 
 } // namespace vela

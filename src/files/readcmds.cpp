@@ -26,8 +26,10 @@ void showfromtop() {
     bufseek(1);
 }
 
-long cut;     // lines cut to 80 bytes by the reading command that runs
-bool stopped; // a key stopped it
+long cut;      // lines cut to 80 bytes by the reading command that runs
+bool stopped;  // a key stopped it
+fileid source; // the file it reads
+bool known;    // and whether that could be told
 
 // The next line of the file into linebuf, cut to 80 bytes; sysend at the end of the file,
 // sysfailed when it cannot be read ("disk read failed" shown), sysstopped when a key stopped the
@@ -43,10 +45,11 @@ int takeline(int handle) {
     return len;
 }
 
-// A reading command begins.
-void readstart() {
+// A reading command begins on the file of the handle.
+void readstart(int handle) {
     cut = 0;
     stopped = false;
+    known = sysident(handle, &source) == 1;
     sysreadstart();
 }
 
@@ -65,9 +68,10 @@ void saycut() {
     cmdsay(msg);
 }
 
-// A reading command ends: what it cut, and whether a key stopped it.
+// A reading command ends: what it cut (counted for its file), and whether a key stopped it.
 void readend() {
     sysreadend();
+    if (known) notecut(source, cut);
     saycut();
     if (stopped) cmdsay("read stopped");
 }
@@ -85,7 +89,7 @@ void closeread() {
 // comes in from the read file is not a change the emergency copy must keep.
 int readlines(long n) {
     int edited = bufedited();
-    readstart();
+    readstart(rdhandle);
     int result = 0;
     for (long i = 0; i < n; ++i) {
         if (bufcanforce() == -1) {
@@ -147,6 +151,8 @@ void openread(const byte* arg, int flag) {
     }
     copyfn(name, rdname);
     copyfn(name, lastread);
+    fileid id;
+    if (sysident(h, &id) == 1) forgetcut(id); // its lines are read anew into an empty buffer
     rdhandle = static_cast<std::int16_t>(h);
     sysstylefrom(h);
     showrdname(rdname);
@@ -204,7 +210,7 @@ mode cmdappend(const byte* line) {
         cmdsay("file not found");
         return mode::stay;
     }
-    readstart();
+    readstart(h);
     for (;;) {
         int len = takeline(h);
         if (len < 0 || bufinsert(linebuf, len) == -1 || bufdn() == -1) break;

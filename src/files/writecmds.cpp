@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +31,7 @@ constexpr int maxparts = 100; // NAME.vela-part, NAME.vela-part.1 ... tried
 
 byte writing[fnsize];  // where the write file was opened: wrtname, or the temporary file
 byte replaces[fnsize]; // the file the temporary file replaces at the close; empty when none
+long agreed;           // the lines cut from that file that the user agreed to write back
 
 const char* path(const byte* name) {
     return reinterpret_cast<const char*>(name);
@@ -37,6 +39,17 @@ const char* path(const byte* name) {
 
 void forget() {
     writing[0] = replaces[0] = NUL;
+    agreed = 0;
+}
+
+// Why a file could not be made or opened, with the system's reason (in the locale's words, shown
+// in the screen's glyphs), on the command row.
+void saywhy(const char* what, int err) {
+    char msg[160];
+    std::snprintf(msg, sizeof msg, "%s%s", what, std::strerror(err));
+    byte shown[160];
+    pcshowname(msg, shown, sizeof shown);
+    cmdsay(shown);
 }
 
 // A new file of the name on the command line becomes the write file; anything that exists of
@@ -45,7 +58,10 @@ int wrtcreate(const byte* line) {
     if (argfn(line, wrtname) == -1) return -1;
     int h = syscreatnew(wrtname, 0666);
     if (h == -1) {
-        if (errno == EEXIST) cmdsay("disk file exists");
+        if (errno == EEXIST)
+            cmdsay("disk file exists");
+        else
+            saywhy("cannot create file: ", errno);
         return -1;
     }
     wrthandle = static_cast<std::int16_t>(h);
@@ -67,7 +83,8 @@ int resolve(const byte* name, byte* out) {
 }
 
 // Makes target.vela-part (or target.vela-part.1 ...) exclusively, with the owner and
-// permissions of the target. Returns the handle, its name in part, or -1.
+// permissions of the target (the set-id bits only when the owner could be kept). Returns the
+// handle, its name in part, or -1 with errno telling why.
 int makepart(const byte* target, byte* part) {
     struct stat st;
     if (stat(path(target), &st) != 0) return -1;
@@ -75,39 +92,76 @@ int makepart(const byte* target, byte* part) {
         char name[fnsize];
         int n = i == 0 ? std::snprintf(name, sizeof name, "%s.vela-part", path(target))
                        : std::snprintf(name, sizeof name, "%s.vela-part.%d", path(target), i);
-        if (n < 0 || n >= static_cast<int>(sizeof name)) return -1;
+        if (n < 0 || n >= static_cast<int>(sizeof name)) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
         int h = syscreatnew(reinterpret_cast<const byte*>(name), 0600);
         if (h == -1 && errno == EEXIST) continue;
         if (h == -1) return -1;
         int fd = sysfd(h);
-        if (fchown(fd, st.st_uid, st.st_gid) != 0) {
-        } // only the owner or root can give a file away
-        fchmod(fd, st.st_mode & 07777);
+        // Only root can give a file away; the group, when the user is in it.
+        bool owner = fchown(fd, st.st_uid, st.st_gid) == 0;
+        if (!owner && fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+        }
+        fchmod(fd, st.st_mode & (owner ? 07777 : 0777));
         copyfn(reinterpret_cast<const byte*>(name), part);
         return h;
     }
+    errno = EEXIST;
     return -1;
 }
 
-// The file of the name on the command line, created or emptied, becomes the write file. When
-// it is the file being read, the read file's unread lines must survive: the text goes to a new
-// file beside it that replaces it at the close.
-int wrtreplace(const byte* line) {
-    if (argfn(line, wrtname) == -1) return -1;
-    if (rdhandle != -1 && syssame(rdhandle, wrtname)) {
+// Asks before a text with lines cut from the file of the name is written back onto it, when more
+// were cut than the user has agreed to already. 1 to go on (the count then agreed to), else 0.
+int cutasked(const byte* name) {
+    long n = cutlines(name);
+    if (n <= agreed) return 1;
+    char question[80];
+    std::snprintf(question, sizeof question, "%ld lines were cut to 80 bytes.  Proceed  ? ", n);
+    if (confirm(question) == 0) return 0;
+    agreed = n;
+    return 1;
+}
+
+// The file of the name becomes the write file. An existing regular file is never emptied: the
+// text goes to a new file beside it, which takes its place only when the write file is closed,
+// so until then the file keeps its old text whatever happens to the editor. A name that does not
+// exist yet is created; anything else (a FIFO, a device, a terminal) is opened as it is.
+int openback(const byte* name) {
+    struct stat st;
+    if (stat(path(name), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (faccessat(AT_FDCWD, path(name), W_OK, AT_EACCESS) != 0) {
+            saywhy("cannot open file: ", errno);
+            return -1;
+        }
         byte target[fnsize];
-        if (resolve(wrtname, target) == -1) return -1;
-        int h = makepart(target, writing);
-        if (h == -1) return -1;
+        int h = resolve(name, target) == -1 ? -1 : makepart(target, writing);
+        if (h == -1) {
+            saywhy("cannot create file: ", errno);
+            return -1;
+        }
         wrthandle = static_cast<std::int16_t>(h);
         copyfn(target, replaces);
         return 1;
     }
-    int h = sysopen(wrtname, "w");
-    if (h == -1) return -1;
+    int h = sysopen(name, "w");
+    if (h == -1) {
+        saywhy(sysexists(name) ? "cannot open file: " : "cannot create file: ", errno);
+        return -1;
+    }
     wrthandle = static_cast<std::int16_t>(h);
-    copyfn(wrtname, writing);
+    copyfn(name, writing);
     return 1;
+}
+
+// The file of the name on the command line becomes the write file, once the user has agreed to
+// write back what was cut from it.
+int wrtreplace(const byte* line) {
+    if (argfn(line, wrtname) == -1) return -1;
+    agreed = 0;
+    if (cutasked(wrtname) == 0) return -1;
+    return openback(wrtname);
 }
 
 // Says on the command row where the text that could not take its file's place is.
@@ -158,19 +212,19 @@ bool moved() {
 
 // Writes the lines from the current one while curline <= last and lines remain, then writes
 // them out and syncs the file. Returns 1 when every line reached the disk; otherwise the file
-// is taken back to what it held before and -1 returned.
+// holds what it held before (a failed write is taken back by the file layer before it is
+// reported) and -1 is returned.
 int writelines(int last) {
     sysmark(wrthandle);
     while (curline <= last && curline <= lastline) {
         int len = bufcopyline(linebuf, linemax);
-        if (sysputln(wrthandle, linebuf, len < linemax ? len : linemax) == -1 || bufdn() == -1) {
+        if (sysputln(wrthandle, linebuf, len < linemax ? len : linemax) == -1) return -1;
+        if (bufdn() == -1) {
             sysrollback(wrthandle);
             return -1;
         }
     }
-    if (sysflush(wrthandle) == 1) return 1;
-    sysrollback(wrthandle);
-    return -1;
+    return sysflush(wrthandle);
 }
 
 // name and delname: a new write file made by make, when none is open.
@@ -181,6 +235,23 @@ void choose(const byte* line, int (*make)(const byte*)) {
     }
     if (make(line) == -1) return;
     showwrtname(wrtname);
+}
+
+// update gave up: the temporary file goes, the file it stood for is as it was.
+void dropupdate() {
+    if (replaces[0] != NUL) unlink(path(writing));
+    sysclose(wrthandle);
+    wrthandle = -1;
+    forget();
+}
+
+// "N lines written to NAME" on the command row.
+void saywritten(long lines, const byte* name) {
+    byte said[fnsize + 40];
+    int n = std::snprintf(reinterpret_cast<char*>(said), 40, "%ld line%s written to ", lines,
+                          lines == 1 ? "" : "s");
+    pcshowname(path(name), said + n, fnsize);
+    cmdsay(said);
 }
 
 } // namespace
@@ -256,11 +327,42 @@ mode cmdclosewrite(const byte*) {
     return mode::stay;
 }
 
+mode cmdupdate(const byte*) {
+    if (lastread[0] == NUL) {
+        cmdsay("no file name");
+        return mode::stay;
+    }
+    if (wrthandle != -1) {
+        cmdsay("write file open");
+        return mode::stay;
+    }
+    if (rdhandle != -1 && sysmoreleft(rdhandle)) {
+        cmdsay("read file not finished");
+        return mode::stay;
+    }
+    agreed = 0;
+    if (cutasked(lastread) == 0 || openback(lastread) == -1) return mode::stay;
+    int saved = curline;
+    int ok = bufseek(1) == -1 ? -1 : writelines(lastline);
+    bufseek(saved);
+    if (ok == -1) {
+        dropupdate();
+        return mode::stay;
+    }
+    long lines = syslines(wrthandle);
+    if (wrtclose(0) == -1) return mode::stay;
+    bufsaved();
+    saywritten(lines, lastread);
+    return mode::stay;
+}
+
 int wrtclose(int ask) {
     if (wrthandle == -1) return 1;
     if (ask == 1 && replacesunread() && confirm("Read file not finished.  Proceed  ? ") == 0)
         return -1;
     bool pending = replaces[0] != NUL;
+    // Lines cut from the file since delname asked (a later portion read in) are asked about too.
+    if (pending && cutasked(replaces) == 0) return -1;
     int ok = sysclose(wrthandle);
     if (ok == 1 && pending)
         ok = replace();

@@ -128,21 +128,33 @@ int pckeyidle(int) {
     return head != tail && ring[head].delay == 0 ? 1 : 0;
 }
 
-// A key typed ahead is seen as a poll would see it. A wait that no key and no input would ever
+namespace {
+
+// A key typed ahead is seen as a poll would see it. A wait that no key and no event would ever
 // end reports the fault and throws after a few seconds instead of hanging the test.
-int pcwaitfd(int fd, int ms, int keys) {
+int waitfor(int fd, short what, int ms, int keys) {
     constexpr int longest = 5000; // ms
     pasteleft = 0;
     if (keys && pckeyready()) return 0;
     bool endless = ms < 0 || ms > longest;
-    pollfd p{fd, POLLIN, 0};
+    pollfd p{fd, what, 0};
     int step = keys && head != tail && ring[head].delay != nopoll ? 1 : endless ? longest : ms;
     if (poll(&p, 1, step) > 0) return 1;
     if (step < longest || !endless) return -1;
-    std::fputs("headless keyboard: the editor waits on a file that gives nothing and no key can "
-               "stop it\n",
+    std::fputs("headless keyboard: the editor waits on a file that never gets ready and no key "
+               "can stop it\n",
                stderr);
     throw std::runtime_error("headless keyboard: endless wait on a file");
+}
+
+} // namespace
+
+int pcwaitfd(int fd, int ms, int keys) {
+    return waitfor(fd, POLLIN, ms, keys);
+}
+
+int pcwaitout(int fd, int ms, int keys) {
+    return waitfor(fd, POLLOUT, ms, keys);
 }
 
 namespace {

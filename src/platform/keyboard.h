@@ -28,6 +28,9 @@ int pckeyidle(int ms);
 // (it stays waiting), -1 when the time ran out. The file commands wait on pipes and devices
 // with it, so that a source that stalls can be stopped.
 int pcwaitfd(int fd, int ms, int keys);
+// The same for a file being written: returns 1 when fd can take more (or has failed: a write
+// tells), 0 when a key is waiting, -1 when the time ran out.
+int pcwaitout(int fd, int ms, int keys);
 
 // Pasted text. A paste reaches the keyboard as one pair in the place of a key, scan code
 // pastescan with character 0, and its text is then read with pcpaste: characters in code page

@@ -479,7 +479,10 @@ void pconcrash(int (*fn)(int signo, char* said, int size)) {
     oncrash = fn;
 }
 
-int pcwaitfd(int fd, int ms, int keys) {
+namespace {
+
+// Waits for the events (POLLIN or POLLOUT) on fd, the keys and the signals, as pcwaitfd tells.
+int waitfor(int fd, short what, int ms, int keys) {
     droppaste();
     show();
     long end = ms < 0 ? 0 : now() + ms;
@@ -495,13 +498,23 @@ int pcwaitfd(int fd, int ms, int keys) {
             left = rest > 0 ? static_cast<int>(rest) : 0;
         }
         catchup();
-        pollfd p[3] = {{fd, POLLIN, 0}, {wake[0], POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+        pollfd p[3] = {{fd, what, 0}, {wake[0], POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
         int n = poll(p, keys ? 3 : 2, left);
         if (n > 0 && (p[1].revents & POLLIN)) emptywake();
         if (n > 0 && keys && p[2].revents) feed();
         if (n > 0 && p[0].revents) return 1;
         if (n == 0 && ms >= 0 && left == 0) return -1;
     }
+}
+
+} // namespace
+
+int pcwaitfd(int fd, int ms, int keys) {
+    return waitfor(fd, POLLIN, ms, keys);
+}
+
+int pcwaitout(int fd, int ms, int keys) {
+    return waitfor(fd, POLLOUT, ms, keys);
 }
 
 keypair pckeywait() {

@@ -14,6 +14,7 @@
 #include "files/journal.h"
 #include "files/readcmds.h"
 #include "lineedit/editline.h"
+#include "lineedit/movement.h"
 #include "shell/modes.h"
 #include "status/status.h"
 
@@ -49,6 +50,21 @@ void notice(const char* file) {
     scrgoto(0, 1);
 }
 
+// The text from the journal, shown as a load at start-up shows a file: the screen cleared, what
+// the recovery says on the bottom rows, and the text from the recovered line on right above it.
+void showrecovered() {
+    scrclear();
+    scrgoto(0, lastrow);
+    saystart();
+    journalrecover();
+    int k = sayrows();
+    drawlines(curline, 2 + k, lastrow - 1 - k);
+    scrgoto(0, 2 + k);
+    lndraw(0, lnlen); // the recovered line as the edit line holds it, changed or not
+    sayend();
+    scrgoto(0, 1);
+}
+
 } // namespace
 
 void modeloop(mode next) {
@@ -60,8 +76,10 @@ void modeloop(mode next) {
         if (next == mode::command) {
             next = cmdmode();
         } else if (next == mode::edit) {
+            journalresume();
             next = editmode();
         } else if (next == mode::insert) {
+            journalresume();
             next = insertmode();
         } else {
             syserr("main: no mode");
@@ -86,9 +104,7 @@ int edmain(int count, const char* const* words, int recover) {
     clearmarks();
     setpicked(0);
     if (recover == 1) {
-        scrgoto(0, lastrow);
-        journalrecover();
-        scrgoto(0, 1);
+        showrecovered();
     } else if (count > 1) {
         scrgoto(0, lastrow); // where the messages of the load belong
         saystart();

@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """End-to-end tests of vela on a Unix machine: the real vela in tmux at 80 by 25.
 
-Long paths written back onto themselves, vela as the editor of a real git commit, an endless
-source stopped by a key, signals from outside (SIGINT, job control, a crash) and a print command
-that never ends.
+Long paths written back onto themselves, a file written back kept whole through a hang-up,
+vela as the editor of a real git commit, an endless source stopped by a key, a write to a FIFO
+that nobody reads, signals from outside (SIGINT, job control, a crash) and a print command that
+never ends.
 
 usage: unix_test.py VELA [unittest arguments]
 Exit status 77 (skipped) when tmux is not installed.
 """
 
+import array
+import fcntl
 import os
 import shlex
 import shutil
@@ -16,6 +19,7 @@ import signal
 import stat
 import subprocess
 import tempfile
+import termios
 import unittest
 
 import vela_test
@@ -66,6 +70,18 @@ class WriteBackTest(VelaCase):
         self.assertEqual(v.read("big-file-name.txt"), lf(text))
         self.assertFalse(v.exists("big-file-name.txt.vela-part"))
 
+    def test_hangup_after_delname_of_a_loaded_file(self):
+        # Nothing was edited, so there is no emergency copy: the file itself must stay whole.
+        text = ["line %d" % i for i in range(1, 101)]
+        v = self.start("a.txt", files={"a.txt": lf(text)})
+        v.command("delname a.txt", tail=False, rows={0: status(1, 0, "command:", wrt="a.txt")})
+        v.kill(signal.SIGHUP)
+        self.assertEqual(v.waitstatus(), 128 + signal.SIGHUP)
+        self.assertEqual(v.read("a.txt"), lf(text))
+        self.assertEqual(v.read("a.txt.vela-part"), b"")
+        self.assertEqual(v.errtext(), "vela: the new a.txt (0 lines) is kept as a.txt.vela-part; "
+                                      "a.txt itself is unchanged\n")
+
 
 @tmuxtest
 class GitEditorTest(VelaCase):
@@ -95,7 +111,7 @@ class GitEditorTest(VelaCase):
         p.waitcursor(1, 15)
         p.send("F1")
         p.waitrows({24: ">"})
-        for line in ("delname .git/COMMIT_EDITMSG", "save", "dos"):
+        for line in ("update", "dos"):
             p.sendtext(line)
             p.waitfor(lambda lines: lines[24].endswith(">" + line), line)
             p.send("Enter")
@@ -124,6 +140,56 @@ class EndlessTest(VelaCase):
         v.send("y")
         self.assertEqual(v.waitstatus(), 0)
         self.assertRestored(v)
+
+
+@tmuxtest
+class StalledFifoTest(VelaCase):
+    """A write file on a FIFO whose reader holds it open and never reads: vela still hears
+    the keyboard and the signals."""
+
+    def stalled(self):
+        text = ["%03d " % i + "x" * 60 for i in range(100)]  # 6,500 bytes
+        v = self.start("in.txt", files={"in.txt": lf(text)})
+        fifo = os.path.join(v.work, "p")
+        os.mkfifo(fifo)
+        reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+        self.addCleanup(os.close, reader)
+        fcntl.fcntl(reader, getattr(fcntl, "F_SETPIPE_SZ", 1031), 4096)
+        v.send("F2")
+        v.sendtext("Y")
+        v.expect({1: "Y00 " + "x" * 60}, cursor=(1, 1))
+        v.send("F1")
+        v.ready()
+        v.command("delname p", tail=False)
+        v.typeline("save")
+        # The pipe takes 4 KB of the text, then no more.
+        poll(lambda: self.waiting(reader) >= 4000, "the pipe to fill")
+        return v, reader
+
+    def waiting(self, fd):
+        """Bytes in the pipe, not yet read."""
+        n = array.array("i", [0])
+        fcntl.ioctl(fd, termios.FIONREAD, n)
+        return n[0]
+
+    def test_sigterm_ends_the_stalled_write(self):
+        v, _ = self.stalled()
+        v.kill(signal.SIGTERM)
+        self.assertEqual(v.waitstatus(), 128 + signal.SIGTERM)
+        self.assertRestored(v)
+        self.assertTrue(v.read("vela.save").startswith(b"Y00 "))
+        self.assertTrue(v.errtext().startswith("vela: unsaved text written to "), v.errtext())
+
+    def test_a_key_stops_the_stalled_write(self):
+        v, reader = self.stalled()
+        v.send("Space")
+        v.waitrows({21: " save", 22: "write stopped", 23: "", 24: ">"})
+        sent = os.read(reader, 65536)
+        self.assertTrue(sent.endswith(b"\n"), "whole lines only")
+        v.typeline("dos")
+        v.waitrows({24: "Buffer not saved.  Proceed  ?"})
+        v.send("y")
+        self.assertEqual(v.waitstatus(), 0)
 
 
 @tmuxtest
@@ -221,7 +287,7 @@ class JournalTest(VelaCase):
     def test_kill_9_and_recover(self):
         v = self.start("in.txt", files={"in.txt": lf(["one", "two"])})
         v.command("delname in.txt", tail=False)
-        self.assertEqual(v.read("in.txt"), b"", "emptied: read to its end")
+        self.assertEqual(v.read("in.txt"), lf(["one", "two"]), "untouched until the close")
         v.send("F4")
         v.sendtext("typed ")
         v.expect({1: "typed one"}, cursor=(1, 6))
@@ -238,22 +304,69 @@ class JournalTest(VelaCase):
                             l.endswith(": vela --recover in.txt brings it back")
                             for l in lines), lines)
         again.typeline("dos")
+        again.waitrows({24: "Buffer not saved.  Proceed  ?"})  # the loaded text counts as changed
+        again.send("y")
         self.assertEqual(again.waitstatus(), 0)
         self.assertTrue(os.path.exists(self.journal(v)))
 
+        # Recovered: the text on the rows at once, the write file named but not opened, and the
+        # cursor where it was once edit mode is entered.
         r = self.start("--recover", "in.txt", cwd=work)
-        lines = r.expect({24: ">"})
+        lines = r.expect({24: ">", 1: "typed one", 2: "two"})
         self.assertTrue(any(l.startswith("recovered 2 lines from the journal of ")
                             for l in lines), lines)
-        self.assertIn("write file named again", lines)
+        self.assertIn("write file was in.txt: name it again", lines)
         r.send("F2")
-        r.expect({0: status(1, 0, "edit:", wrt="in.txt"), 1: "typed one", 2: "two"})
+        r.expect({0: status(1, 6, "edit:"), 1: "typed one", 2: "two"}, cursor=(1, 6))
         r.send("F1")
         r.ready()
+        r.command("delname in.txt", tail=False)
         r.command("save")
         self.assertLeaves(r)
         self.assertEqual(r.read("in.txt"), lf(["typed one", "two"]))
         self.assertFalse(os.path.exists(self.journal(v)), "saved: the journal is gone")
+
+    def test_a_journal_of_another_user_is_left_alone(self):
+        # A journal planted in a shared directory: given to another user (root can), or
+        # writable by its group. Start-up does not offer it, and --recover refuses it.
+        def another(path):
+            if os.geteuid() != 0:
+                self.skipTest("not root: cannot give a file to another user")
+            os.chown(path, 65534, 65534)
+
+        for how, plant in [("another user's", another),
+                           ("group-writable", lambda path: os.chmod(path, 0o660))]:
+            with self.subTest(journal=how):
+                v = self.start("in.txt", files={"in.txt": lf(["one", "two"])})
+                v.send("F4")
+                v.sendtext("planted ")
+                v.expect({1: "planted one"}, cursor=(1, 8))
+                journal = self.journal(v)
+                poll(lambda: os.path.exists(journal), "the journal", timeout=10)
+                v.kill(signal.SIGKILL)
+                v.waitgone()
+                plant(journal)
+                before = os.lstat(journal)
+
+                again = self.start("in.txt", cwd=v.work)
+                lines = again.expect({24: ">"})
+                self.assertIn("journal of another user left alone", lines)
+                self.assertFalse(any("--recover" in l for l in lines), lines)
+                again.typeline("dos")
+                again.waitrows({24: "Buffer not saved.  Proceed  ?"})
+                again.send("y")
+                self.assertEqual(again.waitstatus(), 0)
+
+                done = subprocess.run([vela_test.VELA, "--recover", "in.txt"], cwd=v.work,
+                                      stdin=subprocess.DEVNULL, capture_output=True,
+                                      timeout=30)
+                self.assertEqual(done.returncode, 2)
+                self.assertEqual(done.stderr, b"vela: journal of another user left alone: "
+                                 + journal.encode() + b"\n")
+                after = os.lstat(journal)
+                self.assertEqual((after.st_ino, after.st_uid, after.st_mode, after.st_size),
+                                 (before.st_ino, before.st_uid, before.st_mode, before.st_size),
+                                 "left as it is")
 
     def test_a_second_editor_is_told(self):
         first = self.start("in.txt", files={"in.txt": lf(["one"])})

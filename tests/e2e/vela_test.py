@@ -31,7 +31,8 @@ HELP = ["open <f/n> | name <f/n> | rename <f/n> | delname <f/n>",
         "extract [<f t>] | closeread | closewrite",
         "clear | delete [<f t>] | move [<f t n>] | copy [<f t n>]",
         "find | search [<f t>] | change [<f t>] | list [<f t>]",
-        "tabs <n> | showtab | hidetab | help | dos | g <n> | count <n>"]
+        "tabs <n> | showtab | hidetab | help | dos | g <n> | count <n>",
+        "update"]
 
 # The tmux flags of a terminal given back: main screen, keypad modes off, cursor shown, no
 # insert or origin mode, line wrap on.
@@ -167,9 +168,9 @@ class StartTest(VelaCase):
     def test_help_lists_the_command_words(self):
         v = self.start()
         v.typeline("help")
-        lines = v.expect({**textrows(HELP, 17), 23: "", 24: ">", 0: status(1, 0, "command:")},
+        lines = v.expect({**textrows(HELP, 16), 23: "", 24: ">", 0: status(1, 0, "command:")},
                          cursor=(24, 1))
-        self.assertEqual(lines[1:17], [""] * 16)  # help blanked the screen first
+        self.assertEqual(lines[1:16], [""] * 15)  # help blanked the screen first
 
     def test_missing_file_starts_empty(self):
         v = self.start("nofile")

@@ -18,16 +18,23 @@
 // "write 32000" sends the buffer to the write file and empties it, and "rest" brings the next
 // portion in, until the read file is at its end; "save" writes the last portion. The written
 // file must hold exactly the lines of the file, each ended in the file's style; written back
-// onto itself, the file keeps its old bytes until the close. Everything runs
-// in printer mode, so that every message written on the command row lands in the printer file,
-// where the "line truncated" messages are counted.
+// onto itself (the question about cut lines answered y), the file keeps its old bytes until the
+// close. Everything runs in printer mode, so that every message written on the command row lands
+// in the printer file, where the "line truncated" messages are counted.
+//
+// Then the editor crashes while it writes the file back onto itself: once at each write to the
+// disk in turn, after half of that write's bytes went out. The emergency exit then runs as the
+// crash handler runs it; the file must still hold its old bytes, and the new text must be kept
+// beside it, named, holding whole lines of the text and nothing else.
 #include "fuzzcheck.h"
 
 #include "buffer/linebuf.h"
 #include "console/screen.h"
 #include "console/text.h"
+#include "files/fileio.h"
 #include "files/filestate.h"
 #include "files/readcmds.h"
+#include "files/rescue.h"
 #include "files/writecmds.h"
 #include "platform/headless.h"
 #include "platform/printer.h"
@@ -37,6 +44,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace vela;
@@ -146,10 +154,10 @@ void report() {
     std::fprintf(stderr, "file of %zu bytes; lastline %d\n", inputsize, lastline);
 }
 
-long totalruns, totallines;
+long totalruns, totallines, totalcrashes;
 void printtotals() {
-    std::fprintf(stderr, "files fuzz: %ld runs, %ld lines loaded and saved\n", totalruns,
-                 totallines);
+    std::fprintf(stderr, "files fuzz: %ld runs, %ld lines loaded and saved, %ld crashes\n",
+                 totalruns, totallines, totalcrashes);
     addstats("files %ld %ld", totalruns, totallines);
 }
 
@@ -192,14 +200,16 @@ std::size_t edit(const expectation& e, bool back) {
     compareportion(e, 0, "load");
     scrgoto(0, 24);
     cmdname(bytes("name ot"));
-    // Written back while the file is still being read, the file must keep its bytes until the
-    // close; read to its end already, it is emptied at once.
-    bool pending = back && rdhandle != -1;
+    // Written back onto itself, the file keeps its bytes until the close.
     if (back) {
         cmdclosewrite(bytes("closewrite"));
         std::remove("ot");
+        bool cut = false;
+        for (bool c : e.cut) cut = cut || c;
+        if (cut) headlesspush({0x15, 'y'}); // "N lines were cut to 80 bytes.  Proceed  ? "
         cmddelname(bytes("delname ./in"));
     }
+    bool pending = back;
     if (wrthandle == -1) fail("name: no write file");
     std::size_t done = static_cast<std::size_t>(lastline);
     for (int portion = 2; rdhandle != -1; ++portion) {
@@ -250,9 +260,15 @@ void comparemessages(const expectation& e) {
     if (said != cut) fail("\"line truncated\" told of %zu lines for %zu long lines", said, cut);
 }
 
-void comparesaved(const expectation& e, std::size_t k) {
+// The bytes of the first k lines as written.
+std::string written(const expectation& e, std::size_t k) {
     std::string want;
     for (std::size_t i = 0; i < k; ++i) want += e.lines[i] + (e.unixstyle ? "\n" : "\r\n");
+    return want;
+}
+
+void comparesaved(const expectation& e, std::size_t k) {
+    std::string want = written(e, k);
     std::string got;
     if (!readfile("ot", &got)) fail("save: no file ot");
     if (got == want) return;
@@ -262,6 +278,66 @@ void comparesaved(const expectation& e, std::size_t k) {
          "  file     %s\n  expected %s",
          got.size(), want.size(), at, quoted(got.substr(at, 40)).c_str(),
          quoted(want.substr(at, 40)).c_str());
+}
+
+// The crash: the write of the given number (from 1) puts half its bytes out and never returns.
+struct crashed {};
+int writes, crashat;
+ssize_t crashingwrite(int fd, const void* buf, std::size_t n) {
+    if (++writes < crashat) return ::write(fd, buf, n);
+    if (n > 1 && ::write(fd, buf, n / 2) < 0) return -1;
+    throw crashed{};
+}
+const sysio crashio = {::read, crashingwrite, ::fsync};
+
+void startrun() {
+    bootall();
+    std::remove("pr");
+    pcprintdest((dirpath() + "/pr").c_str());
+    headlessclear();
+    headlessonwait(nullptr);
+    headlessonempty(anykey);
+    setprint(1);
+}
+
+// After a crash at a write: the file whole, the new text beside it whole lines of the text, and
+// standard error told where it is.
+void comparecrash(const expectation& e) {
+    char said[4096];
+    int n = rescue(said, sizeof said);
+    std::string told(said, static_cast<std::size_t>(n > 0 ? n : 0));
+    compareoriginal("crash");
+    std::string part;
+    if (!readfile("in.vela-part", &part))
+        fail("crash at write %d: the new text is not kept in in.vela-part", crashat);
+    std::string want = written(e, e.lines.size());
+    if (want.compare(0, part.size(), part) != 0 || (!part.empty() && part.back() != '\n'))
+        fail("crash at write %d: in.vela-part (%zu bytes) is not whole lines of the text", crashat,
+             part.size());
+    if (told.find("is kept as ./in.vela-part; ./in itself is unchanged\n") == std::string::npos)
+        fail("crash at write %d: the emergency exit said %s", crashat, quoted(told).c_str());
+}
+
+// Crashes at each write of the write-back in turn, until a run has no write left to crash at.
+void crashes(const expectation& e) {
+    rescueprepare();
+    for (crashat = 1;; ++crashat) {
+        startrun();
+        writes = 0;
+        syssetio(&crashio);
+        bool crash = false;
+        try {
+            edit(e, true);
+        } catch (const crashed&) {
+            crash = true;
+        }
+        syssetio(nullptr);
+        if (!crash) break;
+        ++totalcrashes;
+        comparecrash(e);
+        std::remove("in.vela-part");
+        std::remove("ot");
+    }
 }
 
 } // namespace
@@ -280,14 +356,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     original = &bytesin;
 
     for (bool back : {false, true}) {
-        bootall();
-        std::remove("pr");
-        pcprintdest((dirpath() + "/pr").c_str());
-        headlessclear();
-        headlessonwait(nullptr);
-        headlessonempty(anykey);
-        setprint(1);
-
+        startrun();
         std::size_t done = edit(e, back);
         if (done != e.lines.size())
             fail("%zu lines read of the %zu in the file", done, e.lines.size());
@@ -297,6 +366,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::remove("ot");
         if (back) writefile("in", data, size);
     }
+    crashes(e);
 
     headlessonempty(nullptr);
     ++totalruns;

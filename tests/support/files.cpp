@@ -10,8 +10,10 @@
 
 #include <csignal>
 #include <cstdio>
+#include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -102,6 +104,34 @@ void fullat::free() {
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, before);
     set = false;
+}
+
+namespace {
+
+int capabilities(bool set, __user_cap_data_struct* data) {
+    __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
+    return static_cast<int>(set ? syscall(SYS_capset, &head, data)
+                                : syscall(SYS_capget, &head, data));
+}
+
+constexpr unsigned int overrides = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+
+} // namespace
+
+permissionsheld::permissionsheld() {
+    __user_cap_data_struct data[2] = {};
+    ok = capabilities(false, data) == 0;
+    effective = data[0].effective;
+    if (!ok || (effective & overrides) == 0) return;
+    data[0].effective &= ~overrides;
+    ok = capabilities(true, data) == 0;
+}
+
+permissionsheld::~permissionsheld() {
+    __user_cap_data_struct data[2] = {};
+    if (!ok || (effective & overrides) == 0 || capabilities(false, data) != 0) return;
+    data[0].effective = effective;
+    capabilities(true, data);
 }
 
 std::string rdfield() {

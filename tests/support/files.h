@@ -43,6 +43,18 @@ struct fullat {
     bool set;
 };
 
+// File permissions hold back the tests for the life of the object, also when they run as root:
+// the superuser's power to pass them by (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH) is dropped from
+// the thread's effective set and given back at the end. ok is false when that failed.
+struct permissionsheld {
+    permissionsheld();
+    ~permissionsheld();
+    permissionsheld(const permissionsheld&) = delete;
+    permissionsheld& operator=(const permissionsheld&) = delete;
+    bool ok;
+    unsigned int effective; // the first word of the effective set before
+};
+
 // The read-file and write-file fields of the status line, trailing blanks dropped.
 std::string rdfield();
 std::string wrtfield();
