@@ -4,6 +4,7 @@
 #include "buffer/linebuf.h"
 #include "buffer/marks.h"
 #include "common/args.h"
+#include "common/charset.h"
 #include "console/recorder.h"
 #include "console/text.h"
 #include "console/video.h"
@@ -216,9 +217,11 @@ bool moved() {
 // reported) and -1 is returned.
 int writelines(int last) {
     sysmark(wrthandle);
+    byte line[linebytes]; // the first 80 characters of a line: in a UTF-8 text up to 320 bytes
     while (curline <= last && curline <= lastline) {
-        int len = bufcopyline(linebuf, linemax);
-        if (sysputln(wrthandle, linebuf, len < linemax ? len : linemax) == -1) return -1;
+        int len = bufcopyline(line, linebytes);
+        len = chindex(line, len < linebytes ? len : linebytes, linechars);
+        if (sysputln(wrthandle, line, len) == -1) return -1;
         if (bufdn() == -1) {
             sysrollback(wrthandle);
             return -1;
