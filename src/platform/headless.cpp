@@ -159,16 +159,19 @@ int pcwaitout(int fd, int ms, int keys) {
 
 namespace {
 
-// The length of the text's first n bytes without a UTF-8 sequence that they cut short at their
-// end (a lead byte and fewer continuation bytes than it calls for), unless that leaves nothing.
-int wholechars(const char* text, int n) {
+// The first n of the left bytes of the text, less a UTF-8 sequence that they cut short at their
+// end (a lead byte and fewer continuation bytes than it calls for); when that would leave
+// nothing, the whole of that sequence, as far as size bytes and the text reach.
+int wholechars(const char* text, int n, int left, int size) {
+    auto at = [&](int i) { return static_cast<unsigned char>(text[i]); };
     int k = n;
-    while (k > 0 && n - k < 3 && (static_cast<unsigned char>(text[k - 1]) & 0xC0) == 0x80) --k;
-    if (k == 0) return n;
-    unsigned char lead = static_cast<unsigned char>(text[k - 1]);
-    int need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    int have = n - k + 1;
-    return lead >= 0xC0 && have < need && k - 1 > 0 ? k - 1 : n;
+    while (k > 0 && n - k < 3 && (at(k - 1) & 0xC0) == 0x80) --k;
+    if (k == 0 || at(k - 1) < 0xC0) return n;
+    int need = at(k - 1) >= 0xF0 ? 4 : at(k - 1) >= 0xE0 ? 3 : 2;
+    if (n - (k - 1) >= need) return n;
+    if (k - 1 > 0) return k - 1;
+    int most = left < size ? left : size;
+    return need < most ? need : most;
 }
 
 } // namespace
@@ -177,7 +180,7 @@ int pcpaste(std::uint8_t* out, int size, bool utf8) {
     int n = pasteleft < size ? pasteleft : size;
     if (pastepiece > 0 && n > pastepiece) n = pastepiece;
     if (n <= 0) return 0;
-    if (utf8 && n < pasteleft) n = wholechars(pasting, n);
+    if (utf8 && n < pasteleft) n = wholechars(pasting, n, pasteleft, size);
     std::memcpy(out, pasting, static_cast<std::size_t>(n));
     pasting += n;
     pasteleft -= n;

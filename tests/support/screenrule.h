@@ -8,7 +8,10 @@
 namespace vela::test {
 
 // A line as the screen shows it: tabs as blanks up to the next stop, control characters as
-// their letters, cut at column 78, trailing blanks dropped.
+// their letters, cut at column 78, trailing blanks dropped. In UTF-8 mode as shown() gives a
+// row: each valid sequence its character in its columns (wcwidth), a C1 control as the letter of
+// its 7-bit form and a character of no width as a dotted circle, both in reverse, every other
+// byte from 80h up its code page 437 glyph.
 std::string onscreen(const std::string& line);
 // The attributes of the 80 cells of a row showing the line, as looks() gives them: control
 // characters in reverse, the blanks of a tab too while tabs are shown, everything else plain.
