@@ -36,7 +36,8 @@ struct termkeys : ::testing::Test {
     }
 
     // Decodes the pieces, read one at a time as the decoder asks for more, into a trace: each
-    // key as k(scan,char), the start of a paste as [, its text as it comes (in UTF-8 with utf8),
+    // key as k(scan,char) (k(scan,char,U+n) with the character typed, in decimal), the start of a
+    // paste as [, its text as it comes (in UTF-8 with utf8),
     // its end as ].
     std::string decode(const std::vector<std::string>& pieces, bool utf8 = false) {
         std::string trace;
@@ -65,7 +66,9 @@ struct termkeys : ::testing::Test {
                     trace += "[";
                     inpaste = true;
                 } else {
-                    trace += "k(" + std::to_string(k.scan) + "," + std::to_string(k.ch) + ")";
+                    trace += "k(" + std::to_string(k.scan) + "," + std::to_string(k.ch);
+                    if (k.uni != 0) trace += ",U+" + std::to_string(k.uni);
+                    trace += ")";
                 }
                 continue;
             }
@@ -111,6 +114,69 @@ TEST_F(termkeys, the_text_of_a_paste) {
         tkstop();
         tkstart(false);
         EXPECT_EQ(decode({"\033[200~" + c.text + "\033[201~"}), "[" + c.want + "]") << c.name;
+    }
+}
+
+TEST_F(termkeys, a_utf8_paste_split_anywhere_is_the_same) {
+    const std::string input =
+        "a\033[200~x\r\ny\xc3\xa9\xe2\x95\x90\xf0\x9f\x98\x80\x01\nz\033[201~b";
+    const std::string want = "k(30,97)[x\ry\xc3\xa9\xe2\x95\x90\xf0\x9f\x98\x80\rz]k(48,98)";
+    for (std::size_t i = 0; i <= input.size(); ++i)
+        for (std::size_t j = i; j <= input.size(); ++j) {
+            tkstop();
+            tkstart(false);
+            EXPECT_EQ(decode(split(input, i, j), true), want) << "split at " << i << " and " << j;
+        }
+}
+
+TEST_F(termkeys, the_text_of_a_utf8_paste) {
+    const struct {
+        const char* name;
+        std::string text, want;
+    } cases[] = {
+        {"characters without a code page 437 glyph are kept", "\xe2\x82\xac\xe6\x97\xa5",
+         "\xe2\x82\xac\xe6\x97\xa5"},
+        {"C1 controls are left out like the others",
+         "a\xc2\x85\xc2\x9b"
+         "b",
+         "ab"},
+        {"a byte that is no UTF-8 is U+FFFD",
+         "a\xff"
+         "b",
+         "a\xef\xbf\xbd"
+         "b"},
+        {"a sequence cut short is U+FFFD",
+         "a\xe2\x82"
+         "b",
+         "a\xef\xbf\xbd\xef\xbf\xbd"
+         "b"},
+        {"line breaks as before", "1\r\n2", "1\r2"},
+    };
+    for (const auto& c : cases) {
+        tkstop();
+        tkstart(false);
+        EXPECT_EQ(decode({"\033[200~" + c.text + "\033[201~"}, true), "[" + c.want + "]") << c.name;
+    }
+}
+
+TEST_F(termkeys, a_typed_character_comes_with_its_code_point) {
+    const struct {
+        const char* name;
+        std::string typed, want;
+    } cases[] = {
+        {"with a code page 437 glyph", "\xc3\xa9", "k(0,130,U+233)"},
+        {"without one", "\xe2\x82\xac", "k(255,0,U+8364)"},
+        {"four bytes", "\xf0\x9f\x98\x80", "k(255,0,U+128512)"},
+        {"a C1 control", "\xc2\x85", "k(255,0,U+133)"},
+        {"ASCII as before", "a", "k(30,97)"},
+        {"split in two reads", "\xe6\x97", "k(255,0,U+26085)"},
+    };
+    for (const auto& c : cases) {
+        tkstop();
+        tkstart(false);
+        std::vector<std::string> pieces{c.typed};
+        if (std::string(c.name) == "split in two reads") pieces = {"\xe6", "\x97\xa5"};
+        EXPECT_EQ(decode(pieces), c.want) << c.name;
     }
 }
 

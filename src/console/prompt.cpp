@@ -21,7 +21,7 @@ struct input {
     byte* text;        // the caller's buffer
     int col;           // the column of the ">" mark
     int row;           // the cursor's row
-    int limit;         // characters the buffer takes
+    int limit;         // characters the line takes (in UTF-8 mode: the row's columns)
     int size;          // and bytes, the NUL not counted
     bool command;      // the command prompt: longer than the row, with the kept lines
     int count = 0;     // bytes typed so far
@@ -88,10 +88,12 @@ void showpart(const input& in) {
     for (int i = from; i < in.count; i += charat(in, i).len) draw(charat(in, i));
 }
 
-// Stores the character's bytes at the line's end, unless the line is full.
+// Stores the character's bytes at the line's end, unless the line is full: its bytes, and but
+// for the command prompt's line the row's columns, in UTF-8 mode wide characters among them.
 bool store(input& in, const byte* bytes, int len) {
-    bool bychars = in.limit < in.size; // in UTF-8 mode a character may take several bytes
-    if (in.count + len > in.size || (bychars && chcount(in.text, in.count) + 1 > in.limit)) {
+    bool bycols = !in.command && utf8mode();
+    int width = bycols ? textwidth(bytes, len) : 0;
+    if (in.count + len > in.size || (bycols && columns(in, 0) + width > in.limit)) {
         in.full = true;
         return false;
     }

@@ -1,0 +1,291 @@
+// Command mode and the keyboard in a UTF-8 text: the masks of find, search and change with ?
+// over characters of several bytes, the 80 characters of a changed line, the prompt's text and
+// Backspace, the key codes of typed characters and the recorder, and list's bytes.
+#include "support/harness.h"
+
+#include "support/utf8.h"
+#include "support/waits.h"
+
+#include "buffer/linebuf.h"
+#include "command/bufcmds.h"
+#include "command/cmdloop.h"
+#include "command/patterns.h"
+#include "common/charset.h"
+#include "console/keyboard.h"
+#include "console/prompt.h"
+#include "console/recorder.h"
+#include "console/screen.h"
+#include "console/text.h"
+#include "lineedit/editline.h"
+#include "platform/printer.h"
+#include "platform/screen.h"
+#include "shell/modes.h"
+
+#include <string>
+#include <vector>
+
+namespace vela::test {
+namespace {
+
+struct utf8commands : utf8fixture {};
+
+std::vector<byte> nulended(const std::string& s) {
+    std::vector<byte> v(s.begin(), s.end());
+    v.push_back(NUL);
+    return v;
+}
+
+std::string times(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+TEST_F(utf8commands, masks_match_whole_characters) {
+    const struct {
+        const char* what;
+        std::string line, mask;
+        int sliding, offset;
+    } cases[] = {
+        {"? matches a character of three bytes", "日本", "?本", 1, 0},
+        {"? matches one character, not one byte", "日x", "??", 0, 0},
+        {"? is one character: two are needed for two", "日本x", "?x", 1, 3},
+        {"a character of several bytes matches itself", "café", "é", 1, 3},
+        {"an accent and its capital differ", "CAFÉ", "é", 1, -1},
+        {"a match starts only at a character", "\xe2\x82\xac", "\x82\xac", 1, -1},
+        {"a precomposed accent is not a combining one", "cafe\xcc\x81", "é", 1, -1},
+        {"? matches a combining mark alone", "e\xcc\x81!", "e?!", 0, 0},
+        {"a byte that is no UTF-8 is one character for ?",
+         "\xff\xfe"
+         "a",
+         "??a", 0, 0},
+        {"a mask longer than the line in characters", "日本", "???", 1, -1},
+        {"ASCII as before", "xabab", "ab", 1, 1},
+    };
+    for (const auto& c : cases) {
+        std::vector<byte> line = nulended(c.line), mask = nulended(c.mask);
+        EXPECT_EQ(patmatch(line.data(), mask.data(), c.sliding), c.offset) << c.what;
+    }
+}
+
+TEST_F(utf8commands, the_change_mask_copies_whole_characters) {
+    const std::string e78 = times("é", 78), e79 = times("é", 79);
+    const struct {
+        const char* what;
+        std::string line, smask, cmask;
+        int offset;
+        std::string result; // the new line, when error is null
+        const char* error;
+    } cases[] = {
+        {"? copies a character of three bytes", "z日本z", "日?", "?x", 1, "z本xz", nullptr},
+        {"each ? its own character", "αβγδ", "?β?", "[?|?]", 0, "[α|γ]δ", nullptr},
+        {"matched characters that no ? takes are dropped", "日本語x", "???", "?", 0, "日x",
+         nullptr},
+        {"the rest of the line after a match of wide characters", "a日本b", "日本", "-", 1, "a-b",
+         nullptr},
+        {"80 characters of two bytes fit", e78 + "ab", "ab", "éé", 156, e78 + "éé", nullptr},
+        {"81 do not", e79 + "ab", "ab", "éé", 158, "", "new line too long"},
+        {"81 from the rest of the line", "ab" + e79, "a", "xx", 0, "", "new line too long"},
+        {"too many ?'s", "日本", "日", "??", 0, "", "too many ?'s in change mask"},
+    };
+    for (const auto& c : cases) {
+        boot();
+        textutf8(true);
+        scrgoto(0, 24);
+        std::vector<byte> line = nulended(c.line), smask = nulended(c.smask),
+                          cmask = nulended(c.cmask);
+        std::vector<byte> area(linebytes + 1, 0xee);
+        int n = chgline(line.data(), static_cast<int>(c.line.size()), area.data(), smask.data(),
+                        cmask.data(), c.offset);
+        if (c.error) {
+            EXPECT_EQ(n, -1) << c.what;
+            EXPECT_EQ(text(23), c.error) << c.what;
+        } else {
+            ASSERT_EQ(n, static_cast<int>(c.result.size())) << c.what;
+            EXPECT_EQ(std::string(area.begin(), area.begin() + n), c.result) << c.what;
+        }
+    }
+}
+
+// Command mode on the scripted keys, cut where it waits for a key the script does not hold.
+mode runcmd() {
+    stopatwait();
+    try {
+        return cmdmode();
+    } catch (const waiting&) {
+        return mode::stay;
+    }
+}
+
+TEST_F(utf8commands, change_and_find_with_masks_typed_in_utf8) {
+    setlines({"zab日cz", "naïve", "日本語"});
+    showat(1, 1);
+    type("change 1 3\r");
+    typechars("b?c\r?x\r");
+    EXPECT_EQ(runcmd(), mode::stay);
+    lnstore();
+    EXPECT_EQ(lines(), (strings{"za日xz", "naïve", "日本語"}));
+    // The listing shows the changed line as characters.
+    bool listed = false;
+    for (int r = 1; r < 24; ++r) listed = listed || shown(r) == "1    za日xz";
+    EXPECT_TRUE(listed);
+    // find lands on the match, at its character's column.
+    boot();
+    textutf8(true);
+    setlines({"", "a日本b"});
+    showat(1, 1);
+    type("find\r");
+    typechars("本\r");
+    EXPECT_EQ(runcmd(), mode::edit);
+    EXPECT_EQ(curline, 2);
+    EXPECT_EQ(lncur, 4);
+    EXPECT_EQ(cursor(), std::make_pair(1, 3));
+}
+
+TEST_F(utf8commands, the_prompt_keeps_utf8_and_erases_whole_characters) {
+    const struct {
+        const char* what;
+        std::vector<int> keys; // codes; the characters as the keyboard gives them
+        std::string text;      // the buffer
+        std::string row;       // what row 24 shows
+    } cases[] = {
+        {"characters of several bytes and two columns",
+         {codeof("é"), codeof("日"), codeof("😀"), 'x'},
+         "é日😀x",
+         " é日😀x"},
+        {"backspace takes off one whole character",
+         {codeof("é"), codeof("日"), key::bksp},
+         "é",
+         " é"},
+        {"left takes off one too", {codeof("日"), codeof("本"), key::left}, "日", " 日"},
+        {"the command codes from 128 up are no text", {'a', key::marktop, 255, 'b'}, "ab", " ab"},
+        {"a C1 control is a character, shown in reverse", {codeof("\xc2\x85")}, "\xc2\x85", " E"},
+    };
+    for (const auto& c : cases) {
+        boot();
+        textutf8(true);
+        scrgoto(0, 24);
+        for (int k : c.keys) {
+            if (k >= key::unichar) {
+                char32_t u = static_cast<char32_t>(k - key::unichar);
+                headlesspush(keypair{0xFF, 0, u});
+            } else {
+                press(k);
+            }
+        }
+        press(key::enter);
+        byte buf[promptbytes(0)];
+        promptline(buf, 0);
+        EXPECT_EQ(str(buf), c.text) << c.what;
+        EXPECT_EQ(shown(24), c.row) << c.what;
+    }
+}
+
+TEST_F(utf8commands, a_prompt_line_holds_its_characters_whatever_their_bytes) {
+    // At column 15, 63 characters; of three bytes each, 189 bytes.
+    scrgoto(15, 24);
+    typechars(times("日", 40).c_str());
+    press(key::enter);
+    byte buf[promptbytes(15)];
+    promptline(buf, 15);
+    EXPECT_EQ(str(buf), times("日", 31)) << "31 wide characters fill columns 16 to 77";
+    boot();
+    textutf8(true);
+    scrgoto(15, 24);
+    typechars(times("€", 70).c_str());
+    press(key::enter);
+    promptline(buf, 15);
+    EXPECT_EQ(str(buf), times("€", 63));
+}
+
+TEST_F(utf8commands, a_long_command_line_scrolls_by_columns) {
+    scrgoto(0, 24);
+    std::string path = "load " + times("日", 50);
+    typechars(path.c_str());
+    press(key::enter);
+    byte line[cmdlinesize];
+    EXPECT_EQ(promptcommand(line, sizeof line, nullptr), 1);
+    EXPECT_EQ(str(line), path);
+    EXPECT_EQ(shown(24), " <" + times("日", 38));
+    EXPECT_EQ(shownat(24, 78), " ") << "a 39th would pass column 78";
+}
+
+TEST_F(utf8commands, typed_characters_and_their_key_codes) {
+    const struct {
+        const char* what;
+        keypair pair;
+        bool utf8;
+        int code;
+    } cases[] = {
+        {"an accent in a UTF-8 text", {0, 0x82, U'é'}, true, key::unichar + U'é'},
+        {"the same in a code page 437 text", {0, 0x82, U'é'}, false, 0x82},
+        {"a character without a code page 437 glyph", {0xFF, 0, U'€'}, true, key::unichar + U'€'},
+        {"the same in a code page 437 text: an unknown key", {0xFF, 0, U'€'}, false, 255},
+        {"ASCII as before", {0x1E, 'a'}, true, 'a'},
+        {"an extended key as before", {0x41, 0}, true, key::marktop},
+    };
+    for (const auto& c : cases) {
+        textutf8(c.utf8);
+        headlesspush(c.pair);
+        EXPECT_EQ(kbdread(), c.code) << c.what;
+    }
+}
+
+TEST_F(utf8commands, the_text_codes_of_the_modes) {
+    const struct {
+        int code;
+        bool utf8;
+        int cmd;
+    } cases[] = {
+        {key::unichar + U'é', true, 0},
+        {key::unichar + U'é', false, 1},
+        {'a', true, 0},
+        {key::tab, true, 0},
+        {0x82, true, 1},
+        {0x82, false, 1},
+        {key::marktop, true, 1},
+        {key::paste, true, 1},
+        {key::esc, true, 1},
+        {key::unichar + 0x85, true, 0},
+    };
+    for (const auto& c : cases) {
+        textutf8(c.utf8);
+        EXPECT_EQ(iscmdkey(c.code), c.cmd) << c.code << (c.utf8 ? " in UTF-8" : " in cp437");
+    }
+}
+
+TEST_F(utf8commands, a_recording_of_typed_characters_replays_them) {
+    setlines({""});
+    showat(1, 5);
+    press(key::record);
+    typechars("é日");
+    press(key::record);
+    press(key::replay);
+    press(key::esc);
+    insertmode();
+    EXPECT_EQ(recorded(), (std::vector<int>{codeof("é"), codeof("日")}));
+    EXPECT_EQ(edit(), "é日é日");
+}
+
+struct utf8list : utf8commands {
+    tempdir dir;
+    std::string dest = dir.path + "/p";
+    void SetUp() override {
+        utf8commands::SetUp();
+        pcprintdest(dest.c_str());
+    }
+};
+
+TEST_F(utf8list, prints_the_bytes_as_they_are) {
+    setlines({"café ☃ 日本",
+              "a\xc2\x85"
+              "b\xff",
+              times("日", 41)});
+    cmdlist(bytes("list 1 3"));
+    EXPECT_EQ(readfile("p"), "café ☃ 日本\r\n"
+                             "a^Eb\xff\r\n" +
+                                 times("日", 40) + "\r\n");
+}
+
+} // namespace
+} // namespace vela::test
