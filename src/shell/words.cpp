@@ -75,8 +75,9 @@ startwords readwords(int argc, const char* const* argv) {
         } else if (options && a[0] == '-' && a[1] == '-') {
             return refuse(w, a, "unknown option");
         } else if (options && a[0] == '+') {
-            w.line = lineof(a);
-            if (w.line == 0) return refuse(w, a, "not a line number");
+            int line = lineof(a);
+            if (line == 0) return refuse(w, a, "not a line number");
+            w.line = line;
         } else if (!w.file) {
             w.file = a;
         }
