@@ -41,17 +41,18 @@ const char usage[] =
     "\n"
     "Options:\n"
     "  +N, +           start on line N of FILE (+ alone: its last line), as the command\n"
-    "                  g N would go there; a word after -- is a file name\n"
+    "                  g N would go there\n"
     "  --printer=DEST  where the list command prints: a file (appended to) or |command;\n"
     "                  the default is the print spooler (lp -s, or lpr)\n"
     "  --recover       take the text from FILE's journal of unsaved changes (left by an\n"
     "                  editor that was killed) instead of from FILE\n"
     "  -h, --help      this text\n"
     "  -V, --version   the version\n"
+    "  --              the end of the options: a word after it is a file name\n"
     "\n"
     "Exit status: 0 after leaving with dos; 2 when vela cannot start (for example when\n"
     "standard input or output is not a terminal, TERM names no known terminal or one that\n"
-    "cannot move the cursor, a word is wrong, or there is no journal to recover).\n";
+    "cannot move the cursor, a word is refused, or there is no journal to recover).\n";
 
 // Why the terminal cannot be used, on standard error.
 void cannotopen(int why) {

@@ -7,9 +7,9 @@ namespace vela {
 
 namespace {
 
-enum class opt { end, help, version, recover, printer };
+enum class opt { end, help, version, recover, printer, line };
 
-// The options. A name that ends in '=' takes the rest of its word as its value.
+// The options. A name that ends in '=' or '+' takes the rest of its word as its value.
 struct option {
     const char* name;
     opt what;
@@ -23,13 +23,14 @@ const option options[] = {
     {"--version", opt::version},
     {"--recover", opt::recover},
     {"--printer=", opt::printer},
+    {"+", opt::line},
 };
 
 // The option the word names, or nullptr.
 const option* optionof(const char* word) {
     for (const option& o : options) {
         std::size_t n = std::strlen(o.name);
-        bool value = o.name[n - 1] == '=';
+        bool value = o.name[n - 1] == '=' || o.name[n - 1] == '+';
         if (value ? std::strncmp(word, o.name, n) == 0 : std::strcmp(word, o.name) == 0) return &o;
     }
     return nullptr;
@@ -70,14 +71,14 @@ startwords readwords(int argc, const char* const* argv) {
             return w;
         } else if (o && o->what == opt::recover) {
             w.recover = true;
-        } else if (o) {
+        } else if (o && o->what == opt::printer) {
             w.printer = a + std::strlen(o->name);
-        } else if (options && a[0] == '-' && a[1] == '-') {
-            return refuse(w, a, "unknown option");
-        } else if (options && a[0] == '+') {
+        } else if (o) {
             int line = lineof(a);
             if (line == 0) return refuse(w, a, "not a line number");
             w.line = line;
+        } else if (options && a[0] == '-' && a[1] == '-') {
+            return refuse(w, a, "unknown option");
         } else if (!w.file) {
             w.file = a;
         }
