@@ -107,7 +107,8 @@ int main(int argc, char** argv) {
     }
     if (w.what == vela::ask::refused) {
         std::fprintf(stderr, "vela: %s: %s\n", w.bad, w.why);
-        std::fwrite(usage, 1, std::strstr(usage, "\n\n") - usage + 1, stderr);
+        std::fwrite(usage, 1, static_cast<std::size_t>(std::strstr(usage, "\n\n") - usage + 1),
+                    stderr);
         return 2;
     }
     const char* words[] = {"", w.file};
