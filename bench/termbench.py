@@ -32,6 +32,7 @@ import subprocess
 import sys
 import tempfile
 import termios
+import textwrap
 import time
 
 ROWS, COLS = 25, 80
@@ -765,10 +766,14 @@ def markdown(result, source):
     names = ", ".join(f"{ed} {version_number(result['editors'][ed])}" for ed in peers)
     rounds = f"{opts['runs']} round{'s' if opts['runs'] != 1 else ''}"
     quick = " (a --quick run)" if opts.get("quick") else ""
+    build = f" (its binary's SHA-256 begins {result['vela_sha256'][:12]})" \
+        if result.get("vela_sha256") else ""
+    caption = (f"The run of {result['when'].replace('T', ' ')}{quick}, `{source}`: {rounds}, "
+               f"medians, the {LF_NAME} file, {opts['keys']:,} Downs; vela"
+               f" {version_number(result['editors'].get('vela'))}{build}, {names}; a peer's "
+               "ratio to vela in brackets.")
     lines = [
-        f"The run of {result['when'].replace('T', ' ')}{quick}, `{source}`: {rounds}, medians, "
-        f"the {LF_NAME} file, {opts['keys']:,} Downs; {names}; a peer's ratio to vela in "
-        "brackets.",
+        textwrap.fill(caption, 100, break_on_hyphens=False),
         "",
         "| Figure | " + " | ".join(columns) + " | vela's target |",
         "|---" * (len(columns) + 2) + "|",

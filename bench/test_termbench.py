@@ -228,8 +228,9 @@ class ReadmeTable(unittest.TestCase):
                          ["200 µs (×2.00)", "100 µs", "≤ 84.0 µs, missed"])
         # Only what the run measured: no rows of start-up, bursts or pastes.
         self.assertEqual(len(rows), 3)
-        self.assertIn("2026-12-04 10:11:12, `bench/results/x.json`: 1 round, medians", text)
-        self.assertIn("vim 9.0;", text)
+        caption = " ".join(text.split("\n\n")[0].split())
+        self.assertIn("2026-12-04 10:11:12, `bench/results/x.json`: 1 round, medians", caption)
+        self.assertIn("vela 1.0.0, vim 9.0;", caption)
 
     def test_a_best_peer_target_and_a_peer_alone(self):
         runs = []
