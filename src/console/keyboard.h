@@ -51,7 +51,7 @@ inline constexpr int unknown = 255;  // an extended key not in keytab
 inline constexpr int paste = 256;
 // In UTF-8 mode a typed character from U+0080 up is text of its own: unichar plus the
 // character, above every key code, so that nothing typed is taken for a command code.
-inline constexpr int unichar = 1 << 21;
+inline constexpr int unichar = 2097152; // 2 to the 21st, above U+10FFFF
 } // namespace key
 
 struct keyentry {
