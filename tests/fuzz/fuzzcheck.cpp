@@ -3,10 +3,12 @@
 
 #include "buffer/linebuf.h"
 #include "platform/screen.h"
+#include "platform/unicode.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <dirent.h>
 #include <fstream>
 #include <iterator>
@@ -102,7 +104,7 @@ void addstats(const char* fmt, ...) {
     std::fclose(f);
 }
 
-void checkbuffer(bool whole) {
+void checkbuffer(bool whole, bool utf8) {
     bufview v = bufstate();
     if (v.bufbase < 1 || v.area[v.bufbase - 1] != CR)
         fail("line buffer: the sentinel CR before bufbase (%d) is gone", v.bufbase);
@@ -127,7 +129,22 @@ void checkbuffer(bool whole) {
             ++len;
             continue;
         }
-        if (len > 80) fail("line buffer: line %d holds %d bytes (at most 80)", line, len);
+        if (utf8) {
+            const std::uint8_t* text = v.area + p - len;
+            int chars = 0;
+            for (int i = 0; i < len; ++chars) {
+                char32_t u;
+                int n = utf8at(text + i, len - i, &u);
+                i += n > 0 ? n : 1;
+            }
+            if (chars > 80)
+                fail("line buffer: line %d holds %d characters (at most 80)", line, chars);
+            if (int at = notutf8(text, len); at >= 0)
+                fail("line buffer: line %d holds the byte %02x at %d, part of no UTF-8 sequence",
+                     line, text[at], at);
+        } else if (len > 80) {
+            fail("line buffer: line %d holds %d bytes (at most 80)", line, len);
+        }
         ++crs;
         ++line;
         len = 0;
@@ -139,12 +156,98 @@ void checkbuffer(bool whole) {
              curline);
 }
 
-rowimage drawrow(const std::uint8_t* text, int len, int tabwidth, bool showtabs) {
+int utf8at(const std::uint8_t* p, int n, char32_t* u) {
+    if (n < 1) return 0;
+    std::uint8_t b = p[0];
+    if (b < 0x80) {
+        *u = b;
+        return 1;
+    }
+    int len = b >= 0xC2 && b <= 0xDF   ? 2
+              : b >= 0xE0 && b <= 0xEF ? 3
+              : b >= 0xF0 && b <= 0xF4 ? 4
+                                       : 0;
+    if (len == 0 || n < len) return 0;
+    char32_t v = b & (0x7F >> len);
+    for (int k = 1; k < len; ++k) {
+        if ((p[k] & 0xC0) != 0x80) return 0;
+        v = (v << 6) | (p[k] & 0x3F);
+    }
+    static const char32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (v < least[len] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
+    *u = v;
+    return len;
+}
+
+int notutf8(const std::uint8_t* p, int n) {
+    for (int i = 0; i < n;) {
+        char32_t u;
+        int k = utf8at(p + i, n - i, &u);
+        if (k == 0) return i;
+        i += k;
+    }
+    return -1;
+}
+
+namespace {
+
+rowimage blankimage() {
     rowimage img;
     for (int c = 0; c < 80; ++c) {
         img.ch[c] = ' ';
         img.attr[c] = plainattr;
+        img.uni[c] = 0;
+        img.half[c] = 0;
     }
+    return img;
+}
+
+} // namespace
+
+rowimage drawrowutf8(const std::uint8_t* text, int len, int tabwidth, bool showtabs) {
+    rowimage img = blankimage();
+    int col = 0;
+    for (int i = 0; i < len;) {
+        char32_t u = 0;
+        int n = utf8at(text + i, len - i, &u);
+        std::uint8_t c = text[i];
+        if (n < 2) { // a byte: as drawrow draws it
+            int w = c == TAB ? tabwidth - col % tabwidth : 1;
+            if (col + w > 79) break;
+            if (c != TAB) img.ch[col] = static_cast<char>(c < 32 ? c + 64 : c);
+            if (c == TAB ? showtabs : c < 32)
+                for (int k = col; k < col + w; ++k) img.attr[k] = reverseattr;
+            col += w;
+            i += 1;
+            continue;
+        }
+        int w = u < 0xA0 ? 1 : wcwidth(static_cast<wchar_t>(u));
+        if (col + (w == 2 ? 2 : 1) > 79) break;
+        if (u < 0xA0) {
+            img.ch[col] = static_cast<char>(u - 0x40);
+            img.attr[col] = reverseattr;
+        } else if (w < 1) {
+            img.ch[col] = '?';
+            img.uni[col] = U'\u25CC';
+            img.attr[col] = reverseattr;
+        } else {
+            img.ch[col] = '?';
+            img.uni[col] = u;
+            if (w == 2) {
+                img.half[col] = 1;
+                img.ch[col + 1] = '?';
+                img.uni[col + 1] = u;
+                img.half[col + 1] = 2;
+            }
+        }
+        col += w == 2 ? 2 : 1;
+        i += n;
+    }
+    return img;
+}
+
+rowimage drawrow(const std::uint8_t* text, int len, int tabwidth, bool showtabs) {
+    rowimage img = blankimage();
     int col = 0;
     for (int i = 0; i < len; ++i) {
         std::uint8_t c = text[i];
@@ -172,14 +275,32 @@ std::string quoted(const std::string& bytes) {
     return out + "\"";
 }
 
+namespace {
+
+// A cell's character for a report: its byte, or the UTF-8 of its Unicode character.
+std::string celltext(std::uint8_t ch, char32_t uni, std::uint8_t half) {
+    if (half == 2) return "";
+    if (uni == 0) return std::string(1, static_cast<char>(ch));
+    char s[4];
+    return std::string(s, static_cast<std::size_t>(pcutf8put(uni, s)));
+}
+
+} // namespace
+
 std::string gridrow(int r) {
-    std::string s(gridcols, ' ');
-    for (int c = 0; c < gridcols; ++c) s[c] = static_cast<char>(pccell(r, c).ch);
+    std::string s;
+    for (int c = 0; c < gridcols; ++c) {
+        cell x = pccell(r, c);
+        s += celltext(x.ch, x.uni, x.half);
+    }
     return quoted(s);
 }
 
 std::string imagetext(const rowimage& img) {
-    return quoted(std::string(img.ch, 80));
+    std::string s;
+    for (int c = 0; c < 80; ++c)
+        s += celltext(static_cast<std::uint8_t>(img.ch[c]), img.uni[c], img.half[c]);
+    return quoted(s);
 }
 
 namespace {

@@ -24,29 +24,42 @@
 //   c8-cf  Alt-minus, Alt-equals, Ctrl-PgUp, Ctrl-PgDn, grey minus, grey plus, an unknown
 //          extended key, Ctrl-Enter
 //   d0-df  the last token again, 1 to 200 times
-//   e0-ef  the next byte as a character code; f0-ff the next byte as an extended scan code,
-//          except f0 (the pair of pasted text): then a paste of the next byte's number of bytes,
-//          taken from the input (LF as a line break, other control characters but tab as '.')
-// A first byte of ff, fe or fd is not a key but chooses the run: ff the fixture with a NUL (see
-// below), fe tabs shown (the run starts by typing showtab at the first prompt), fd both.
+//   e0-ef  the next byte as a character code (in a UTF-8 run, a next byte from 80h up types the
+//          character of that place in the table of characters below, as the terminal hands it
+//          over); f0-ff the next byte as an extended scan code, except f0 (the pair of pasted
+//          text): then a paste of the next byte's number of bytes, taken from the input (LF as a
+//          line break, other control characters but tab as '.'; in a UTF-8 run each byte from
+//          80h up as a character of the table, in UTF-8)
+// A first byte of ff, fe, fd, fc or fb is not a key but chooses the run: ff the fixture with a
+// NUL (see below), fe tabs shown (the run starts by typing showtab at the first prompt), fd
+// both; fc a UTF-8 text in a UTF-8 locale on a fixture in UTF-8, fb that with tabs shown. In a
+// UTF-8 run the screen rule is that of a UTF-8 text, and the text must stay valid UTF-8: its
+// fixture is, and nothing typed, pasted or changed may cut a character or add a byte that is
+// part of no character.
 #include "fuzzcheck.h"
 
 #include "buffer/linebuf.h"
+#include "common/charset.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "console/text.h"
 #include "files/filestate.h"
 #include "lineedit/editline.h"
+#include "platform/cp437.h"
 #include "platform/headless.h"
 #include "platform/printer.h"
 #include "platform/screen.h"
+#include "platform/termkeys.h"
+#include "platform/unicode.h"
 #include "shell/boot.h"
 #include "shell/modes.h"
 #include "shell/shell.h"
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <deque>
 #include <string>
 #include <utility>
@@ -85,6 +98,33 @@ const char fixturetail[] = "a tab at the end\t\r\n"
                            "line 28\r\nline 29\r\n"
                            "the last line has no line end";
 
+// The fixture of a UTF-8 run: valid UTF-8 only, in many scripts, with characters of two
+// columns and of none, a C1 control, tabs and control characters, and lines of more than 80
+// bytes (made so that a cut after 80 bytes falls between two characters).
+const char fixtureutf8[] = "vela fuzz fixture in UTF-8\r\n"
+                           "\tcafé naïve €5 ☃ ½\r\n"
+                           "Ελληνικά\tжираф\tΩμέγα\r\n"
+                           "日本語のテキスト 😀 👍 한국어\r\n"
+                           "combining e\xcc\x81 and zero\xe2\x80\x8bwidth and \xef\xbb\xbf\r\n"
+                           "a C1 \xc2\x85 and a control \x01 and an escape \x1b\r\n"
+                           "box ─┼─│╬█ and fullwidth ＡＢＣ\r\n"
+                           "éééééééééééééééééééééééééééééééééééééééééééééééééé\r\n"
+                           "ab日日日日日日日日日日日日日日日日日日日日日日日日日日日日日日\r\n"
+                           "\r\n"
+                           "pattern x?y and ^caret and é?日 and xay\r\n";
+
+// The characters a UTF-8 run types and pastes: accents, symbols, other scripts, two columns,
+// no column, C1 controls, and the odd ones (a no-break space, a soft hyphen, U+FFFD, a private
+// use character, an unassigned one, a variation selector).
+const char32_t unicodes[64] = {
+    U'é',   U'ü',   U'ç',   U'ñ',   U'ß',   U'Ä',   U'€',   U'£',   U'☃',   U'♥',   U'─',
+    U'│',   U'┼',   U'╬',   U'█',   U'α',   U'β',   U'Ω',   U'ж',   U'я',   U'Ё',   U'日',
+    U'本',  U'語',  U'の',  U'テ',  U'한',  U'😀',   U'🎉',   U'👍',   U'Ａ',  U'Ｚ',  0x0301,
+    0x0308, 0x200B, 0x200D, 0xFEFF, 0x0085, 0x009B, 0x0080, 0x00A0, 0x00AD, 0xFFFD, 0xE000,
+    0x0378, 0xFE0F, U'½',   U'·',   U'“',   U'”',   U'…',   U'→',   U'✓',   U'∞',   U'≠',
+    U'√',   U'π',   U'φ',   U'ψ',   U'ı',   U'ł',   U'ő',   U'ř',   U'ș',
+};
+
 // Where a line holds a NUL, the screen rule can only be checked loosely: a buffer line's drawing
 // stops at its first NUL while the edit line shows a NUL as "@" and draws on, so after the NUL
 // is overtyped or deleted the row may keep blanks where the rest of the line was never drawn,
@@ -92,9 +132,15 @@ const char fixturetail[] = "a tab at the end\t\r\n"
 // of any character (a plain blank, as the blanking of a row leaves it).
 bool nulfixture;
 bool tabsshown;                          // the run starts with showtab
+bool utf8run;                            // a UTF-8 text in a UTF-8 locale
 constexpr std::uint8_t boldblank = 0x0f; // the attribute of a command-mode message
 
 void writefixture() {
+    if (utf8run) {
+        std::string text = std::string(fixtureutf8) + fixturetail;
+        writefile("fx", reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+        return;
+    }
     std::string text = fixturehead;
     text += nulfixture ? std::string(fixturenul, sizeof fixturenul - 1) : fixtureplain;
     text += fixturetail;
@@ -223,8 +269,20 @@ std::uint8_t nextbyte() {
     return inputpos < inputsize ? input[inputpos++] : 0;
 }
 
+std::string utf8of(char32_t u) {
+    char s[4];
+    return std::string(s, static_cast<std::size_t>(pcutf8put(u, s)));
+}
+
+// The pair of a character from U+0080 up, as the terminal backend hands it over.
+keypair unikey(char32_t u) {
+    int b = cp437byte(u);
+    return b < 0 ? keypair{unknownscan, 0, u} : keypair{0, static_cast<std::uint8_t>(b), u};
+}
+
 // Pasted text of n bytes from the input, as the terminal backend gives it: a line break as CR,
-// no control characters but tab.
+// no control characters but tab; in a UTF-8 run a byte from 80h up as a character of the table
+// in UTF-8 (a C1 control, which the terminal backend leaves out, as U+FFFD).
 std::string pastetext(int n) {
     std::string text;
     for (int i = 0; i < n && inputpos < inputsize; ++i) {
@@ -233,6 +291,11 @@ std::string pastetext(int n) {
             c = CR;
         else if ((c < 0x20 && c != TAB) || c == 0x7f)
             c = '.';
+        if (utf8run && c >= 0x80) {
+            char32_t u = unicodes[c % 64];
+            text += utf8of(u < 0xA0 ? 0xFFFD : u);
+            continue;
+        }
         text += static_cast<char>(c);
     }
     return text;
@@ -266,8 +329,10 @@ void decode() {
         addtext(args[b - 0xa0]);
     else if (b < 0xd0)
         add(otherkey(b - 0xc8));
+    else if (std::uint8_t c = b < 0xf0 ? nextbyte() : 0; b < 0xf0 && utf8run && c >= 0x80)
+        add(unikey(unicodes[c % 64])); // a typed character of the table
     else if (b < 0xf0)
-        add(charkey(nextbyte())); // any character code
+        add(charkey(c)); // any character code
     else if (std::uint8_t scan = nextbyte(); scan != pastescan)
         add({scan, 0}); // any extended key
     else
@@ -324,26 +389,66 @@ void report() {
     std::fputs("\n", stderr);
 }
 
+// The columns a character of a UTF-8 text takes at col, and its bytes (n bytes there).
+int utf8width(const std::uint8_t* p, int n, int col, int tw, int* len) {
+    char32_t u = 0;
+    int k = utf8at(p, n, &u);
+    *len = k > 0 ? k : 1;
+    if (p[0] == TAB) return tw - col % tw;
+    if (k < 2 || u < 0xA0) return 1;
+    return wcwidth(static_cast<wchar_t>(u)) == 2 ? 2 : 1;
+}
+
+// The column map: each character's entries at its column (in a UTF-8 run the later bytes of a
+// character too); the cursor where a character starts.
+void checkcolumns() {
+    int tw = tabwidth();
+    int col = 0;
+    bool cursorok = lncur == lnlen;
+    for (int i = 0; i < lnlen;) {
+        int len = 1;
+        int w = utf8run ? utf8width(lnbuf + i, lnlen - i, col, tw, &len)
+                        : (lnbuf[i] == TAB ? tw - col % tw : 1);
+        for (int k = 0; k < len; ++k)
+            if (lncols[i + k] != col)
+                fail("edit line: lncols[%d] is %d, the line puts it at %d", i + k, lncols[i + k],
+                     col);
+        cursorok = cursorok || lncur == i;
+        col += w;
+        i += len;
+    }
+    if (lncols[lnlen] != col)
+        fail("edit line: lncols[%d] is %d, the line puts it at %d", lnlen, lncols[lnlen], col);
+    if (!cursorok) fail("edit line: lncur %d is inside a character", lncur);
+    if (int at = utf8run ? notutf8(lnbuf, lnlen) : -1; at >= 0)
+        fail("edit line: the byte %02x at %d is part of no UTF-8 sequence", lnbuf[at], at);
+}
+
+// The bytes of the first 80 characters of the len at p, as the edit line takes a line.
+int linekept(const std::uint8_t* p, int len) {
+    if (!utf8run) return len < 80 ? len : 80;
+    int i = 0;
+    for (int chars = 0; i < len && chars < 80; ++chars) {
+        char32_t u;
+        int k = utf8at(p + i, len - i, &u);
+        i += k > 0 ? k : 1;
+    }
+    return i;
+}
+
 // The edit line: its length and cursor in range, its column map right, the same bytes as the
 // current line when it is not marked changed, the cursor on its index, past the end of the
 // line, or inside the blank span of the tab before it.
 void checkeditline() {
     if (lnlen < 0 || lnlen > lnmax || lncur < 0 || lncur > lnlen)
         fail("edit line: lnlen %d, lncur %d out of range", lnlen, lncur);
-    int tw = tabwidth();
-    int col = 0;
-    for (int i = 0;; ++i) {
-        if (lncols[i] != col)
-            fail("edit line: lncols[%d] is %d, the line puts it at %d", i, lncols[i], col);
-        if (i == lnlen) break;
-        col += lnbuf[i] == TAB ? tw - col % tw : 1;
-    }
+    checkcolumns();
     if (lndirty == 0) {
         bufview v = bufstate();
         int len = 0;
         if (curline <= lastline)
             while (v.area[v.bufp + len] != CR) ++len;
-        if (len > lnmax) len = lnmax;
+        len = linekept(v.area + v.bufp, len);
         if (len != lnlen || std::memcmp(lnbuf, v.area + v.bufp, static_cast<std::size_t>(len)))
             fail("edit line: not marked changed, but it differs from line %d", curline);
     }
@@ -398,18 +503,21 @@ void checkscreen() {
     bool shown = showtabs() == 1;
     for (int r = 1; r <= 24; ++r) {
         int line = first + r - 1;
-        rowimage img = drawrow(nullptr, 0, tw, shown);
+        rowimage (*draw)(const std::uint8_t*, int, int, bool) = utf8run ? drawrowutf8 : drawrow;
+        rowimage img = draw(nullptr, 0, tw, shown);
         if (r == row) {
-            img = drawrow(lnbuf, lnlen, tw, shown);
+            img = draw(lnbuf, lnlen, tw, shown);
         } else if (starts[r - 1] >= 0) {
             const byte* text = v.area + starts[r - 1];
             int len = 0;
             while (text[len] != CR) ++len;
-            img = drawrow(text, len, tw, shown);
+            img = draw(text, len, tw, shown);
         }
         for (int c = 0; c < 80; ++c) {
             cell x = pccell(r, c);
-            if (x.ch == static_cast<std::uint8_t>(img.ch[c]) && x.attr == img.attr[c]) continue;
+            if (x.ch == static_cast<std::uint8_t>(img.ch[c]) && x.attr == img.attr[c] &&
+                x.uni == img.uni[c] && x.half == img.half[c])
+                continue;
             if (nulfixture && x.ch == ' ' && x.attr == plainattr) continue;
             // No text is drawn in column 79: a row of a line 79 columns wide or more keeps the
             // blank it had there, which is bold when the row was last blanked by the scroll of
@@ -445,7 +553,7 @@ void onwait() {
     ++waits;
     if (tracing) trace();
     // The whole text is walked at every wait while it is short, at every eighth when it is long.
-    checkbuffer(bufstate().buffree < 8192 || waits % 8 == 0);
+    checkbuffer(bufstate().buffree < 8192 || waits % 8 == 0, utf8run);
     if (screenchecks && modeatkey() != mode::stay && !overflowreport()) {
         ++totalscreens;
         checkcursor();
@@ -498,8 +606,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     inputpos = 0;
     std::uint8_t first = inputsize > 0 ? data[0] : 0;
     nulfixture = first == 0xff || first == 0xfd;
-    tabsshown = first == 0xfe || first == 0xfd;
-    if (first >= 0xfd) ++inputpos;
+    tabsshown = first == 0xfe || first == 0xfd || first == 0xfb;
+    utf8run = first == 0xfc || first == 0xfb;
+    if (first >= 0xfb) ++inputpos;
     writefixture();
     upcoming.clear();
     lasttoken.clear();
@@ -515,6 +624,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     recentcount = 0;
 
     bootall();
+    // A UTF-8 run: the locale's widths and set, and the text's set as a read of the fixture in
+    // a UTF-8 locale decides it.
+    std::setlocale(LC_CTYPE, utf8run ? "C.UTF-8" : "C");
+    setlocaleutf8(utf8run);
+    settextcharset(utf8run ? charset::utf8 : charset::cp437);
     pcprintdest((dirpath() + "/pr").c_str());
     headlessclear();
     headlessonwait(onwait);
