@@ -191,32 +191,24 @@ TEST_F(utf8edit, up_and_down_keep_the_column_on_the_character_at_or_before_it) {
         {3, 3, 4}, // on "b"
         {6, 6, 5}, // past the end
     };
-    for (const updown& c : cases) {
-        SCOPED_TRACE("from column " + std::to_string(c.col));
-        boot();
-        textutf8(true);
-        setlines({"abcdefg", "a日b", "abcdefg"});
-        showat(1, 1);
-        scrgoto(c.col, 1);
-        lnseekcol(c.col);
-        press(key::down);
-        press(key::esc);
-        editmode();
-        EXPECT_EQ(curline, 2);
-        EXPECT_EQ(scrcol(), c.wantcol);
-        EXPECT_EQ(lncur, c.cur);
-        boot();
-        textutf8(true);
-        setlines({"abcdefg", "a日b", "abcdefg"});
-        showat(3, 3);
-        scrgoto(c.col, 3);
-        lnseekcol(c.col);
-        press(key::up);
-        press(key::esc);
-        editmode();
-        EXPECT_EQ(curline, 2);
-        EXPECT_EQ(scrcol(), c.wantcol) << "up";
-        EXPECT_EQ(lncur, c.cur) << "up";
+    // From line 1 with Down and from line 3 with Up onto line 2.
+    for (int from : {1, 3}) {
+        for (const updown& c : cases) {
+            SCOPED_TRACE((from == 1 ? "down" : "up") + std::string(" from column ") +
+                         std::to_string(c.col));
+            boot();
+            textutf8(true);
+            setlines({"abcdefg", "a日b", "abcdefg"});
+            showat(from, from);
+            scrgoto(c.col, from);
+            lnseekcol(c.col);
+            press(from == 1 ? key::down : key::up);
+            press(key::esc);
+            editmode();
+            EXPECT_EQ(curline, 2);
+            EXPECT_EQ(scrcol(), c.wantcol);
+            EXPECT_EQ(lncur, c.cur);
+        }
     }
 }
 

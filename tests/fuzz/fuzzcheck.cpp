@@ -202,62 +202,56 @@ rowimage blankimage() {
     return img;
 }
 
+// Byte c at column col of the image, as drawrow draws a byte: the column after it, or -1 when
+// it would pass column 78.
+int drawbyte(rowimage& img, std::uint8_t c, int col, int tabwidth, bool showtabs) {
+    int w = c == TAB ? tabwidth - col % tabwidth : 1;
+    if (col + w > 79) return -1;
+    if (c != TAB) img.ch[col] = static_cast<char>(c < 32 ? c + 64 : c);
+    if (c == TAB ? showtabs : c < 32)
+        for (int k = col; k < col + w; ++k) img.attr[k] = reverseattr;
+    return col + w;
+}
+
+// Unicode character u at column col: the column after it, or -1 when it would pass column 78.
+int drawunicode(rowimage& img, char32_t u, int col) {
+    int w = u < 0xA0 ? 1 : wcwidth(static_cast<wchar_t>(u));
+    if (col + (w == 2 ? 2 : 1) > 79) return -1;
+    img.ch[col] = '?';
+    if (u < 0xA0 || w < 1) {
+        if (u < 0xA0)
+            img.ch[col] = static_cast<char>(u - 0x40);
+        else
+            img.uni[col] = U'\u25CC';
+        img.attr[col] = reverseattr;
+        return col + 1;
+    }
+    img.uni[col] = u;
+    if (w != 2) return col + 1;
+    img.half[col] = 1;
+    img.ch[col + 1] = '?';
+    img.uni[col + 1] = u;
+    img.half[col + 1] = 2;
+    return col + 2;
+}
+
 } // namespace
 
 rowimage drawrowutf8(const std::uint8_t* text, int len, int tabwidth, bool showtabs) {
     rowimage img = blankimage();
-    int col = 0;
-    for (int i = 0; i < len;) {
+    for (int i = 0, col = 0; i < len && col >= 0;) {
         char32_t u = 0;
         int n = utf8at(text + i, len - i, &u);
-        std::uint8_t c = text[i];
-        if (n < 2) { // a byte: as drawrow draws it
-            int w = c == TAB ? tabwidth - col % tabwidth : 1;
-            if (col + w > 79) break;
-            if (c != TAB) img.ch[col] = static_cast<char>(c < 32 ? c + 64 : c);
-            if (c == TAB ? showtabs : c < 32)
-                for (int k = col; k < col + w; ++k) img.attr[k] = reverseattr;
-            col += w;
-            i += 1;
-            continue;
-        }
-        int w = u < 0xA0 ? 1 : wcwidth(static_cast<wchar_t>(u));
-        if (col + (w == 2 ? 2 : 1) > 79) break;
-        if (u < 0xA0) {
-            img.ch[col] = static_cast<char>(u - 0x40);
-            img.attr[col] = reverseattr;
-        } else if (w < 1) {
-            img.ch[col] = '?';
-            img.uni[col] = U'\u25CC';
-            img.attr[col] = reverseattr;
-        } else {
-            img.ch[col] = '?';
-            img.uni[col] = u;
-            if (w == 2) {
-                img.half[col] = 1;
-                img.ch[col + 1] = '?';
-                img.uni[col + 1] = u;
-                img.half[col + 1] = 2;
-            }
-        }
-        col += w == 2 ? 2 : 1;
-        i += n;
+        col = n < 2 ? drawbyte(img, text[i], col, tabwidth, showtabs) : drawunicode(img, u, col);
+        i += n < 2 ? 1 : n;
     }
     return img;
 }
 
 rowimage drawrow(const std::uint8_t* text, int len, int tabwidth, bool showtabs) {
     rowimage img = blankimage();
-    int col = 0;
-    for (int i = 0; i < len; ++i) {
-        std::uint8_t c = text[i];
-        int w = c == TAB ? tabwidth - col % tabwidth : 1;
-        if (col + w > 79) break;
-        if (c != TAB) img.ch[col] = static_cast<char>(c < 32 ? c + 64 : c);
-        if (c == TAB ? showtabs : c < 32)
-            for (int k = col; k < col + w; ++k) img.attr[k] = reverseattr;
-        col += w;
-    }
+    for (int i = 0, col = 0; i < len && col >= 0; ++i)
+        col = drawbyte(img, text[i], col, tabwidth, showtabs);
     return img;
 }
 
