@@ -362,7 +362,7 @@ TEST_F(cmdloop, a_deleted_block_can_be_put_elsewhere) {
     EXPECT_EQ(lines(), numbered("1-3,7-12,4-6,13-40"));
 }
 
-TEST_F(cmdloop, help_clears_the_screen_and_shows_six_lines) {
+TEST_F(cmdloop, help_clears_the_screen_and_shows_seven_lines) {
     showat(10, 10);
     command("help");
     runtoprompt();
@@ -373,13 +373,14 @@ TEST_F(cmdloop, help_clears_the_screen_and_shows_six_lines) {
         "clear | delete [<f t>] | move [<f t n>] | copy [<f t n>]",
         "find | search [<f t>] | change [<f t>] | list [<f t>]",
         "tabs <n> | showtab | hidetab | help | dos | g <n> | count <n>",
+        "undo [<n>] | redo [<n>]",
     };
-    // Everything above the six lines was blanked (the echoed command and the text rows with it);
+    // Everything above the seven lines was blanked (the echoed command and the text rows with it);
     // the next prompt has moved them up one row and drawn the status line again.
-    for (int r = 1; r <= 16; ++r) EXPECT_EQ(text(r), "") << "row " << r;
-    for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(text(17 + i), help[i]);
-        EXPECT_EQ(attr(17 + i, 0), 0x0f);
+    for (int r = 1; r <= 15; ++r) EXPECT_EQ(text(r), "") << "row " << r;
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(text(16 + i), help[i]);
+        EXPECT_EQ(attr(16 + i, 0), 0x0f);
     }
     EXPECT_EQ(text(23), "");
     EXPECT_EQ(text(24), ">");

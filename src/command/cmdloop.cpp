@@ -18,6 +18,7 @@
 #include "files/writecmds.h"
 #include "lineedit/editline.h"
 #include "lineedit/movement.h"
+#include "lineedit/undokeys.h"
 #include "status/confirm.h"
 #include "status/status.h"
 
@@ -71,6 +72,7 @@ mode help(const byte*) {
     cmdsay("clear | delete [<f t>] | move [<f t n>] | copy [<f t n>]");
     cmdsay("find | search [<f t>] | change [<f t>] | list [<f t>]");
     cmdsay("tabs <n> | showtab | hidetab | help | dos | g <n> | count <n>");
+    cmdsay("undo [<n>] | redo [<n>]");
     return mode::stay;
 }
 
@@ -97,7 +99,8 @@ const command commands[] = {
     {"read",       true,  cmdread},       {"move",      false, cmdmove},
     {"copy",       false, cmdcopy},       {"search",    true,  cmdsearch},
     {"tabs",       false, cmdtabs},       {"rest",      true,  cmdrest},
-    {"extract",    true,  cmdextract},
+    {"extract",    true,  cmdextract},    {"undo",      false, cmdundo},
+    {"redo",       false, cmdredo},
 };
 // clang-format on
 
@@ -120,11 +123,14 @@ mode gotocommand(const byte* line) {
 
 // A command word runs with its messages kept, so that what its own drawing covers is said again
 // at its end; a message it put in the status line's field stays there until the next command.
+// Its changes of the text are one step of the history (a replay's are all one step).
 mode runword(const command& c, const byte* line) {
     if (c.stopsrecorder) stopmacro();
     long shown = msgcount();
     saystart();
+    lnstepend(); // a command's changes are one step
     mode next = c.run(line);
+    lnstepend();
     sayend();
     keepmsg = msgcount() != shown && !blank(msgtext());
     return next;

@@ -70,7 +70,7 @@ void promptline(byte* buffer, int col) {
         } else if (c == key::undo) {
             erasefrom(col, row);
             count = 0;
-        } else if ((c < 32 && c != key::tab) || c == key::delback) {
+        } else if ((c < 32 && c != key::tab) || c == key::delback || c > 255) {
             continue;
         } else if (col + 1 + count < lastcol) {
             buffer[count++] = static_cast<byte>(c);

@@ -4,6 +4,7 @@
 #include "buffer/block.h"
 #include "buffer/linebuf.h"
 #include "buffer/marks.h"
+#include "buffer/undo.h"
 #include "common/common.h"
 #include "console/recorder.h"
 #include "console/screen.h"
@@ -31,6 +32,7 @@ void bootall() {
     tabhide();
     statusboot();
     bufinit();
+    undoboot();
     pickboot();
     marksboot();
     lnboot();

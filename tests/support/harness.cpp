@@ -195,6 +195,12 @@ std::string str(const byte* b) {
     return reinterpret_cast<const char*>(b);
 }
 
+std::string str(const std::uint16_t* codes) {
+    std::string s;
+    for (; *codes != 0; ++codes) s += static_cast<char>(*codes);
+    return s;
+}
+
 tempdir::tempdir() {
     char buf[] = "/tmp/velatest.XXXXXX";
     path = mkdtemp(buf);

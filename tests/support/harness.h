@@ -77,6 +77,8 @@ std::string edit();
 std::string message();
 // A NUL-ended byte string as text.
 std::string str(const byte* b);
+// Key codes up to their 0 (a recording) as text, a character each.
+std::string str(const std::uint16_t* codes);
 
 // A fresh temporary directory as the working directory for the life of the object (file names
 // of the editor are at most 14 characters, so tests use short names inside it).
