@@ -253,14 +253,18 @@ void undoforget() {
     if (had) cmdsay("undo history cleared");
 }
 
+void undoclear() {
+    clearall();
+    muted = false;
+}
+
 void undoboot() {
     undolimit(undosize);
 }
 
 void undolimit(long bytes) {
     limit = bytes < undosize ? bytes : undosize;
-    clearall();
-    muted = false;
+    undoclear();
 }
 
 } // namespace vela

@@ -25,7 +25,10 @@ int undoforward();
 // commands that move text between the buffer and a file. Says "undo history cleared" when
 // there was history to lose.
 void undoforget();
-// An empty history, as at start-up.
+// An empty history, the next change beginning the first step: for the start-up, whose load or
+// recovery is no change to take back.
+void undoclear();
+// An empty history in the whole area, as at load time.
 void undoboot();
 // For the tests: only the first `bytes` bytes of the area are used (at most undosize), and the
 // history is empty.

@@ -4,6 +4,7 @@
 #include "buffer/block.h"
 #include "buffer/linebuf.h"
 #include "buffer/marks.h"
+#include "buffer/undo.h"
 #include "command/cmdloop.h"
 #include "common/common.h"
 #include "console/recorder.h"
@@ -101,6 +102,7 @@ int edmain(int count, const char* const* words, int recover) {
         lnload();
         notice(count > 1 ? words[1] : "");
     }
+    undoclear();
     modeloop(mode::command);
     journaldone();
     return 0;

@@ -1,6 +1,7 @@
 #include "support/harness.h"
 
 #include "buffer/linebuf.h"
+#include "buffer/undo.h"
 #include "console/keyboard.h"
 #include "console/recorder.h"
 #include "console/screen.h"
@@ -120,6 +121,7 @@ void setlines(const std::vector<std::string>& text) {
         bufdn();
     }
     bufsaved();
+    undoclear();
     bufseek(1);
 }
 

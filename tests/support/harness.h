@@ -55,7 +55,8 @@ std::pair<int, int> cursor();
 // Every module at its load value, the screen blank, the key script empty.
 void boot();
 
-// The line buffer holds exactly these lines, unchanged (saved), line 1 current.
+// The line buffer holds exactly these lines, unchanged (saved), with no history, line 1
+// current.
 void setlines(std::initializer_list<std::string> lines);
 void setlines(const std::vector<std::string>& lines);
 // The buffer's lines, read from the text area without moving the current line.
