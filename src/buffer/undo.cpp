@@ -42,6 +42,7 @@ long redobase = undosize; // the redo stack is [redobase, limit)
 long pinned = -1; // the undo stack from here up is never dropped: the step open or being moved
 bool open;        // a step is open; its step record is at pinned
 bool muted;       // changes are not recorded until the step closes
+long begun;       // steps begun since start-up
 
 head headat(long at) {
     head h;
@@ -119,6 +120,7 @@ void openstep(int line) {
     put(undotop, head{bare, stepkind, static_cast<std::int16_t>(line), 0, 0}, area);
     undotop += bare;
     open = true;
+    ++begun;
 }
 
 // Where the lines that change c put in stand now, and their size.
@@ -265,6 +267,14 @@ void undoboot() {
 void undolimit(long bytes) {
     limit = bytes < undosize ? bytes : undosize;
     undoclear();
+}
+
+undocounts undosteps() {
+    undocounts n{0, 0, begun};
+    for (long at = 0; at < undotop; at += headat(at).size) n.back += headat(at).kind == stepkind;
+    for (long at = redobase; at < limit; at += headat(at).size)
+        n.forward += headat(at).kind == stepkind;
+    return n;
 }
 
 } // namespace vela

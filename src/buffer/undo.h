@@ -33,5 +33,13 @@ void undoboot();
 // For the tests: only the first `bytes` bytes of the area are used (at most undosize), and the
 // history is empty.
 void undolimit(long bytes);
+// The steps that undo can take back and that redo can do again, and the steps begun since
+// start-up.
+struct undocounts {
+    int back;
+    int forward;
+    long begun;
+};
+undocounts undosteps();
 
 } // namespace vela

@@ -147,7 +147,7 @@ void lnjoin() {
     if (bufup() != 1) return;
     lnset(joined, m);
     lnsetdirty(1);
-    if (lnstore() != 1) {
+    if (lnwrite() != 1) {
         // The room was there, so the line buffer found its text damaged and has said so: stay
         // on the line as it is stored.
         lnsetdirty(0);
