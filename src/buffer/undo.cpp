@@ -76,20 +76,23 @@ void clearall() {
     open = false;
 }
 
-// The size of the oldest undo step, when it lies below the pinned one; else 0.
-long oldest() {
-    if (undotop == 0 || pinned == 0) return 0;
-    long at = headat(0).size;
+// The end of the undo step that begins at `at` (the next step record, or the top).
+long stepend(long at) {
+    at += headat(at).size;
     while (at < undotop && headat(at).kind != stepkind) at += headat(at).size;
-    return pinned > 0 && at > pinned ? 0 : at;
+    return at;
 }
 
-bool dropoldest() {
-    long n = oldest();
-    if (n == 0) return false;
-    std::memmove(area, area + n, static_cast<std::size_t>(undotop - n));
-    undotop -= n;
-    if (pinned > 0) pinned -= n;
+// Drops the oldest undo steps, those below the pinned one, until `want` bytes are free between
+// the stacks or none is left to drop; one move of the stack for all of them. False when none
+// could go.
+bool dropoldest(long want) {
+    long cut = 0;
+    while (cut < undotop && cut != pinned && redobase - undotop + cut < want) cut = stepend(cut);
+    if (cut == 0) return false;
+    std::memmove(area, area + cut, static_cast<std::size_t>(undotop - cut));
+    undotop -= cut;
+    if (pinned > 0) pinned -= cut;
     return true;
 }
 
@@ -107,10 +110,14 @@ bool dropfarthest() {
 }
 
 // Free space of at least `need` bytes between the stacks; false when nothing is left to drop.
+// Once old steps must go, a sixteenth of the area more is freed, so that a full history moves
+// its undo stack once in a while, not at every change; redo steps go only as far as needed.
 bool room(long need) {
-    while (redobase - undotop < need)
-        if (!dropoldest() && !dropfarthest()) return false;
-    return true;
+    if (redobase - undotop >= need) return true;
+    dropoldest(need + limit / 16);
+    while (redobase - undotop < need && dropfarthest()) {
+    }
+    return redobase - undotop >= need;
 }
 
 void openstep(int line) {
