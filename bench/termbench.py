@@ -152,7 +152,7 @@ def terminal_keys():
         curses.setupterm(TERM, slave)
         keys = {}
         for name, cap in (("down", "kcud1"), ("up", "kcuu1"), ("f1", "kf1"), ("f2", "kf2"),
-                          ("f4", "kf4")):
+                          ("f4", "kf4"), ("del", "kdch1")):
             value = curses.tigetstr(cap)
             if not value:
                 raise SystemExit(f"termbench: {TERM} has no {cap}")
@@ -212,6 +212,8 @@ SCENARIOS = {
     # vela keeps a line within 79 columns and drops the keys that do not fit.
     "type": Scenario("type", "typing {t} characters at the start of line 1, in insert mode",
                      True),
+    # Each Del is a step of vela's undo history: the cost of recording it shows here.
+    "del": Scenario("del", "{n} Del presses from line 1, in edit mode", True, ("vela",)),
     "change": Scenario("change", "change 1 32000: 'the' to 'THE' over the whole file", False,
                        ("vela",)),
     "search": Scenario("search", "search 1 32000: list the lines with 'the'", False, ("vela",)),
@@ -246,6 +248,8 @@ def plan_for(scenario, editor, k, files, variant, nkeys, ntyped, paste=b""):
     if scenario == "up":
         pre = (k["f2"] if editor == "vela" else b"") + b"".join(downs)
         return Plan(main, pre, [k["up"]] * nkeys, edit_quit)
+    if scenario == "del":
+        return Plan(main, k["f2"], [k["del"]] * nkeys, edit_quit)
     if scenario == "type":
         pre = {"vela": k["f4"], "vim": b"i"}.get(editor, b"")
         quit = {"vim": b"\x1b" + QUIT["vim"]}.get(editor, edit_quit)

@@ -508,6 +508,16 @@ TEST_F(undo, the_prompt_takes_no_byte_for_the_undo_and_redo_keys) {
     EXPECT_EQ(str(line), "ab");
 }
 
+TEST_F(undo, a_question_answered_with_alt_u_is_a_no_and_shows_no_character) {
+    setlines(five);
+    showat(1, 1);
+    touch();
+    keys({key::esc, "clear\r", key::undostep});
+    EXPECT_EQ(lines(), five);
+    EXPECT_EQ(shows("Buffer not saved.  Proceed  ?"), 1);
+    EXPECT_EQ(shows("cancelled"), 1);
+}
+
 TEST_F(undo, the_second_key_of_a_kill_may_be_undo) {
     setlines(five);
     showat(2, 2);
