@@ -868,8 +868,7 @@ void modelrun(unsigned seed, long area, int steps) {
     showat(1, 1);
     history h;
     h.texts.push_back(lines());
-    int recorded = 0; // codes in the recording that runs, or -1 when none runs
-    recorded = -1;
+    int recorded = -1; // about how many codes a running recording holds; -1: none runs
     for (int i = 0; i < steps && !::testing::Test::HasFatalFailure(); ++i) {
         SCOPED_TRACE("step " + num(i));
         int what = r.below(20);
@@ -887,8 +886,11 @@ void modelrun(unsigned seed, long area, int steps) {
             bool recording = recorded >= 0 && recorderstate().recording == 1;
             if (recorded >= 0 && !recording) recorded = -1; // a failure ended it
             action a = randomstep(r, lastline < 40 && recorded < 0);
-            if (lastline > 60) a = action{go(1), "", 5}, a.keys.push_back(key::del);
-            if (recorded >= 0 && recorded + 30 > 150) {
+            if (lastline > 60) { // copies and puts grow the text: a Del keeps it small
+                a = action{go(1), "", 5};
+                a.keys.push_back(key::del);
+            }
+            if (recorded >= 0 && recorded + 30 > 150) { // an action records at most 30 codes
                 keys({key::edit, key::record});
                 recorded = -1;
             }
