@@ -2,8 +2,8 @@
 #include "files/writecmds.h"
 
 #include "buffer/linebuf.h"
-#include "buffer/undo.h"
 #include "buffer/marks.h"
+#include "buffer/undo.h"
 #include "common/args.h"
 #include "console/recorder.h"
 #include "console/text.h"
