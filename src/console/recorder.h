@@ -13,9 +13,9 @@ namespace vela {
 
 inline constexpr int recbufsize = 200; // at most 198 codes and the 0 that ends them
 
-// The next key code (1 to 255, or a typed character above key::unichar), or 0 at the end of
-// each replay pass. Pasted text is no key: it is dropped here and the wait goes on (a paste
-// during a replay still ends the replay).
+// The next key code (1 to 255, the undo and redo keys above them, or a typed character above
+// key::unichar), or 0 at the end of each replay pass. Pasted text is no key: it is dropped here
+// and the wait goes on (a paste during a replay still ends the replay).
 int getkey();
 // As getkey, but pasted text is handed on as key::paste, for the callers that take it (edit
 // and insert mode, the prompt line). A paste is never recorded.
@@ -29,7 +29,8 @@ int keystop();
 void recinit();
 
 struct recstate {
-    const std::int32_t* recbuf; // a code in each entry, typed characters too
+    const std::int32_t*
+        recbuf; // a code in each entry, the undo and redo keys and typed characters too
     std::int16_t recidx;
     std::int16_t recording;
     std::int16_t replaying;

@@ -10,6 +10,7 @@
 #include "lineedit/movement.h"
 #include "lineedit/paste.h"
 #include "lineedit/structure.h"
+#include "lineedit/undokeys.h"
 #include "status/status.h"
 
 namespace vela {
@@ -22,6 +23,7 @@ mode atkey = mode::stay; // the mode waiting for its next key, or stay
 // there and then, and the mode waits on: a paste never gives the mode a key.
 int nextkey(mode waiting) {
     for (;;) {
+        lnstepend(); // the last key's changes are one step
         journalidle();
         atkey = waiting;
         int c = getinput();

@@ -26,10 +26,12 @@
 //   d0-df  the last token again, 1 to 200 times
 //   e0-ef  the next byte as a character code (in a UTF-8 run, a next byte from 80h up types the
 //          character of that place in the table of characters below, as the terminal hands it
-//          over); f0-ff the next byte as an extended scan code, except f0 (the pair of pasted
-//          text): then a paste of the next byte's number of bytes, taken from the input (LF as a
-//          line break, other control characters but tab as '.'; in a UTF-8 run each byte from
-//          80h up as a character of the table, in UTF-8)
+//          over), except e3, e4, e5 (Alt-U, Alt-R, Alt-Backspace) and e9, ea (the words undo and
+//          redo and a blank), which take no next byte
+//   f0-ff  the next byte as an extended scan code, except f0 (the pair of pasted text): then a
+//          paste of the next byte's number of bytes, taken from the input (LF as a line break,
+//          other control characters but tab as '.'; in a UTF-8 run each byte from 80h up as a
+//          character of the table, in UTF-8)
 // A first byte of ff, fe, fd, fc or fb is not a key but chooses the run: ff the fixture with a
 // NUL (see below), fe tabs shown (the run starts by typing showtab at the first prompt), fd
 // both; fc a UTF-8 text in a UTF-8 locale on a fixture in UTF-8, fb that with tabs shown. In a
@@ -329,6 +331,12 @@ void decode() {
         addtext(args[b - 0xa0]);
     else if (b < 0xd0)
         add(otherkey(b - 0xc8));
+    else if (b == 0xe3 || b == 0xe5)
+        add(b == 0xe3 ? ext(key::undostep) : keypair{0x0E, 0}); // Alt-U, Alt-Backspace
+    else if (b == 0xe4)
+        add(ext(key::redostep)); // Alt-R
+    else if (b == 0xe9 || b == 0xea)
+        addtext(b == 0xe9 ? "undo " : "redo ");
     else if (std::uint8_t c = b < 0xf0 ? nextbyte() : 0; b < 0xf0 && utf8run && c >= 0x80)
         add(unikey(unicodes[c % 64])); // a typed character of the table
     else if (b < 0xf0)
