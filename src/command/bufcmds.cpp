@@ -140,7 +140,7 @@ mode cmdlist(const byte* line) {
         }
         byte text[linebytes + 1]; // the first 80 characters of the line and its CR
         int len = bufcopyline(text, linebytes);
-        text[chindex(text, len < linebytes ? len : linebytes, linechars)] = CR;
+        text[chindex(text, len < linebytes ? len : linebytes, linemax)] = CR;
         puttext(text, 0);
         putnl();
     }

@@ -20,7 +20,7 @@ namespace vela {
 namespace {
 
 constexpr int masksize = promptbytes(15);
-constexpr int linesize = linebytes + 1; // a line of linechars characters and its NUL
+constexpr int linesize = linebytes + 1; // a line of linemax characters and its NUL
 
 // Asks for a mask on the bottom row. A mask ended by F2 or F4 is read as that code alone.
 void askmask(const char* prompt, byte* mask) {
@@ -46,7 +46,7 @@ int matchline(const byte* line, const byte* mask, const byte** used) {
 // NUL; returns its length.
 int copycurrent(byte* area) {
     int len = bufcopyline(area, linebytes);
-    len = chindex(area, len < linebytes ? len : linebytes, linechars);
+    len = chindex(area, len < linebytes ? len : linebytes, linemax);
     area[len] = NUL;
     return len;
 }
@@ -149,7 +149,7 @@ int chgline(const byte* line, int len, byte* newline, const byte* smask, const b
         ++chars;
     };
     for (; *cmask != NUL; cmask += unit(cmask, utf8)) {
-        if (chars >= linechars) return refuse("new line too long");
+        if (chars >= linemax) return refuse("new line too long");
         if (!anyone(cmask)) {
             copy(cmask, unit(cmask, utf8));
             continue;
@@ -161,7 +161,7 @@ int chgline(const byte* line, int len, byte* newline, const byte* smask, const b
         s += unit(s, utf8);
     }
     for (int i = matchat(line, offset, smask, utf8); i < len; i += unit(line + i, utf8)) {
-        if (chars >= linechars) return refuse("new line too long");
+        if (chars >= linemax) return refuse("new line too long");
         copy(line + i, unit(line + i, utf8));
     }
     newline[n] = NUL;

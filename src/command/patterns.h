@@ -14,7 +14,7 @@ namespace vela {
 int patmatch(const byte* line, const byte* mask, int sliding);
 // Builds the changed line (the first match replaced through the change mask) in newline from
 // the len bytes of line; returns its length, or -1 after a message. newline holds a line of
-// linechars characters and a NUL.
+// linemax characters and a NUL.
 int chgline(const byte* line, int len, byte* newline, const byte* smask, const byte* cmask,
             int offset);
 // Asks for a search mask and scans lines from..to: in find mode returns the offset of the first

@@ -13,11 +13,6 @@ namespace vela {
 
 enum class charset : std::int8_t { cp437, utf8 };
 
-// A line holds at most linechars characters, a line as wide as the screen: in a code page 437
-// text that many bytes, in a UTF-8 text up to linebytes.
-inline constexpr int linechars = 80;
-inline constexpr int linebytes = 4 * linechars;
-
 // The text's own character set: as a read decided it, or as the utf8 and cp437 words set it.
 charset textcharset();
 void settextcharset(charset set);

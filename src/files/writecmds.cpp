@@ -221,7 +221,7 @@ int writelines(int last) {
     byte line[linebytes]; // the first 80 characters of a line: in a UTF-8 text up to 320 bytes
     while (curline <= last && curline <= lastline) {
         int len = bufcopyline(line, linebytes);
-        len = chindex(line, len < linebytes ? len : linebytes, linechars);
+        len = chindex(line, len < linebytes ? len : linebytes, linemax);
         if (sysputln(wrthandle, line, len) == -1) return -1;
         if (bufdn() == -1) {
             sysrollback(wrthandle);

@@ -153,14 +153,14 @@ void insertat(const textch& c) {
 void padtocursor() {
     int from = lnlen;
     int want = scrcol() - lncolumn();
-    int room = linechars - lnchars();
+    int room = linemax - lnchars();
     lnpad(lnlen + (want < room ? want : room));
     lnsetcur(lnlen);
     mapcols(from, lnlen);
 }
 
 bool full() {
-    return lnchars() >= linechars;
+    return lnchars() >= linemax;
 }
 
 void lnoverch(const textch& c);

@@ -70,7 +70,7 @@ void lnload() {
     cursor = 0;
     changed = 0;
     int len = bufcopyline(text, lnmax);
-    int kept = chindex(text, len < lnmax ? len : lnmax, linechars);
+    int kept = chindex(text, len < lnmax ? len : lnmax, linemax);
     if (kept < len) {
         usererr("line truncated");
         len = kept;

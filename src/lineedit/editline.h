@@ -10,8 +10,8 @@
 
 namespace vela {
 
-// Bytes in the edit line: a line of linechars characters, each up to 4 bytes in a UTF-8 text.
-// A code page 437 text keeps its lines to linechars bytes.
+// Bytes in the edit line: a line of linemax characters, each up to 4 bytes in a UTF-8 text.
+// A code page 437 text keeps its lines to linemax bytes.
 inline constexpr int lnmax = linebytes;
 
 extern const byte* const lnbuf;

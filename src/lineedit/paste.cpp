@@ -46,7 +46,7 @@ bool roomfor(int len) {
 cut padtocursor() {
     int want = scrcol() - lncolumn();
     if (want <= 0) return cut::none;
-    if (lnchars() + want > linechars) return cut::line;
+    if (lnchars() + want > linemax) return cut::line;
     if (!roomfor(lnlen + want)) return cut::buffer;
     int from = lnlen;
     lnpad(lnlen + want);
@@ -66,7 +66,7 @@ cut intotab(const textch& c) {
 }
 
 cut putchar(const byte* p, const textch& c) {
-    if (lnchars() >= linechars) return cut::line;
+    if (lnchars() >= linemax) return cut::line;
     if (!roomfor(lnlen + c.len)) return cut::buffer;
     lnopen(lncur, c.len);
     for (int k = 0; k < c.len; ++k) lnput(lncur + k, p[k]);
