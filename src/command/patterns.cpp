@@ -121,6 +121,14 @@ int patmatch(const byte* line, const byte* mask, int sliding) {
     if (mask[0] == NUL) return -1;
     if (utf8mode()) {
         for (int offset = 0;; offset += unit(line + offset, true)) {
+            // A sliding match can start only where the mask's first byte is, unless that is
+            // "?"; a byte that is ASCII or could lead a sequence is always where a character
+            // starts (a continuation byte may stand inside one).
+            if (sliding && !anyone(mask) && (mask[0] & 0xC0) != 0x80) {
+                const char* at = std::strchr(reinterpret_cast<const char*>(line) + offset, mask[0]);
+                if (!at) return -1;
+                offset = static_cast<int>(reinterpret_cast<const byte*>(at) - line);
+            }
             int end = matchat(line, offset, mask, true);
             if (end >= 0) return offset;
             if (end == -2 || !sliding) return -1;
