@@ -231,7 +231,7 @@ TEST_F(journal, a_damaged_or_foreign_journal_is_refused) {
         {"a text that does not end in CR", replacefield(good, "text", "2 7:one\rtwo")},
         {"more lines than CRs", replacefield(good, "text", "3 8:one\rtwo\r")},
         {"an edit line too long", replacefield(good, "edit", "1 81:" + std::string(81, 'e'))},
-        {"another version", resum("vela journal 3" + good.substr(14))},
+        {"another version", resum("vela journal 4" + good.substr(14))},
     };
     for (const auto& [what, bytes] : bad) {
         SCOPED_TRACE(what);
