@@ -22,6 +22,7 @@ import hashlib
 import json
 import os
 import random
+import re
 import select
 import shutil
 import signal
@@ -31,6 +32,7 @@ import subprocess
 import sys
 import tempfile
 import termios
+import textwrap
 import time
 
 ROWS, COLS = 25, 80
@@ -765,6 +767,90 @@ def reprint(path):
 
 
 # ---------------------------------------------------------------------------------------------
+# The README's table
+
+README_START = "<!-- termbench table from %s; bench/termbench.py --readme rewrites it -->"
+README_END = "<!-- end of the termbench table -->"
+README_RESULT = "bench/results/readme.json"  # the result file the README's table comes from
+
+
+def version_number(text):
+    """The version in an editor's --version line: 9.0 of "VIM - Vi IMproved 9.0 (...)"."""
+    m = re.search(r"\d[\w.]*", text or "")
+    return m.group(0) if m else "?"
+
+
+def with_unit(v, unit):
+    return fmt(v) + (f" {unit}" if unit and v is not None else "")
+
+
+def markdown(result, source):
+    """The README's table of a result file: for each summary figure that the run measured, the
+    editors' medians (a peer's ratio to vela in brackets), vela's target, and "missed" where
+    vela's median is above it. source is the result file's path, named above the table."""
+    opts = result["options"]
+    editors = list(result["editors"])
+    peers = [ed for ed in editors if ed != "vela"]
+    columns = peers + (["vela"] if "vela" in editors else [])
+    rows = [r for r in summary(figures(result["runs"]), editors) if r["median"]]
+    best = {label for label, *_, target in SUMMARY if target == BEST_PEER}
+    names = ", ".join(f"{ed} {version_number(result['editors'][ed])}" for ed in peers)
+    rounds = f"{opts['runs']} round{'s' if opts['runs'] != 1 else ''}"
+    quick = " (a --quick run)" if opts.get("quick") else ""
+    build = f" (its binary's SHA-256 begins {result['vela_sha256'][:12]})" \
+        if result.get("vela_sha256") else ""
+    caption = (f"The run of {result['when'].replace('T', ' ')}{quick}, `{source}`: {rounds}, "
+               f"medians, the {LF_NAME} file, {opts['keys']:,} Downs; vela"
+               f" {version_number(result['editors'].get('vela'))}{build}, {names}; a peer's "
+               "ratio to vela in brackets.")
+    lines = [
+        textwrap.fill(caption, 100, break_on_hyphens=False),
+        "",
+        "| Figure | " + " | ".join(columns) + " | vela's target |",
+        "|---" * (len(columns) + 2) + "|",
+    ]
+    for row in rows:
+        cells = [row["label"]]
+        for ed in columns:
+            cell = with_unit(row["median"].get(ed), row["unit"])
+            if ed in row["ratio"]:
+                cell += f" (×{fmt(row['ratio'][ed])})"
+            cells.append(cell)
+        target = "-"
+        if row["target"] is not None:
+            target = "≤ " + with_unit(row["target"], row["unit"])
+            target += " (the best peer)" if row["label"] in best else ""
+        if row["met"] is False:
+            target += ", missed"
+        cells.append(target)
+        lines.append("| " + " | ".join(cells) + " |")
+    return "\n".join(lines)
+
+
+def rewrite_readme(readme, result_path, root):
+    """Puts the table of the result file between the README's markers. The result file is
+    copied to README_RESULT first, so that the table and the file it comes from are
+    committed together."""
+    with open(result_path) as f:
+        result = json.load(f)
+    kept = os.path.join(root, README_RESULT)
+    if os.path.abspath(result_path) != os.path.abspath(kept):
+        os.makedirs(os.path.dirname(kept), exist_ok=True)
+        shutil.copyfile(result_path, kept)
+    with open(readme) as f:
+        text = f.read()
+    start = re.search(re.escape(README_START).replace("%s", ".*?"), text)
+    end = text.find(README_END)
+    if not start or end < start.end():
+        raise SystemExit(f"termbench: {readme} has no table markers ({README_END!r} and the "
+                         "line before the table)")
+    table = README_START % README_RESULT + "\n" + markdown(result, README_RESULT) + "\n"
+    with open(readme, "w") as f:
+        f.write(text[:start.start()] + table + text[end:])
+    return 0
+
+
+# ---------------------------------------------------------------------------------------------
 # Main
 
 def versions(editors, vela):
@@ -808,6 +894,11 @@ def parse_args(argv):
     p.add_argument("--dump", help="directory to write each run's terminal output to")
     p.add_argument("--keep", action="store_true", help="keep the working directory")
     p.add_argument("--report", metavar="JSON", help="print the tables of a result file again")
+    p.add_argument("--markdown", metavar="JSON",
+                   help="print the README's table (Markdown) of a result file")
+    p.add_argument("--readme", metavar="JSON",
+                   help="copy a result file to " + README_RESULT + " and rewrite the table of "
+                   "README.md from it, between its markers")
     p.add_argument("--missing", action="store_true",
                    help="print the peers of --editors that are not installed, and stop "
                    "(bench/run installs those)")
@@ -851,10 +942,16 @@ def main(argv=None):
     a = parse_args(sys.argv[1:] if argv is None else argv)
     if a.report:
         return reprint(a.report)
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    if a.markdown:
+        with open(a.markdown) as f:
+            print(markdown(json.load(f), os.path.relpath(os.path.abspath(a.markdown), root)))
+        return 0
+    if a.readme:
+        return rewrite_readme(os.path.join(root, "README.md"), a.readme, root)
     if a.missing:
         print(" ".join(missing(a.editors)))
         return 0
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     vela = os.path.abspath(a.vela)
     editors = []
     for ed in a.editors:

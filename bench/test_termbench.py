@@ -193,6 +193,99 @@ class ResultFile(unittest.TestCase):
 
 
 
+def result_of(runs, editors, runs_n=1, quick=False):
+    """A result file's content as a run writes it, as far as the README's table reads it."""
+    return {"when": "2026-12-04T10:11:12", "runs": runs, "editors": editors,
+            "options": {"runs": runs_n, "keys": 1000, "quick": quick}}
+
+
+class ReadmeTable(unittest.TestCase):
+    ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+    def down_runs(self):
+        # vela: 50 bytes and 100 µs a Down, paced; vim: 72 bytes and 200 µs.
+        runs = []
+        for ed, base, nbytes, cpu in (("vela", "b0", 50, 100e-6), ("vim", "b1", 72, 200e-6)):
+            runs.append(run(0, "base", editor=ed, base=base))
+            runs.append(run(0, "keys", editor=ed, base=base, total=2000 + nbytes * 1000,
+                            cpu=0.010 + cpu * 1000))
+        return runs
+
+    def rows(self, text):
+        return {cells[0]: cells[1:] for cells in
+                ([c.strip() for c in line.strip("|").split("|")]
+                 for line in text.splitlines() if line.startswith("| "))}
+
+    def test_figures_ratios_targets_and_a_missed_mark(self):
+        text = tb.markdown(result_of(self.down_runs(), {"vela": "vela 1.0.0",
+                                                        "vim": "VIM - Vi IMproved 9.0 (2022)"}),
+                           "bench/results/x.json")
+        rows = self.rows(text)
+        self.assertEqual(rows["Figure"], ["vim", "vela", "vela's target"])
+        self.assertEqual(rows["bytes written per Down press, paced"],
+                         ["72.0 (×1.44)", "50.0", "≤ 58.0"])
+        self.assertEqual(rows["CPU per key, paced"],
+                         ["200 µs (×2.00)", "100 µs", "≤ 84.0 µs, missed"])
+        # Only what the run measured: no rows of start-up, bursts or pastes.
+        self.assertEqual(len(rows), 3)
+        caption = " ".join(text.split("\n\n")[0].split())
+        self.assertIn("2026-12-04 10:11:12, `bench/results/x.json`: 1 round, medians", caption)
+        self.assertIn("vela 1.0.0, vim 9.0;", caption)
+
+    def test_a_best_peer_target_and_a_peer_alone(self):
+        runs = []
+        for ed, base, ms in (("vela", "b0", 40), ("nano", "b1", 30), ("mg", "b2", 90)):
+            runs.append(run(0, "base", editor=ed, base=base, scenario="paste"))
+            runs.append(run(0, "keys", editor=ed, base=base, scenario="paste", pacing="burst",
+                            cpu=0.010 + ms / 1000))
+        rows = self.rows(tb.markdown(result_of(runs, {"vela": "", "nano": "GNU nano, version "
+                                                      "7.2", "mg": "20221112-1"}), "r.json"))
+        self.assertEqual(rows["CPU for a 1,000-line paste"],
+                         ["30.0 ms (×0.75)", "90.0 ms (×2.25)", "40.0 ms",
+                          "≤ 30.0 ms (the best peer), missed"])
+        alone = self.rows(tb.markdown(result_of(runs[2:4], {"nano": "7.2"}), "r.json"))
+        self.assertEqual(alone["CPU for a 1,000-line paste"], ["30.0 ms", "≤ 30.0 ms (the best peer)"])
+
+    def test_the_readme_is_rewritten_between_its_markers_only(self):
+        result = result_of(self.down_runs(), {"vela": "1", "vim": "9.0"})
+        with tempfile.TemporaryDirectory() as root:
+            source = os.path.join(root, "run.json")
+            with open(source, "w") as f:
+                json.dump(result, f)
+            readme = os.path.join(root, "README.md")
+            before = "# vela\n\n## Performance\n\nHow it is measured.\n\n"
+            after = "\nWhat follows.\n"
+            with open(readme, "w") as f:
+                f.write(before + tb.README_START % "bench/results/old.json" + "\n| old |\n" +
+                        tb.README_END + after)
+            self.assertEqual(tb.rewrite_readme(readme, source, root), 0)
+            with open(readme) as f:
+                text = f.read()
+            table = tb.markdown(result, tb.README_RESULT)
+            self.assertEqual(text, before + tb.README_START % tb.README_RESULT + "\n" + table +
+                             "\n" + tb.README_END + after)
+            with open(os.path.join(root, tb.README_RESULT)) as f:
+                self.assertEqual(json.load(f), result)  # the table's file, kept beside it
+            # Without the markers nothing is written.
+            with open(readme, "w") as f:
+                f.write(before)
+            with self.assertRaises(SystemExit):
+                tb.rewrite_readme(readme, source, root)
+            with open(readme) as f:
+                self.assertEqual(f.read(), before)
+
+    def test_the_committed_readme_shows_the_committed_result(self):
+        with open(os.path.join(self.ROOT, "README.md")) as f:
+            text = f.read()
+        start = text.index(tb.README_START % tb.README_RESULT)
+        end = text.index(tb.README_END)
+        with open(os.path.join(self.ROOT, tb.README_RESULT)) as f:
+            result = json.load(f)
+        shown = text[start:end].split("\n", 1)[1].rstrip("\n")
+        self.assertEqual(shown, tb.markdown(result, tb.README_RESULT),
+                         "README.md: rewrite its table with bench/termbench.py --readme")
+
+
 class Peers(unittest.TestCase):
     """bench/run installs what termbench --missing prints, before it builds anything."""
 

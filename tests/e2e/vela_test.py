@@ -188,8 +188,8 @@ class StartTest(VelaCase):
         done = subprocess.run([VELA, "--help"], stdin=subprocess.DEVNULL, capture_output=True,
                               timeout=TIMEOUT)
         self.assertEqual(done.returncode, 0)
-        self.assertTrue(done.stdout.startswith(b"usage: vela [--printer=DEST] [--] [FILE]\n"),
-                        done.stdout[:80])
+        synopsis = b"usage: vela [--printer=DEST] [+N | +] [--] [FILE]\n"
+        self.assertTrue(done.stdout.startswith(synopsis), done.stdout[:80])
         self.assertIn(b"--printer=DEST", done.stdout)
         self.assertEqual(done.stderr, b"")
 
