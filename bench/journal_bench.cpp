@@ -51,14 +51,21 @@ struct statedir {
     }
 };
 
-void BM_journal_fulltext(benchmark::State& state) {
-    statedir at;
+// A full text area and the journal on, in the state directory; false, and the benchmark
+// skipped, when there is no directory.
+bool ready(benchmark::State& state, const statedir& at) {
     if (!at.made) {
         state.SkipWithError("no temporary directory");
-        return;
+        return false;
     }
     fillall();
     journalon(1);
+    return true;
+}
+
+void BM_journal_fulltext(benchmark::State& state) {
+    statedir at;
+    if (!ready(state, at)) return;
     int text = bufstate().buffree - bufstate().bufbase;
     struct stat st {};
     for (auto _ : state) {
@@ -78,12 +85,7 @@ BENCHMARK(BM_journal_fulltext)->Unit(benchmark::kMicrosecond);
 
 void BM_journal_oneline(benchmark::State& state) {
     statedir at;
-    if (!at.made) {
-        state.SkipWithError("no temporary directory");
-        return;
-    }
-    fillall();
-    journalon(1);
+    if (!ready(state, at)) return;
     if (journalwrite() != 1) state.SkipWithError("the journal could not be written");
     byte line[80];
     std::fill(std::begin(line), std::end(line), static_cast<byte>('k'));

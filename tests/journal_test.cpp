@@ -887,6 +887,16 @@ ino_t inodeof(const std::string& name) {
     return stat(name.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
+// The file notes of the text loaded, the first line typed over and the journal written: its name.
+std::string firstwrite(const std::string& text, const std::string& typed) {
+    writefile("notes", text);
+    loadcmd("load notes");
+    lnload();
+    typeinto(typed);
+    EXPECT_EQ(journalwrite(), 1);
+    return journalname();
+}
+
 // A log record of the given number and body, sealed as the editor seals one.
 std::string record(int number, const std::string& body) {
     std::string r =
@@ -898,12 +908,7 @@ std::string record(int number, const std::string& body) {
 // one or two lines of a text of 1,000 changed, the file never renamed or rewritten. Every state
 // comes back from the journal as it stood after its write.
 TEST_F(journal, later_writes_append_what_changed) {
-    writefile("notes", unixtext(numbered(1000)));
-    loadcmd("load notes");
-    lnload();
-    typeinto("typed on line 1");
-    ASSERT_EQ(journalwrite(), 1);
-    const std::string jname = journalname();
+    const std::string jname = firstwrite(unixtext(numbered(1000)), "typed on line 1");
     const ino_t inode = inodeof(jname);
     struct step {
         const char* what;
@@ -967,12 +972,7 @@ TEST_F(journal, later_writes_append_what_changed) {
 // tells, and one cut inside its header is refused; a damaged record, one that comes twice and one
 // whose change does not fit the text end the log there.
 TEST_F(journal, a_log_cut_short_is_read_to_its_last_whole_record) {
-    writefile("notes", unixtext(numbered(100)));
-    loadcmd("load notes");
-    lnload();
-    typeinto("One");
-    ASSERT_EQ(journalwrite(), 1);
-    const std::string jname = journalname();
+    const std::string jname = firstwrite(unixtext(numbered(100)), "One");
     std::vector<std::pair<std::size_t, std::string>> whole = {{readfile(jname).size(), live()}};
     void (*const steps[])() = {
         [] { typeinto("ONE"); },
@@ -1038,12 +1038,7 @@ TEST_F(journal, a_log_cut_short_is_read_to_its_last_whole_record) {
 // The log grows no longer than the text: the write that would take it past that writes the
 // journal whole again, a new file in its place that holds the header alone.
 TEST_F(journal, written_whole_again_once_its_records_pass_the_text) {
-    writefile("notes", unixtext(numbered(20)));
-    loadcmd("load notes");
-    lnload();
-    typeinto("typed");
-    ASSERT_EQ(journalwrite(), 1);
-    const std::string jname = journalname();
+    const std::string jname = firstwrite(unixtext(numbered(20)), "typed");
     ino_t inode = inodeof(jname);
     std::size_t header = readfile(jname).size();
     int rewrites = 0;
@@ -1070,12 +1065,7 @@ TEST_F(journal, written_whole_again_once_its_records_pass_the_text) {
 // A record that cannot be written whole (the disk full half-way) is cut off again, so that the
 // journal on disk still ends in its last whole record; the next write writes it whole.
 TEST_F(journal, an_append_that_fails_is_cut_back) {
-    writefile("notes", unixtext(numbered(100)));
-    loadcmd("load notes");
-    lnload();
-    typeinto("One");
-    ASSERT_EQ(journalwrite(), 1);
-    const std::string jname = journalname();
+    const std::string jname = firstwrite(unixtext(numbered(100)), "One");
     const std::string before = readfile(jname);
     const std::string then = live();
     atline(2);
@@ -1123,12 +1113,7 @@ TEST_F(journal, a_journal_changed_behind_its_back_is_written_whole) {
         SCOPED_TRACE(c.what);
         boot();
         journalon(1);
-        writefile("notes", unixtext(numbered(100)));
-        loadcmd("load notes");
-        lnload();
-        typeinto("One");
-        ASSERT_EQ(journalwrite(), 1);
-        const std::string jname = journalname();
+        const std::string jname = firstwrite(unixtext(numbered(100)), "One");
         c.make(jname);
         atline(2);
         typeinto("Two");
