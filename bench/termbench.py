@@ -158,7 +158,7 @@ def terminal_keys():
         curses.setupterm(TERM, slave)
         keys = {}
         for name, cap in (("down", "kcud1"), ("up", "kcuu1"), ("f1", "kf1"), ("f2", "kf2"),
-                          ("f4", "kf4")):
+                          ("f4", "kf4"), ("del", "kdch1")):
             value = curses.tigetstr(cap)
             if not value:
                 raise SystemExit(f"termbench: {TERM} has no {cap}")
@@ -247,6 +247,8 @@ SCENARIOS = {
     # vela keeps a line within 79 columns and drops the keys that do not fit.
     "type": Scenario("type", "typing {t} characters at the start of line 1, in insert mode",
                      True),
+    # Each Del is a step of vela's undo history: the cost of recording it shows here.
+    "del": Scenario("del", "{n} Del presses from line 1, in edit mode", True, ("vela",)),
     "change": Scenario("change", "change 1 32000: 'the' to 'THE' over the whole file", False,
                        ("vela",)),
     "search": Scenario("search", "search 1 32000: list the lines with 'the'", False, ("vela",)),
@@ -301,6 +303,8 @@ def plan_for(scenario, editor, k, files, variant, nkeys, ntyped, paste=b"", njou
     if scenario == "up":
         pre = (k["f2"] if editor == "vela" else b"") + b"".join(downs)
         return Plan(main, pre, [k["up"]] * nkeys, edit_quit)
+    if scenario == "del":
+        return Plan(main, k["f2"], [k["del"]] * nkeys, edit_quit)
     if scenario == "type":
         pre = {"vela": k["f4"], "vim": b"i"}.get(editor, b"")
         quit = {"vim": b"\x1b" + QUIT["vim"]}.get(editor, edit_quit)
@@ -743,6 +747,15 @@ SUMMARY = (
     ("CPU per key, paced", "down", "paced", "cpu_per_key_us", "µs", 84),
     ("CPU per key, Downs in one burst", "down", "burst", "cpu_per_key_us", "µs", 10.5),
     ("bytes per key, burst", "down", "burst", "bytes_per_key", "", 1),
+    # Typing and Del, where vela records its undo history (Del) or keeps the edit line (typing).
+    ("bytes written per typed key, paced", "type", "paced", "bytes_per_key", "", 15),
+    ("CPU per typed key, paced", "type", "paced", "cpu_per_key_us", "µs", 84),
+    ("CPU per typed key, in one burst", "type", "burst", "cpu_per_key_us", "µs", 10.5),
+    ("bytes per typed key, burst", "type", "burst", "bytes_per_key", "", 1),
+    ("bytes written per Del press, paced", "del", "paced", "bytes_per_key", "", 47),
+    ("CPU per Del, paced", "del", "paced", "cpu_per_key_us", "µs", 100),
+    ("CPU per Del, 1,000 in one burst", "del", "burst", "cpu_per_key_us", "µs", 10.5),
+    ("bytes per Del, burst", "del", "burst", "bytes_per_key", "", 1),
     ("start-up to settled first screen", "startup", "-", "startup_ms", "ms", 6.5),
     ("bytes written at start-up", "startup", "-", "startup_bytes", "", 1100),
     ("peak resident memory", "startup", "-", "peak_mb", "MB", 3.1),

@@ -43,6 +43,7 @@ PCKEYS = {
     "Ctrl-PgDn": (0x76, 0), "Ctrl-Home": (0x77, 0), "Ctrl-PgUp": (0x84, 0),
     "Alt-minus": (0x82, 0), "Alt-equals": (0x83, 0), "Alt-0": (0x81, 0),
     "keypad minus": (0x4A, ord("-")), "keypad plus": (0x4E, ord("+")),
+    "Alt-Backspace": (0x0E, 0),
 }
 PCKEYS.update({"F%d" % n: (0x3A + n, 0) for n in range(1, 11)})
 PCKEYS.update({"Alt-%d" % n: (0x77 + n, 0) for n in range(1, 10)})
@@ -138,8 +139,8 @@ class Keys(unittest.TestCase):
                      re.findall(r"inline constexpr int (\w+) = (\d+);", header)}
         kbd = source("src/console/keyboard.cpp")
         table = re.search(r"const keyentry keytab\[\] = \{(.*?)\};", kbd, re.S).group(1)
-        cls.keytab = {int(s, 16): int(c) for s, c in
-                      re.findall(r"\{0x([0-9A-Fa-f]+), (\d+)\}", table)}
+        cls.keytab = {int(s, 16): int(c) if c.isdigit() else cls.names[c[len("key::"):]]
+                      for s, c in re.findall(r"\{0x([0-9A-Fa-f]+), (\d+|key::\w+)\}", table)}
         consts = {n: int(v, 16) for n, v in
                   re.findall(r"constexpr unsigned char (\w+) = 0x([0-9A-Fa-f]+);", kbd)}
         cls.early = {consts[s]: cls.names[k] for s, k in

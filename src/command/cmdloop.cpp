@@ -18,6 +18,7 @@
 #include "files/writecmds.h"
 #include "lineedit/editline.h"
 #include "lineedit/movement.h"
+#include "lineedit/undokeys.h"
 #include "status/confirm.h"
 #include "status/status.h"
 
@@ -73,7 +74,7 @@ mode help(const byte*) {
     cmdsay("clear | delete [<f t>] | move [<f t n>] | copy [<f t n>]");
     cmdsay("find | search [<f t>] | change [<f t>] | list [<f t>]");
     cmdsay("tabs <n> | showtab | hidetab | help | dos | g <n> | count <n>");
-    cmdsay("update");
+    cmdsay("update | undo [<n>] | redo [<n>]");
     return mode::stay;
 }
 
@@ -101,6 +102,7 @@ constexpr command commands[] = {
     {"copy",       false, cmdcopy},       {"search",    true,  cmdsearch},
     {"tabs",       false, cmdtabs},       {"rest",      true,  cmdrest},
     {"extract",    true,  cmdextract},    {"update",    true,  cmdupdate},
+    {"undo",       false, cmdundo},       {"redo",      false, cmdredo},
 };
 // clang-format on
 
@@ -130,11 +132,14 @@ mode gotocommand(const byte* line) {
 
 // A command word runs with its messages kept, so that what its own drawing covers is said again
 // at its end; a message it put in the status line's field stays there until the next command.
+// Its changes of the text are one step of the history (a replay's are all one step).
 mode runword(const command& c, const byte* line) {
     if (c.stopsrecorder) stopmacro();
     long shown = msgcount();
     saystart();
+    lnstepend(); // a command's changes are one step
     mode next = c.run(line);
+    lnstepend();
     sayend();
     keepmsg = msgcount() != shown && !blank(msgtext());
     return next;

@@ -2,6 +2,7 @@
 #include "files/readcmds.h"
 
 #include "buffer/linebuf.h"
+#include "buffer/undo.h"
 #include "common/args.h"
 #include "console/recorder.h"
 #include "console/screen.h"
@@ -156,6 +157,7 @@ void openread(const byte* arg, int flag) {
     rdhandle = static_cast<std::int16_t>(h);
     sysstylefrom(h);
     showrdname(rdname);
+    undoforget();
     bufinit();
 }
 
@@ -182,6 +184,7 @@ mode cmdrest(const byte*) {
         return mode::stay;
     }
     showrdname(rdname);
+    undoforget();
     if (bufchanged() == 0 || !keepchanged()) clearall();
     readlines(0x7fffffffL);
     showfromtop();
@@ -197,6 +200,7 @@ mode cmdread(const byte* line) {
     std::int16_t n;
     if (argn(line, &n) == -1 || n < 1) return mode::stay;
     if (bufseek(32000) == -1) return mode::stay;
+    undoforget();
     readlines(n);
     showfromtop();
     return mode::stay;

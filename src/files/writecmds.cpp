@@ -3,6 +3,7 @@
 
 #include "buffer/linebuf.h"
 #include "buffer/marks.h"
+#include "buffer/undo.h"
 #include "common/args.h"
 #include "console/recorder.h"
 #include "console/text.h"
@@ -288,6 +289,7 @@ mode cmdwrite(const byte* line) {
     }
     // Lines leave the buffer only once they are safely in the file.
     if (writelines(n) == -1) return mode::stay;
+    if (n > 0 && lastline > 0) undoforget();
     int edited = bufedited();
     if (bufseek(1) == -1 || bufremove(n) == -1) return mode::stay;
     bufkeepedited(edited);

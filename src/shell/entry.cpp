@@ -40,6 +40,8 @@ const char usage[] =
     "  Alt-3 c      kill up to c        Alt-4 c          search for c\n"
     "  F7/F8        mark top/end        F9/F10           pick/put marked lines\n"
     "  keypad -     record keys         keypad +         replay (F11/F12 too)\n"
+    "  Alt-U        undo a change       Alt-R            redo it\n"
+    "Alt-Backspace undoes too; in command mode, undo [n] and redo [n] take n steps.\n"
     "Pasted text goes in at the cursor; at a prompt, its first line is typed.\n"
     "\n"
     "Options:\n"

@@ -4,6 +4,7 @@
 #include "buffer/block.h"
 #include "buffer/linebuf.h"
 #include "buffer/marks.h"
+#include "buffer/undo.h"
 #include "command/cmdloop.h"
 #include "common/common.h"
 #include "console/recorder.h"
@@ -136,6 +137,7 @@ int edmain(int count, const char* const* words, int recover, int line) {
         notice(count > 1 ? words[1] : "");
         scrgoto(0, row); // command mode leaves to the row the line stands on
     }
+    undoclear();
     modeloop(mode::command);
     journaldone();
     return 0;

@@ -389,7 +389,7 @@ class PlainTerminalTest(VelaCase):
         columns = {tuple(m.start(g) for g in range(1, 5))
                    for m in (re.match(r"  (\S.*?)\s{2,}(\S.*?)\s{2,}(\S.*?)\s{2,}(\S.*)$", l)
                              for l in keys)}
-        self.assertEqual(len(keys), 10)
+        self.assertEqual(len(keys), 11)
         self.assertEqual(len(columns), 1, columns)
         options = lines[lines.index("Options:") + 1:]
         options = [l for l in options[:options.index("")] if l.startswith(("  -", "  +"))]
