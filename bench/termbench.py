@@ -9,6 +9,10 @@ baseline run (the same start-up, preparation and quit without the keys) of the s
 divided by the number of keys. Rounds are repeated and shuffled; tables show the median, the
 minimum and the maximum, with each peer's ratio against vela.
 
+The journal scenario runs vela and vim under strace instead, typing one key every 50 ms for a
+minute, and counts what they write to disk for the text's safety (vela's journal, vim's swap
+file) and their fsyncs; it needs strace, and is left out without it.
+
 Standard library only. Run it through bench/run, or directly:
 
     python3 bench/termbench.py --vela build-bench/vela [--runs N] [--quick] ...
@@ -174,6 +178,23 @@ def typed_text(n):
     return (TYPED * (n // len(TYPED) + 1))[:n]
 
 
+def paragraph(n):
+    """n keys of TYPED as a person types a paragraph: Enter (CR) in place of the first blank
+    after 36 characters of a line, so that a line with the 32 characters it was typed into stays
+    within 79 columns."""
+    out, col = bytearray(), 0
+    for c in typed_text(2 * n):
+        if len(out) == n:
+            break
+        if c == 32 and col >= 36:
+            out.append(13)
+            col = 0
+        else:
+            out.append(c)
+            col += 1
+    return bytes(out)
+
+
 # ---------------------------------------------------------------------------------------------
 # Scenarios
 
@@ -183,9 +204,12 @@ class Plan:
     quit sequence. With want, a key's screen is settled only once its output holds want (an
     editor that sleeps before it has drawn everything would otherwise look settled)."""
 
-    def __init__(self, start, prelude, keys, quit, want=None):
+    def __init__(self, start, prelude, keys, quit, want=None, warmup=None):
         self.start, self.prelude, self.keys, self.quit = start, prelude, keys, quit
         self.want = want
+        # For the timed keys: the key that makes the first change, sent before them; the
+        # editor then idles for JOURNAL_IDLE, and again after them.
+        self.warmup = warmup
 
     def base_key(self, editor):
         return (editor, self.start, self.prelude, self.quit)
@@ -204,9 +228,16 @@ CHANGE = (b"the", b"THE")
 
 
 class Scenario:
-    def __init__(self, name, title, per_key, editors=EDITORS, pacings=None):
+    def __init__(self, name, title, per_key, editors=EDITORS, pacings=None, variants=None):
         self.name, self.title, self.per_key, self.editors = name, title, per_key, editors
         self.pacings = pacings  # the pacings that make sense for it (None: all)
+        self.variants = variants  # the files it runs on (None: all)
+
+    def pacings_of(self, chosen):
+        """The pacings it runs with, of those chosen; a timed scenario has only its own."""
+        if self.pacings == ("timed",):
+            return ["timed"]
+        return [p for p in chosen if not self.pacings or p in self.pacings]
 
 
 SCENARIOS = {
@@ -236,7 +267,16 @@ SCENARIOS = {
     "delete-nochange": Scenario("delete-nochange", "Enter on a 'delete' that deletes nothing "
                                 "(no range, no marks), to the settled next prompt", False,
                                 ("vela",), pacings=("paced",)),
+    # What keeps the text safe on disk: vela's journal, vim's swap file (nano and mg keep none
+    # while the user types).
+    "journal": Scenario("journal", "a paragraph typed at the start of line 1 in insert mode, "
+                        "{j} keys at one every 50 ms: the bytes written to the journal (vim: "
+                        "its swap file) and the fsyncs, per minute", False, ("vela", "vim"),
+                        pacings=("timed",), variants=("lf",)),
 }
+
+JOURNAL_INTERVAL = 0.050  # s between two keys of the journal scenario
+JOURNAL_IDLE = 5.0  # s without a key before and after them: past vela's 2 s and vim's 4 s
 
 PASTE_LINES = 1000
 
@@ -248,7 +288,7 @@ def pasted(lines):
 
 
 
-def plan_for(scenario, editor, k, files, variant, nkeys, ntyped, paste=b""):
+def plan_for(scenario, editor, k, files, variant, nkeys, ntyped, paste=b"", njournal=1200):
     """The Plan of editor in scenario; None where the scenario is not the editor's."""
     main, big, empty = files[variant], files["big-" + variant], files["empty"]
     downs = [k["down"]] * nkeys
@@ -290,6 +330,10 @@ def plan_for(scenario, editor, k, files, variant, nkeys, ntyped, paste=b""):
     if scenario in ("delete", "delete-nochange"):
         pre = b"delete 1 1" if scenario == "delete" else b"delete"
         return Plan(main, pre, [b"\r"], b"\x18" + QUIT["vela"], want=b">")
+    if scenario == "journal":
+        pre = {"vela": k["f4"], "vim": b"i"}[editor]
+        quit = {"vim": b"\x1b" + QUIT["vim"]}.get(editor, edit_quit)
+        return Plan(main, pre, [bytes([c]) for c in paragraph(njournal)], quit, warmup=b" ")
     raise ValueError(scenario)
 
 
@@ -413,6 +457,14 @@ class Session:
                 return self.last if got else None
             self._wait(0.001)
 
+    def idle_until(self, when):
+        """Drains the output until the time `when` (perf_counter)."""
+        while True:
+            left = when - time.perf_counter()
+            if left <= 0:
+                return
+            self._wait(left)
+
     # Input ------------------------------------------------------------------------------
     def send(self, data):
         """Writes data, in pieces when the pty takes no more, draining the output meanwhile."""
@@ -467,6 +519,55 @@ class Session:
                 pass
 
 
+# ---------------------------------------------------------------------------------------------
+# The journal scenario: keys at a steady pace, and what reaches the disk
+
+TRACE_FILE = ".termbench-trace"
+TRACED = "write,pwrite64,writev,pwritev,pwritev2,fsync,fdatasync,sync_file_range"
+# A line of strace -f -ttt -y: the process, the time, the call, its descriptor and the file
+# behind it, and the result.
+TRACE_LINE = re.compile(r"^(?:\d+\s+)?(\d+\.\d+)\s+(\w+)\((\d+)<([^>]*)>.*\)\s+=\s+(-?\d+)")
+
+
+def traced(argv, path):
+    """argv run under strace, which writes each write and sync of the editor (and of its
+    children) to path with its time and the file of its descriptor."""
+    return [shutil.which("strace") or "strace", "-f", "-qq", "-ttt", "-y", "-s", "1",
+            "-e", "trace=" + TRACED, "-o", path] + argv
+
+
+def disk_writes(trace, where, start, end):
+    """From an strace text: the bytes written to files under the directory where, and the
+    number of syncs (fsync, fdatasync, sync_file_range) of any file, from start up to end
+    (seconds since the epoch)."""
+    nbytes = syncs = 0
+    for line in trace.splitlines():
+        m = TRACE_LINE.match(line)
+        if not m or not start <= float(m.group(1)) < end:
+            continue
+        call, path, result = m.group(2), m.group(4), int(m.group(5))
+        if call in ("fsync", "fdatasync", "sync_file_range"):
+            syncs += 1
+        elif path.startswith(where + "/") and result > 0:
+            nbytes += result
+    return nbytes, syncs
+
+
+def type_timed(s, plan):
+    """The first change, an idle wait, the keys one every JOURNAL_INTERVAL, an idle wait.
+    Returns the times (since the epoch) of the first change, of the first key and of the end of
+    the last wait."""
+    first = time.time()
+    s.send(plan.warmup)
+    s.idle_until(time.perf_counter() + JOURNAL_IDLE)
+    mark, start = time.time(), time.perf_counter()
+    for i, key in enumerate(plan.keys):
+        s.idle_until(start + i * JOURNAL_INTERVAL)
+        s.send(key)
+    s.idle_until(time.perf_counter() + JOURNAL_IDLE)
+    return first, mark, time.time()
+
+
 def select_(r, w, x, timeout):
     while True:
         try:
@@ -477,9 +578,12 @@ def select_(r, w, x, timeout):
 
 def run_once(argv, plan, pacing, prompts, cwd, env, quiet):
     """One run of one editor: start-up, preparation, the keys, quit. Returns the figures."""
-    for name in os.listdir(cwd):  # stale swap files of a run that was stopped
-        if name.endswith(".swp"):
+    for name in os.listdir(cwd):  # stale swap files and journals of a run that was stopped
+        if name.endswith(".swp") or ".vela-journal" in name or name == TRACE_FILE:
             os.unlink(os.path.join(cwd, name))
+    trace = os.path.join(cwd, TRACE_FILE)
+    if pacing == "timed":
+        argv = traced(argv, trace)
     s = Session(argv, env, quiet)
     rec = {}
     try:
@@ -499,6 +603,9 @@ def run_once(argv, plan, pacing, prompts, cwd, env, quiet):
                     done = s.settle(since=count, want=plan.want)
                     if done is not None:
                         active += done - sent
+            elif pacing == "timed":
+                window = type_timed(s, plan)
+                active = window[2] - window[1]
             else:
                 count, sent = len(s.out), time.perf_counter()
                 s.send(b"".join(plan.keys))
@@ -521,6 +628,12 @@ def run_once(argv, plan, pacing, prompts, cwd, env, quiet):
         rec["exit"] = os.waitstatus_to_exitcode(s.status)
         if rec["exit"] != 0:
             rec["error"] = f"exit status {rec['exit']}"
+        if pacing == "timed":  # the trace is whole once strace has ended with the editor
+            with open(trace, errors="replace") as f:
+                text = f.read()
+            where = os.path.realpath(cwd)
+            rec["first_bytes"], rec["first_fsyncs"] = disk_writes(text, where, *window[:2])
+            rec["disk_bytes"], rec["fsyncs"] = disk_writes(text, where, *window[1:])
         return rec, bytes(s.out)
     except BaseException:
         s.kill()
@@ -545,6 +658,13 @@ def run_figures(scenario, rec, base, nkeys):
         return {"startup_bytes": rec["startup_bytes"], "startup_ms": rec["startup_s"] * 1e3,
                 "cpu_ms": rec["cpu_s"] * 1e3, "quit_bytes": rec["quit_bytes"],
                 "peak_mb": rec["peak_kb"] / 1024 if rec.get("peak_kb") else None}
+    if scenario == "journal":
+        # Per minute of typing; in the first minute the first write counts too.
+        minute = 60.0 / (nkeys * JOURNAL_INTERVAL)
+        bytes_, syncs = rec["disk_bytes"] * minute, rec["fsyncs"] * minute
+        return {"journal_bytes": bytes_, "fsyncs": syncs,
+                "first_bytes": rec["first_bytes"] + bytes_,
+                "first_fsyncs": rec["first_fsyncs"] + syncs}
     dbytes = rec["total_bytes"] - base["total_bytes"]
     dcpu = rec["cpu_s"] - base["cpu_s"]
     peak = rec["peak_kb"] / 1024 if rec.get("peak_kb") else None
@@ -604,6 +724,23 @@ def figures(runs):
 
 BEST_PEER = "best peer"  # a target that is the best of the peers' medians in the same run
 
+
+class PeerShare:
+    """A target that is a share of one peer's median in the same run."""
+
+    def __init__(self, peer, share):
+        self.peer, self.share = peer, share
+
+    def of(self, medians):
+        v = medians.get(self.peer)
+        return None if v is None else v * self.share
+
+    def basis(self):
+        if self.share == 1:
+            return f"{self.peer}'s"
+        part = "half" if self.share == 0.5 else f"{self.share:g} ×"
+        return f"{part} of {self.peer}'s"
+
 # The figures the project reports: (label, scenario, pacing, figure, unit, target for vela).
 SUMMARY = (
     ("bytes written per Down press, paced", "down", "paced", "bytes_per_key", "", 58),
@@ -629,6 +766,14 @@ SUMMARY = (
     ("F1 with no change, to the prompt", "f1-nochange", "paced", "time_ms", "ms", 30),
     ("prompt after 'delete 1 1'", "delete", "paced", "time_ms", "ms", 30),
     ("prompt after a delete of nothing", "delete-nochange", "paced", "time_ms", "ms", 30),
+    # A minute of typing once the journal (the swap file) is there, and the session's first
+    # minute, the first write included: vela's journal then holds the whole text, while vim's
+    # swap file leaves what did not change in the file itself.
+    ("journal bytes a minute of typing", "journal", "timed", "journal_bytes", "",
+     PeerShare("vim", 0.5)),
+    ("journal fsyncs a minute of typing", "journal", "timed", "fsyncs", "", PeerShare("vim", 1)),
+    ("journal bytes, the first minute", "journal", "timed", "first_bytes", "", None),
+    ("journal fsyncs, the first minute", "journal", "timed", "first_fsyncs", "", None),
 )
 
 
@@ -645,13 +790,17 @@ def summary(figs, editors, variant="lf"):
         vela = med.get("vela")
         ratios = {ed: med[ed] / vela for ed in med
                   if ed != "vela" and vela is not None and vela > 0 and med[ed] > 0}
+        basis = None
         if target == BEST_PEER:
             peers = [v for ed, v in med.items() if ed != "vela"]
             target = min(peers) if peers else None
+            basis = "the best peer"
+        elif isinstance(target, PeerShare):
+            target, basis = target.of(med), target.basis()
         met = None if vela is None or target is None else vela <= target
         rows.append({"label": label, "scenario": scen, "pacing": pacing, "figure": name,
                      "unit": unit, "median": med, "ratio": ratios, "target": target,
-                     "met": met})
+                     "basis": basis, "met": met})
     return rows
 
 
@@ -676,9 +825,12 @@ LABELS = {
     "cpu_ms": "CPU (ms)", "quit_bytes": "bytes at quit", "peak_mb": "peak RSS (MB)",
     "bytes_per_key": "bytes per key", "cpu_per_key_us": "CPU per key (µs)",
     "time_per_key_us": "wall per key (µs)", "bytes": "bytes", "time_ms": "wall (ms)",
+    "journal_bytes": "bytes a minute", "fsyncs": "fsyncs a minute",
+    "first_bytes": "bytes, 1st minute", "first_fsyncs": "fsyncs, 1st minute",
 }
 ORDER = ("startup_bytes", "startup_ms", "quit_bytes", "bytes_per_key", "cpu_per_key_us",
-         "time_per_key_us", "bytes", "cpu_ms", "time_ms", "peak_mb")
+         "time_per_key_us", "bytes", "cpu_ms", "time_ms", "peak_mb", "journal_bytes", "fsyncs",
+         "first_bytes", "first_fsyncs")
 
 
 def table(title, figs_by_editor, editors):
@@ -749,12 +901,13 @@ def report(runs, options, editors, big_bytes):
         sc = SCENARIOS[scen]
         eds = [ed for ed in editors if ed in sc.editors]
         for variant in options["variants"]:
-            for pacing in (["-"] if scen == "startup" else options["pacing"]):
+            for pacing in (["-"] if scen == "startup" else sc.pacings_of(options["pacing"])):
                 by_ed = {ed: figs.get((scen, variant, pacing, ed), {}) for ed in eds}
                 if not any(by_ed.values()):
                     continue
                 title = sc.title.format(n=f"{options['keys']:,}", t=options["typed"],
-                                        big=f"{big_bytes:,}", p=f"{PASTE_LINES:,}")
+                                        big=f"{big_bytes:,}", p=f"{PASTE_LINES:,}",
+                                        j=f"{options.get('journal_keys', 1200):,}")
                 how = "" if pacing == "-" else f", {pacing}"
                 runs_note = f"median of {options['runs']}"
                 if scen == "startup":
@@ -806,7 +959,6 @@ def markdown(result, source):
     peers = [ed for ed in editors if ed != "vela"]
     columns = peers + (["vela"] if "vela" in editors else [])
     rows = [r for r in summary(figures(result["runs"]), editors) if r["median"]]
-    best = {label for label, *_, target in SUMMARY if target == BEST_PEER}
     names = ", ".join(f"{ed} {version_number(result['editors'][ed])}" for ed in peers)
     rounds = f"{opts['runs']} round{'s' if opts['runs'] != 1 else ''}"
     quick = " (a --quick run)" if opts.get("quick") else ""
@@ -832,7 +984,7 @@ def markdown(result, source):
         target = "-"
         if row["target"] is not None:
             target = "≤ " + with_unit(row["target"], row["unit"])
-            target += " (the best peer)" if row["label"] in best else ""
+            target += f" ({row['basis']})" if row.get("basis") else ""
         if row["met"] is False:
             target += ", missed"
         cells.append(target)
@@ -900,6 +1052,9 @@ def parse_args(argv):
     p.add_argument("--pacing", default="paced,burst", help="paced,burst")
     p.add_argument("--keys", type=int, help="Down and Up presses (default 1000)")
     p.add_argument("--typed", type=int, help="typed characters (default 200)")
+    p.add_argument("--journal-keys", type=int,
+                   help="keys of the journal scenario, one every 50 ms (default 1200: a minute; "
+                   "400 with --quick)")
     p.add_argument("--quiet-ms", type=float, default=15.0,
                    help="quiet time that counts as settled (default 15)")
     p.add_argument("--seed", type=int, default=1, help="seed of the text and the run order")
@@ -921,6 +1076,7 @@ def parse_args(argv):
     a.runs = a.runs or (1 if a.quick else 5)
     a.keys = a.keys or (100 if a.quick else 1000)
     a.typed = a.typed or (50 if a.quick else 200)
+    a.journal_keys = a.journal_keys or (400 if a.quick else 1200)
     a.variants = (a.variants or ("lf" if a.quick else "lf,crlf")).split(",")
     a.scenarios = [s for s in a.scenarios.split(",") if s]
     a.editors = [e for e in a.editors.split(",") if e]
@@ -975,6 +1131,10 @@ def main(argv=None):
                   "; it is left out", file=sys.stderr)
     if not editors:
         raise SystemExit("termbench: no editor to run")
+    if "journal" in a.scenarios and not shutil.which("strace"):
+        print("termbench: the journal scenario needs strace (apt-get install strace); it is "
+              "left out", file=sys.stderr)
+        a.scenarios.remove("journal")
     keys = terminal_keys()
     work = tempfile.mkdtemp(prefix="tb")
     about = versions(editors, vela)
@@ -1004,9 +1164,11 @@ def main(argv=None):
     jobs, bases = [], {}
     for scen in a.scenarios:
         for variant in a.variants:
+            if SCENARIOS[scen].variants and variant not in SCENARIOS[scen].variants:
+                continue
             for ed in editors:
                 plan = plan_for(scen, ed, keys, files, variant, a.keys, a.typed,
-                                pasted(lines[:PASTE_LINES]))
+                                pasted(lines[:PASTE_LINES]), a.journal_keys)
                 if plan is None:
                     continue
                 bkey = plan.base_key(ed)
@@ -1023,9 +1185,7 @@ def main(argv=None):
                             j["scenario"] = "startup"
                 if scen == "startup":
                     continue
-                for pacing in a.pacing:
-                    if SCENARIOS[scen].pacings and pacing not in SCENARIOS[scen].pacings:
-                        continue
+                for pacing in SCENARIOS[scen].pacings_of(a.pacing):
                     jobs.append({"role": "keys", "base": bid, "editor": ed, "variant": variant,
                                  "scenario": scen, "pacing": pacing, "plan": plan,
                                  "nkeys": len(plan.keys)})
@@ -1075,6 +1235,7 @@ def main(argv=None):
             shutil.rmtree(work, ignore_errors=True)
 
     options = {"runs": a.runs, "keys": a.keys, "typed": a.typed, "quiet_ms": a.quiet_ms,
+               "journal_keys": a.journal_keys,
                "seed": a.seed, "variants": a.variants, "pacing": a.pacing,
                "scenarios": a.scenarios, "quick": a.quick}
     text, figs, rows = report(runs, options, editors, sizes["big-lf"])
