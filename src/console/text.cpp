@@ -171,6 +171,15 @@ int textwidth(const byte* p, int n) {
 
 int puttext(const byte* text, int startcol) {
     int p = 0;
+    if (!utf8mode()) {
+        for (; *text != NUL && *text != CR; ++text) {
+            int w = chwidth(*text, p);
+            if (startcol + p + w > lastcolumn) break;
+            drawch(*text, p);
+            p += w;
+        }
+        return p;
+    }
     // A character's bytes end where the text does: neither NUL nor CR continues a sequence.
     for (int i = 0; text[i] != NUL && text[i] != CR;) {
         textch c = chat(text, i + 4, i);

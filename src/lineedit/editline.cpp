@@ -141,11 +141,15 @@ void lndraw(int from, int to) {
     if (lncols[from] >= drawlimit()) return;
     scrgoto(lncols[from], scrrow());
     int i = from;
-    while (i < to) {
-        textch c = chat(text, length, i);
-        if (lncols[i + c.len] > drawlimit()) break;
-        drawch(c, lncols[i]);
-        i += c.len;
+    if (!utf8mode()) {
+        for (; i < to && lncols[i + 1] <= drawlimit(); ++i) drawch(text[i], lncols[i]);
+    } else {
+        while (i < to) {
+            textch c = chat(text, length, i);
+            if (lncols[i + c.len] > drawlimit()) break;
+            drawch(c, lncols[i]);
+            i += c.len;
+        }
     }
     if (lncols[i] < lastcol) scrclreol();
 }
