@@ -14,9 +14,12 @@ inline constexpr byte LF = 10;
 inline constexpr byte TAB = 9;
 inline constexpr byte NUL = 0;
 
-// A line of text holds at most linemax bytes; the scratch line holds one and its end byte.
+// A line of text holds at most linemax characters, a line as wide as the screen: in a code page
+// 437 text as many bytes, in a UTF-8 text up to linebytes. The scratch line holds the bytes of one
+// line and its end byte.
 inline constexpr int linemax = 80;
-inline constexpr int linebufsize = linemax + 1;
+inline constexpr int linebytes = 4 * linemax;
+inline constexpr int linebufsize = linebytes + 1;
 extern byte linebuf[linebufsize];
 
 // If the byte at p is a digit, sets value from the run of digits there (16-bit, wrapping, read

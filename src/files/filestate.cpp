@@ -34,6 +34,8 @@ struct cutfile {
 cutfile cuts[maxcut];
 long unplaced; // lines cut from files that found no free entry
 
+bool held; // the options hold the character set
+
 cutfile* cutentry(const fileid& id) {
     for (cutfile& c : cuts)
         if (c.lines > 0 && c.id.dev == id.dev && c.id.ino == id.ino) return &c;
@@ -88,7 +90,17 @@ int takefn(const byte* name, byte* dest) {
     return 1;
 }
 
+void holdcharset(charset set) {
+    held = true;
+    settextcharset(set);
+}
+
+bool charsetheld() {
+    return held;
+}
+
 void filestateboot() {
+    held = false;
     rdhandle = wrthandle = -1;
     rdname[0] = wrtname[0] = lastread[0] = NUL;
     for (cutfile& c : cuts) c.lines = 0;

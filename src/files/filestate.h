@@ -4,6 +4,7 @@
 // path limit.
 #pragma once
 
+#include "common/charset.h"
 #include "common/common.h"
 #include "files/fileio.h"
 
@@ -33,7 +34,12 @@ void notecut(const fileid& id, long lines);
 void forgetcut(const fileid& id);
 long cutlines(const byte* name);
 
-// No file open, no names, nothing cut.
+// The character set that the options --utf8 and --cp437 hold for the whole session, over what
+// the first bytes of each file read would tell; none at start-up.
+void holdcharset(charset set);
+bool charsetheld();
+
+// No file open, no names, nothing cut, no character set held.
 void filestateboot();
 
 } // namespace vela

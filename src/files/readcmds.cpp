@@ -3,6 +3,7 @@
 
 #include "buffer/linebuf.h"
 #include "common/args.h"
+#include "common/charset.h"
 #include "console/recorder.h"
 #include "console/screen.h"
 #include "console/text.h"
@@ -13,44 +14,74 @@
 #include "status/confirm.h"
 #include "status/status.h"
 
+#include <cstring>
+
 namespace vela {
 
 namespace {
 
 // Line 1 current, lines 1 to 23 on rows 2 to 24 (the next prompt moves them up a row); fewer
-// when messages are to be said again below them.
-void showfromtop() {
+// when messages are to be said again below them. Line 1 is reached by its position when that is
+// known (top: lines were only added after it), else by the walk.
+void showfromtop(const bufpos* top = nullptr) {
     int k = sayrows();
-    bufseek(1);
+    if (top)
+        bufgoback(*top);
+    else
+        bufseek(1);
     drawlines(1, 2 + k, lastrow - 1 - k);
     bufseek(1);
 }
 
-long cut;      // lines cut to 80 bytes by the reading command that runs
+long cut;      // lines cut to 80 characters by the reading command that runs
 bool stopped;  // a key stopped it
 fileid source; // the file it reads
 bool known;    // and whether that could be told
 
-// The next line of the file into linebuf, cut to 80 bytes; sysend at the end of the file,
-// sysfailed when it cannot be read ("disk read failed" shown), sysstopped when a key stopped the
-// read ("read stopped" shown).
-int takeline(int handle) {
-    int len = sysgetln(handle, linebuf, linemax);
-    if (len == sysstopped) stopped = true;
-    if (len < 0) return len;
-    if (len > linemax) {
-        ++cut;
-        len = linemax;
-    }
-    return len;
+// The bytes of a line that sysgetln stores: 80 in a code page 437 text, where a character is a
+// byte; in a UTF-8 text the bytes of 80 characters at the most.
+int readlimit() {
+    return utf8mode() ? linebytes : linemax;
 }
 
-// A reading command begins on the file of the handle.
+// The bytes kept of a line of `full` bytes whose first `stored` bytes are at p: its first 80
+// characters.
+int keepof(const byte* p, int stored, int full) {
+    if (full <= linemax) return full;
+    return chindex(p, stored < linebytes ? stored : linebytes, linemax);
+}
+
+// The next line of the file into dest, cut to 80 characters; sysend at the end of the file,
+// sysfailed when it cannot be read ("disk read failed" shown), sysstopped when a key stopped the
+// read ("read stopped" shown).
+int takeline(int handle, byte* dest) {
+    int len = sysgetln(handle, dest, readlimit());
+    if (len == sysstopped) stopped = true;
+    if (len < 0) return len;
+    int keep = keepof(dest, len < readlimit() ? len : readlimit(), len);
+    if (keep < len) ++cut;
+    return keep;
+}
+
+// A file read from its start into an empty text tells the text's character set by its first
+// bytes, unless the options hold it: UTF-8 when every byte from 80h up is part of a valid UTF-8
+// sequence, code page 437 when one is not, and the locale's when there is none.
+void decideset(int handle) {
+    if (lastline != 0 || systell(handle) != 0 || charsetheld()) return;
+    const byte* first = nullptr;
+    int n = syslookahead(handle, &first);
+    detected d = n > 0 ? detectcharset(first, n) : detected::ascii;
+    if (d == detected::ascii) d = localeutf8() ? detected::utf8 : detected::cp437;
+    settextcharset(d == detected::utf8 ? charset::utf8 : charset::cp437);
+}
+
+// A reading command begins on the file of the handle (and a key may stop it from a moment on).
 void readstart(int handle) {
     cut = 0;
     stopped = false;
     known = sysident(handle, &source) == 1;
     sysreadstart();
+    decideset(handle);
 }
 
 // The lines cut, told once, with their number when there were several.
@@ -63,7 +94,8 @@ void saycut() {
     for (const char* s = "line truncated: "; *s; ++s) msg[n++] = static_cast<byte>(*s);
     for (int i = 0; number[i] != NUL; ++i) msg[n++] = number[i];
     if (cut > 32767) msg[n++] = '+';
-    for (const char* s = " lines cut to 80 bytes"; *s; ++s) msg[n++] = static_cast<byte>(*s);
+    const char* unit = utf8mode() ? " lines cut to 80 characters" : " lines cut to 80 bytes";
+    for (const char* s = unit; *s; ++s) msg[n++] = static_cast<byte>(*s);
     msg[n] = NUL;
     cmdsay(msg);
 }
@@ -83,31 +115,90 @@ void closeread() {
     showrdname(rdname);
 }
 
-// Reads up to n lines of the read file in front of the current line. Returns 1 when the file
-// ended (and was closed), 0 when n lines were read, -1 when the buffer became full, the file
-// could not be read or a key stopped the read (the read file stays open at the next line). What
-// comes in from the read file is not a change the emergency copy must keep.
+// The lines read so far, put after the text in its free space, and not yet part of it.
+struct run {
+    buftail space;
+    int used;  // bytes
+    int lines; // lines, each ended by its CR
+};
+
+void startrun(run* r) {
+    r->space = bufspace();
+    r->used = r->lines = 0;
+}
+
+// The lines of the run become the last lines of the text: 1, or -1 when they filled the area
+// ("Caution: main buffer is full" said).
+int joinrun(run* r) {
+    int ok = bufappend(r->used, r->lines);
+    startrun(r);
+    return ok;
+}
+
+// Before each line the reserve must still hold it: a line of the greatest length of a code page
+// 437 text (80 bytes and its CR), or the line itself when it is longer; one not yet seen whole
+// counts as the longest a UTF-8 text can have.
+int needfor(int keep) {
+    if (keep >= 0) return keep + 1 > bufmaxline ? keep + 1 : bufmaxline;
+    return utf8mode() ? linebytes + 1 : bufmaxline;
+}
+
+// Reads up to n lines of the read file at the end of the text, the current line being the end
+// position: lines lying whole in the file's buffer go straight from it into the free space
+// after the text, and join the text as a run; the others are read by sysgetln, once the run so
+// far has joined the text (the read may wait or report). Returns 1 when the file ended (and was
+// closed), 0 when n lines were read, -1 when the buffer became full, the file could not be read
+// or a key stopped the read (the read file stays open at the next line). No line taken from the
+// file is ever lost: before each line the buffer must be able to take it, else the reading
+// stops there. What comes in from the read file is not a change the emergency copy must keep.
 int readlines(long n) {
     int edited = bufedited();
     readstart(rdhandle);
     int result = 0;
+    run r;
+    startrun(&r);
     for (long i = 0; i < n; ++i) {
-        if (bufcanforce() == -1) {
+        const byte* line = nullptr;
+        int len = syspeekln(rdhandle, &line, 0);
+        if (len < 0) {
+            joinrun(&r);
+            len = syspeekln(rdhandle, &line, 1);
+        }
+        int keep = len >= 0 ? keepof(line, len, len) : -1;
+        int need = needfor(keep);
+        if (r.lines >= r.space.lines || r.used + need > r.space.room) {
+            joinrun(&r);
+            if (bufcanforcelen(need) == -1) {
+                result = -1;
+                break;
+            }
+        }
+        byte* at = r.space.at + r.used;
+        if (len >= 0) {
+            std::memcpy(at, line, static_cast<std::size_t>(keep));
+            systakeln(rdhandle);
+            if (keep < len) ++cut;
+        } else {
+            keep = takeline(rdhandle, at);
+            if (keep == sysend) {
+                closeread();
+                result = 1;
+                break;
+            }
+            if (keep < 0) {
+                result = -1;
+                break;
+            }
+        }
+        at[keep] = CR;
+        r.used += keep + 1;
+        ++r.lines;
+        if (r.used >= r.space.below) { // the line that fills the area is the last one taken
             result = -1;
             break;
         }
-        int len = takeline(rdhandle);
-        if (len == sysend) {
-            closeread();
-            result = 1;
-            break;
-        }
-        if (len < 0 || bufinsertforced(linebuf, len) == -1) {
-            result = -1;
-            break;
-        }
-        if (bufdn() == -1) break;
     }
+    if (joinrun(&r) == -1) result = -1;
     readend();
     bufkeepedited(edited);
     return result;
@@ -182,9 +273,16 @@ mode cmdrest(const byte*) {
         return mode::stay;
     }
     showrdname(rdname);
-    if (bufchanged() == 0 || !keepchanged()) clearall();
+    // Where line 1 is: lines read come after it, so it stays there.
+    bool attop = curline == 1;
+    bufpos top = bufwhere();
+    if (bufchanged() == 0 || !keepchanged()) {
+        clearall();
+        attop = true;
+        top = bufwhere();
+    }
     readlines(0x7fffffffL);
-    showfromtop();
+    showfromtop(attop ? &top : nullptr);
     return mode::stay;
 }
 
@@ -196,9 +294,11 @@ mode cmdread(const byte* line) {
     showrdname(rdname);
     std::int16_t n;
     if (argn(line, &n) == -1 || n < 1) return mode::stay;
+    bool attop = curline == 1;
+    bufpos top = bufwhere();
     if (bufseek(32000) == -1) return mode::stay;
     readlines(n);
-    showfromtop();
+    showfromtop(attop ? &top : nullptr);
     return mode::stay;
 }
 
@@ -212,7 +312,7 @@ mode cmdappend(const byte* line) {
     }
     readstart(h);
     for (;;) {
-        int len = takeline(h);
+        int len = takeline(h, linebuf);
         if (len < 0 || bufinsert(linebuf, len) == -1 || bufdn() == -1) break;
     }
     readend();
