@@ -1,6 +1,9 @@
 // The process: options, the terminal, and the editor on the words of the command line.
+#include "common/charset.h"
+#include "files/filestate.h"
 #include "files/journal.h"
 #include "files/rescue.h"
+#include "platform/fsname.h"
 #include "platform/printer.h"
 #include "platform/terminal.h"
 #include "shell/boot.h"
@@ -17,7 +20,7 @@ namespace {
 constexpr int maxwords = 64;
 
 const char usage[] =
-    "usage: vela [--printer=DEST] [--] [FILE]\n"
+    "usage: vela [--printer=DEST] [--utf8 | --cp437] [--] [FILE]\n"
     "       vela --recover [FILE]\n"
     "       vela -h | --help | -V | --version\n"
     "\n"
@@ -26,9 +29,10 @@ const char usage[] =
     "Modes: command mode comes first (a prompt on the bottom row); F2 goes to edit mode\n"
     "(typing overtypes), F4 to insert mode (typing inserts, Enter opens a line), F1 or Esc\n"
     "back to command mode. In command mode, help lists the command words and dos leaves;\n"
-    "update writes the text back to the file it was read from. At the prompt Up and Down\n"
-    "bring back the earlier command lines, newest first, and a line longer than the row\n"
-    "scrolls sideways.\n"
+    "update writes the text back to the file it was read from; utf8 and cp437 take the\n"
+    "text as UTF-8 or as code page 437 (its bytes stay as they are). At the prompt Up and\n"
+    "Down bring back the earlier command lines, newest first, and a line longer than the\n"
+    "row scrolls sideways.\n"
     "\n"
     "Keys in edit and insert mode:\n"
     "  arrows       move                Ctrl-Left/Right  start/end of line\n"
@@ -48,6 +52,10 @@ const char usage[] =
     "                  the default is the print spooler (lp -s, or lpr)\n"
     "  --recover       take the text from FILE's journal of unsaved changes (left by an\n"
     "                  editor that was killed) instead of from FILE\n"
+    "  --utf8          take every text of the session as UTF-8 ...\n"
+    "  --cp437         ... or as code page 437; without either, a file's first bytes tell\n"
+    "                  (UTF-8 when all its bytes from 80h up form UTF-8), and a text of\n"
+    "                  ASCII only, or none, follows the locale\n"
     "  -h, --help      this text\n"
     "  -V, --version   the version\n"
     "\n"
@@ -106,6 +114,7 @@ int main(int argc, char** argv) {
     const char* printer = nullptr;
     bool options = true;
     bool recover = false;
+    int held = 0; // the character set the options hold: 1 UTF-8, 2 code page 437
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         if (options && std::strcmp(a, "--") == 0) {
@@ -120,6 +129,8 @@ int main(int argc, char** argv) {
             recover = true;
         } else if (options && std::strncmp(a, "--printer=", 10) == 0) {
             printer = a + 10;
+        } else if (options && (std::strcmp(a, "--utf8") == 0 || std::strcmp(a, "--cp437") == 0)) {
+            held = a[2] == 'u' ? 1 : 2;
         } else if (options && a[0] == '-' && a[1] == '-') {
             std::fprintf(stderr, "vela: unknown option %s (try vela --help)\n", a);
             return 2;
@@ -142,6 +153,13 @@ int main(int argc, char** argv) {
         cannotopen(opened);
         return 2;
     }
+    // The locale is known once the terminal is open, before anything is read; a text that starts
+    // empty follows it.
+    vela::setlocaleutf8(vela::pcutf8() == 1);
+    if (held != 0)
+        vela::holdcharset(held == 1 ? vela::charset::utf8 : vela::charset::cp437);
+    else
+        vela::settextcharset(vela::localeutf8() ? vela::charset::utf8 : vela::charset::cp437);
     vela::rescueprepare();
     vela::pconhangup(hangup);
     vela::pconcrash(crash);
