@@ -51,6 +51,15 @@ struct openfile {
     long long marked; // the length and lines at the mark
     long long marklines;
     int peeked; // reading: where the line that syspeekln handed over ends, -1 when none
+    // Reading: the line the last sysgetln handed over, when it is given back (sysungetln) for the
+    // next read to hand over again: its first bytes, its length, where it began in the file.
+    long long linefrom; // where the last sysgetln began
+    int linelimit;      // and the limit it was given
+    bool back;
+    int backlen;    // its length, as sysgetln gave it
+    int backstored; // its bytes kept
+    long long backat;
+    byte backbuf[linebytes];
     byte buf[iosize];
 };
 
@@ -101,6 +110,9 @@ int take(int fd, bool writing) {
         of.head = of.tail = 0;
         of.pos = of.lines = of.marked = of.marklines = 0;
         of.peeked = -1;
+        of.back = false;
+        of.linefrom = 0;
+        of.linelimit = 0;
         return i + 1;
     }
     close(fd);
@@ -467,6 +479,7 @@ int sysseek(int handle, long long offset) {
     if (!of || of->writing || !of->regular || lseek(of->fd, offset, SEEK_SET) != offset) return -1;
     of->head = of->tail = 0;
     of->peeked = -1;
+    of->back = false;
     of->pos = offset;
     of->ended = of->failed = of->stop = false;
     return 1;
@@ -513,6 +526,16 @@ int sysgetln(int handle, byte* dest, int limit) {
     openfile* of = lookup(handle);
     if (!of || of->writing) return sysend;
     of->peeked = -1;
+    if (of->back) { // the line given back comes first
+        of->back = false;
+        int n = of->backstored < limit ? of->backstored : limit;
+        std::memcpy(dest, of->backbuf, static_cast<std::size_t>(n));
+        of->linefrom = of->backat;
+        of->linelimit = of->backstored;
+        return of->backlen;
+    }
+    of->linefrom = systell(handle);
+    of->linelimit = limit;
     // A stop comes after what was read before it (a line begun when syspeekln filled the buffer
     // further), as when sysgetln itself met it.
     if (of->stop && of->head == of->tail) {
@@ -570,9 +593,21 @@ int sysputln(int handle, const byte* text, int len) {
     return sysputch(CR, handle);
 }
 
+void sysungetln(int handle, const byte* text, int len) {
+    openfile* of = lookup(handle);
+    if (!of || of->writing || of->back || len < 0) return;
+    int stored = len < of->linelimit ? len : of->linelimit;
+    if (stored > linebytes) stored = linebytes;
+    std::memcpy(of->backbuf, text, static_cast<std::size_t>(stored));
+    of->backstored = stored;
+    of->backlen = len;
+    of->backat = of->linefrom;
+    of->back = true;
+}
+
 int syspeekln(int handle, const byte** text, int more) {
     openfile* of = lookup(handle);
-    if (!of || of->writing || of->stop) return -1;
+    if (!of || of->writing || of->stop || of->back) return -1;
     int start, len, next;
     bool whole = wholeline(of, &start, &len, &next);
     if (!whole && more == 1 && of->tail - of->head < iosize && fill(of) == 1)
@@ -701,6 +736,7 @@ int syssamename(const byte* a, const byte* b) {
 int sysmoreleft(int handle) {
     openfile* of = lookup(handle);
     if (!of || of->writing) return 0;
+    if (of->back) return 1;
     if (of->head < of->tail || of->stop) return 1;
     if (of->ended) return 0;
     if (!of->regular) return 1;
@@ -711,6 +747,7 @@ int sysmoreleft(int handle) {
 long long systell(int handle) {
     openfile* of = lookup(handle);
     if (!of) return -1;
+    if (!of->writing && of->back) return of->backat;
     return of->writing ? of->pos + of->tail : of->pos - (of->tail - of->head);
 }
 

@@ -73,6 +73,10 @@ int sysputlines(int handle, const byte* text, int n, int* done);
 // buffer, or one whose bytes are not back to back (a DOS file's LF inside it); sysgetln reads it.
 int syspeekln(int handle, const byte** text, int more);
 void systakeln(int handle);
+// Gives back the line the last sysgetln on the file handed over (text its bytes, len what it
+// returned, read with a limit of at most linebytes): the next sysgetln hands it over again, and
+// until then the file counts as read up to the line's start.
+void sysungetln(int handle, const byte* text, int len);
 // The first bytes of a read file, to tell its character set by: up to as many as the text area
 // holds, from where the file is read, of a regular file (read apart from its buffer, into an area
 // of the layer's own), or what a first read of a pipe or a device brings (kept in its buffer for

@@ -34,7 +34,8 @@ struct cutfile {
 cutfile cuts[maxcut];
 long unplaced; // lines cut from files that found no free entry
 
-bool held; // the options hold the character set
+bool held;       // the options hold the character set
+charset heldset; // and which
 
 cutfile* cutentry(const fileid& id) {
     for (cutfile& c : cuts)
@@ -92,11 +93,13 @@ int takefn(const byte* name, byte* dest) {
 
 void holdcharset(charset set) {
     held = true;
+    heldset = set;
     settextcharset(set);
 }
 
-bool charsetheld() {
-    return held;
+int charsetheld(charset* set) {
+    if (held) *set = heldset;
+    return held ? 1 : 0;
 }
 
 void filestateboot() {

@@ -51,23 +51,26 @@ int keepof(const byte* p, int stored, int full) {
     return chindex(p, stored < linebytes ? stored : linebytes, linemax);
 }
 
-// The next line of the file into dest, cut to 80 characters; sysend at the end of the file,
-// sysfailed when it cannot be read ("disk read failed" shown), sysstopped when a key stopped the
-// read ("read stopped" shown).
-int takeline(int handle, byte* dest) {
+// The next line of the file into dest: what sysgetln gives (the line's full length, or sysend,
+// sysfailed, sysstopped), and the bytes kept of the line, its first 80 characters, in *keep. A
+// stop is noted, for "read stopped".
+int getline(int handle, byte* dest, int* keep) {
     int len = sysgetln(handle, dest, readlimit());
     if (len == sysstopped) stopped = true;
-    if (len < 0) return len;
-    int keep = keepof(dest, len < readlimit() ? len : readlimit(), len);
-    if (keep < len) ++cut;
-    return keep;
+    if (len >= 0) *keep = keepof(dest, len < readlimit() ? len : readlimit(), len);
+    return len;
 }
 
 // A file read from its start into an empty text tells the text's character set by its first
 // bytes, unless the options hold it: UTF-8 when every byte from 80h up is part of a valid UTF-8
 // sequence, code page 437 when one is not, and the locale's when there is none.
 void decideset(int handle) {
-    if (lastline != 0 || systell(handle) != 0 || charsetheld()) return;
+    if (lastline != 0 || systell(handle) != 0) return;
+    charset held;
+    if (charsetheld(&held) == 1) {
+        settextcharset(held);
+        return;
+    }
     const byte* first = nullptr;
     int n = syslookahead(handle, &first);
     detected d = n > 0 ? detectcharset(first, n) : detected::ascii;
@@ -136,11 +139,18 @@ int joinrun(run* r) {
 }
 
 // Before each line the reserve must still hold it: a line of the greatest length of a code page
-// 437 text (80 bytes and its CR), or the line itself when it is longer; one not yet seen whole
-// counts as the longest a UTF-8 text can have.
-int needfor(int keep) {
-    if (keep >= 0) return keep + 1 > bufmaxline ? keep + 1 : bufmaxline;
-    return utf8mode() ? linebytes + 1 : bufmaxline;
+// 437 text (80 bytes and its CR), or the line itself when it is longer (80 characters of a UTF-8
+// text). True when the run has room for a line of keep bytes.
+bool roomfor(const run& r, int keep) {
+    int need = keep + 1 > bufmaxline ? keep + 1 : bufmaxline;
+    return r.lines < r.space.lines && r.used + need <= r.space.room;
+}
+
+// The run has no room for a line of keep bytes: it joins the text, and the line buffer says that
+// it is full. False then (true only when the text could take the line after all).
+bool nomore(run* r, int keep) {
+    joinrun(r);
+    return bufcanforcelen(keep + 1 > bufmaxline ? keep + 1 : bufmaxline) == -1;
 }
 
 // Reads up to n lines of the read file at the end of the text, the current line being the end
@@ -149,8 +159,9 @@ int needfor(int keep) {
 // far has joined the text (the read may wait or report). Returns 1 when the file ended (and was
 // closed), 0 when n lines were read, -1 when the buffer became full, the file could not be read
 // or a key stopped the read (the read file stays open at the next line). No line taken from the
-// file is ever lost: before each line the buffer must be able to take it, else the reading
-// stops there. What comes in from the read file is not a change the emergency copy must keep.
+// file is ever lost: a line the buffer cannot take is left to the file (given back when it had
+// to be read to be measured), and the reading stops there. What comes in from the read file is
+// not a change the emergency copy must keep.
 int readlines(long n) {
     int edited = bufedited();
     readstart(rdhandle);
@@ -164,32 +175,47 @@ int readlines(long n) {
             joinrun(&r);
             len = syspeekln(rdhandle, &line, 1);
         }
-        int keep = len >= 0 ? keepof(line, len, len) : -1;
-        int need = needfor(keep);
-        if (r.lines >= r.space.lines || r.used + need > r.space.room) {
-            joinrun(&r);
-            if (bufcanforcelen(need) == -1) {
+        byte* at = r.space.at + r.used;
+        int keep = 0;
+        if (len >= 0) {
+            keep = keepof(line, len, len);
+            if (!roomfor(r, keep) && nomore(&r, keep)) {
                 result = -1;
                 break;
             }
-        }
-        byte* at = r.space.at + r.used;
-        if (len >= 0) {
+            at = r.space.at + r.used;
             std::memcpy(at, line, static_cast<std::size_t>(keep));
             systakeln(rdhandle);
-            if (keep < len) ++cut;
         } else {
-            keep = takeline(rdhandle, at);
-            if (keep == sysend) {
+            // Not seen whole: read by sysgetln, straight into the free space when that has room
+            // for the longest line there can be, else into the scratch line to be measured first.
+            if (!roomfor(r, linemax) && nomore(&r, linemax)) {
+                result = -1;
+                break;
+            }
+            at = r.space.at + r.used;
+            bool direct = r.space.room - r.used > readlimit();
+            len = getline(rdhandle, direct ? at : linebuf, &keep);
+            if (len == sysend) {
                 closeread();
                 result = 1;
                 break;
             }
-            if (keep < 0) {
+            if (len < 0) {
                 result = -1;
                 break;
             }
+            if (!direct && !roomfor(r, keep)) {
+                sysungetln(rdhandle, linebuf, len);
+                if (nomore(&r, keep)) {
+                    result = -1;
+                    break;
+                }
+                continue; // taken after all (cannot be: the text has no more room than the run)
+            }
+            if (!direct) std::memcpy(at, linebuf, static_cast<std::size_t>(keep));
         }
+        if (keep < len) ++cut;
         at[keep] = CR;
         r.used += keep + 1;
         ++r.lines;
@@ -312,8 +338,11 @@ mode cmdappend(const byte* line) {
     }
     readstart(h);
     for (;;) {
-        int len = takeline(h, linebuf);
-        if (len < 0 || bufinsert(linebuf, len) == -1 || bufdn() == -1) break;
+        int keep = 0;
+        int len = getline(h, linebuf, &keep);
+        if (len < 0) break;
+        if (keep < len) ++cut;
+        if (bufinsert(linebuf, keep) == -1 || bufdn() == -1) break;
     }
     readend();
     sysclose(h);
