@@ -41,24 +41,25 @@ def parse_size(text):
 
 def size_name(size):
     for unit, n in (("GB", 10**9), ("MB", 10**6), ("KB", 10**3)):
-        if size >= n and size % n == 0:
-            return f"{size // n} {unit}"
+        if size >= n:
+            return f"{size / n:g} {unit}"
     return f"{size:,} bytes"
 
 
 def make_file(path, size, block_lines):
-    """Writes a file of at least size bytes and about that many: the block of lines again and
-    again, each copy led by a line that numbers it, so that no two copies are alike. Returns
-    the file's size."""
+    """Writes a file of exactly size bytes of LF lines: the block of lines again and again, each
+    copy led by a line that numbers it, so that no two copies are alike; the last line is cut to
+    fit. Returns the size."""
     block = "".join(line + "\n" for line in block_lines).encode("ascii")
     total = 0
     with open(path, "wb") as f:
         n = 0
         while total < size:
-            head = f"block {n:08d} of the pass".encode("ascii") + b"\n"
-            f.write(head)
-            f.write(block)
-            total += len(head) + len(block)
+            data = f"block {n:08d} of the pass".encode("ascii") + b"\n" + block
+            if total + len(data) >= size:
+                data = data[:size - total - 1] + b"\n"
+            f.write(data)
+            total += len(data)
             n += 1
     return total
 

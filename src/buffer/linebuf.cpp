@@ -319,7 +319,7 @@ int bufappend(int bytes, int n) {
 int bufremoverun(const bufrun& run) {
     if (run.text != area + bufp || run.after.line - theline != run.lines ||
         run.after.p - bufp != run.bytes || run.after.p > buffree) {
-        syserr("bufremoverun: not the run at the current line");
+        syserr("bufremoverun: run moved");
         stopmacro();
         return -1;
     }

@@ -2,6 +2,7 @@
 #include "fuzzcheck.h"
 
 #include "buffer/linebuf.h"
+#include "common/charset.h"
 #include "platform/screen.h"
 
 #include <cstdarg>
@@ -127,7 +128,17 @@ void checkbuffer(bool whole) {
             ++len;
             continue;
         }
-        if (len > 80) fail("line buffer: line %d holds %d bytes (at most 80)", line, len);
+        // At most 80 characters, a valid UTF-8 sequence counted as one (a UTF-8 text's lines
+        // are taken as code page 437 after the word cp437, and keep their bytes).
+        int chars = 0;
+        for (int i = p - len; i < p; ++chars) {
+            char32_t u;
+            int n = utf8seq(v.area + i, p - i, &u);
+            i += n > 0 ? n : 1;
+        }
+        if (chars > 80 || len > linebytes)
+            fail("line buffer: line %d holds %d characters, %d bytes (at most 80)", line, chars,
+                 len);
         ++crs;
         ++line;
         len = 0;
