@@ -9,6 +9,10 @@ baseline run (the same start-up, preparation and quit without the keys) of the s
 divided by the number of keys. Rounds are repeated and shuffled; tables show the median, the
 minimum and the maximum, with each peer's ratio against vela.
 
+The journal scenario runs vela and vim under strace instead, typing one key every 50 ms for a
+minute, and counts what they write to disk for the text's safety (vela's journal, vim's swap
+file) and their fsyncs; it needs strace, and is left out without it.
+
 Standard library only. Run it through bench/run, or directly:
 
     python3 bench/termbench.py --vela build-bench/vela [--runs N] [--quick] ...
@@ -22,6 +26,7 @@ import hashlib
 import json
 import os
 import random
+import re
 import select
 import shutil
 import signal
@@ -31,6 +36,7 @@ import subprocess
 import sys
 import tempfile
 import termios
+import textwrap
 import time
 
 import passbench
@@ -154,7 +160,7 @@ def terminal_keys():
         curses.setupterm(TERM, slave)
         keys = {}
         for name, cap in (("down", "kcud1"), ("up", "kcuu1"), ("f1", "kf1"), ("f2", "kf2"),
-                          ("f4", "kf4")):
+                          ("f4", "kf4"), ("del", "kdch1")):
             value = curses.tigetstr(cap)
             if not value:
                 raise SystemExit(f"termbench: {TERM} has no {cap}")
@@ -174,6 +180,23 @@ def typed_text(n):
     return (TYPED * (n // len(TYPED) + 1))[:n]
 
 
+def paragraph(n):
+    """n keys of TYPED as a person types a paragraph: Enter (CR) in place of the first blank
+    after 36 characters of a line, so that a line with the 32 characters it was typed into stays
+    within 79 columns."""
+    out, col = bytearray(), 0
+    for c in typed_text(2 * n):
+        if len(out) == n:
+            break
+        if c == 32 and col >= 36:
+            out.append(13)
+            col = 0
+        else:
+            out.append(c)
+            col += 1
+    return bytes(out)
+
+
 # ---------------------------------------------------------------------------------------------
 # Scenarios
 
@@ -183,9 +206,12 @@ class Plan:
     quit sequence. With want, a key's screen is settled only once its output holds want (an
     editor that sleeps before it has drawn everything would otherwise look settled)."""
 
-    def __init__(self, start, prelude, keys, quit, want=None):
+    def __init__(self, start, prelude, keys, quit, want=None, warmup=None):
         self.start, self.prelude, self.keys, self.quit = start, prelude, keys, quit
         self.want = want
+        # For the timed keys: the key that makes the first change, sent before them; the
+        # editor then idles for JOURNAL_IDLE, and again after them.
+        self.warmup = warmup
 
     def base_key(self, editor):
         return (editor, self.start, self.prelude, self.quit)
@@ -204,9 +230,16 @@ CHANGE = (b"the", b"THE")
 
 
 class Scenario:
-    def __init__(self, name, title, per_key, editors=EDITORS, pacings=None):
+    def __init__(self, name, title, per_key, editors=EDITORS, pacings=None, variants=None):
         self.name, self.title, self.per_key, self.editors = name, title, per_key, editors
         self.pacings = pacings  # the pacings that make sense for it (None: all)
+        self.variants = variants  # the files it runs on (None: all)
+
+    def pacings_of(self, chosen):
+        """The pacings it runs with, of those chosen; a timed scenario has only its own."""
+        if self.pacings == ("timed",):
+            return ["timed"]
+        return [p for p in chosen if not self.pacings or p in self.pacings]
 
 
 SCENARIOS = {
@@ -216,6 +249,8 @@ SCENARIOS = {
     # vela keeps a line within 79 columns and drops the keys that do not fit.
     "type": Scenario("type", "typing {t} characters at the start of line 1, in insert mode",
                      True),
+    # Each Del is a step of vela's undo history: the cost of recording it shows here.
+    "del": Scenario("del", "{n} Del presses from line 1, in edit mode", True, ("vela",)),
     "change": Scenario("change", "change 1 32000: 'the' to 'THE' over the whole file", False,
                        ("vela",)),
     "search": Scenario("search", "search 1 32000: list the lines with 'the'", False, ("vela",)),
@@ -234,7 +269,16 @@ SCENARIOS = {
     "delete-nochange": Scenario("delete-nochange", "Enter on a 'delete' that deletes nothing "
                                 "(no range, no marks), to the settled next prompt", False,
                                 ("vela",), pacings=("paced",)),
+    # What keeps the text safe on disk: vela's journal, vim's swap file (nano and mg keep none
+    # while the user types).
+    "journal": Scenario("journal", "a paragraph typed at the start of line 1 in insert mode, "
+                        "{j} keys at one every 50 ms: the bytes written to the journal (vim: "
+                        "its swap file) and the fsyncs, per minute", False, ("vela", "vim"),
+                        pacings=("timed",), variants=("lf",)),
 }
+
+JOURNAL_INTERVAL = 0.050  # s between two keys of the journal scenario
+JOURNAL_IDLE = 5.0  # s without a key before and after them: past vela's 2 s and vim's 4 s
 
 PASTE_LINES = 1000
 
@@ -246,7 +290,7 @@ def pasted(lines):
 
 
 
-def plan_for(scenario, editor, k, files, variant, nkeys, ntyped, paste=b""):
+def plan_for(scenario, editor, k, files, variant, nkeys, ntyped, paste=b"", njournal=1200):
     """The Plan of editor in scenario; None where the scenario is not the editor's."""
     main, big, empty = files[variant], files["big-" + variant], files["empty"]
     downs = [k["down"]] * nkeys
@@ -261,6 +305,8 @@ def plan_for(scenario, editor, k, files, variant, nkeys, ntyped, paste=b""):
     if scenario == "up":
         pre = (k["f2"] if editor == "vela" else b"") + b"".join(downs)
         return Plan(main, pre, [k["up"]] * nkeys, edit_quit)
+    if scenario == "del":
+        return Plan(main, k["f2"], [k["del"]] * nkeys, edit_quit)
     if scenario == "type":
         pre = {"vela": k["f4"], "vim": b"i"}.get(editor, b"")
         quit = {"vim": b"\x1b" + QUIT["vim"]}.get(editor, edit_quit)
@@ -286,6 +332,10 @@ def plan_for(scenario, editor, k, files, variant, nkeys, ntyped, paste=b""):
     if scenario in ("delete", "delete-nochange"):
         pre = b"delete 1 1" if scenario == "delete" else b"delete"
         return Plan(main, pre, [b"\r"], b"\x18" + QUIT["vela"], want=b">")
+    if scenario == "journal":
+        pre = {"vela": k["f4"], "vim": b"i"}[editor]
+        quit = {"vim": b"\x1b" + QUIT["vim"]}.get(editor, edit_quit)
+        return Plan(main, pre, [bytes([c]) for c in paragraph(njournal)], quit, warmup=b" ")
     raise ValueError(scenario)
 
 
@@ -409,6 +459,14 @@ class Session:
                 return self.last if got else None
             self._wait(0.001)
 
+    def idle_until(self, when):
+        """Drains the output until the time `when` (perf_counter)."""
+        while True:
+            left = when - time.perf_counter()
+            if left <= 0:
+                return
+            self._wait(left)
+
     # Input ------------------------------------------------------------------------------
     def send(self, data):
         """Writes data, in pieces when the pty takes no more, draining the output meanwhile."""
@@ -463,6 +521,55 @@ class Session:
                 pass
 
 
+# ---------------------------------------------------------------------------------------------
+# The journal scenario: keys at a steady pace, and what reaches the disk
+
+TRACE_FILE = ".termbench-trace"
+TRACED = "write,pwrite64,writev,pwritev,pwritev2,fsync,fdatasync,sync_file_range"
+# A line of strace -f -ttt -y: the process, the time, the call, its descriptor and the file
+# behind it, and the result.
+TRACE_LINE = re.compile(r"^(?:\d+\s+)?(\d+\.\d+)\s+(\w+)\((\d+)<([^>]*)>.*\)\s+=\s+(-?\d+)")
+
+
+def traced(argv, path):
+    """argv run under strace, which writes each write and sync of the editor (and of its
+    children) to path with its time and the file of its descriptor."""
+    return [shutil.which("strace") or "strace", "-f", "-qq", "-ttt", "-y", "-s", "1",
+            "-e", "trace=" + TRACED, "-o", path] + argv
+
+
+def disk_writes(trace, where, start, end):
+    """From an strace text: the bytes written to files under the directory where, and the
+    number of syncs (fsync, fdatasync, sync_file_range) of any file, from start up to end
+    (seconds since the epoch)."""
+    nbytes = syncs = 0
+    for line in trace.splitlines():
+        m = TRACE_LINE.match(line)
+        if not m or not start <= float(m.group(1)) < end:
+            continue
+        call, path, result = m.group(2), m.group(4), int(m.group(5))
+        if call in ("fsync", "fdatasync", "sync_file_range"):
+            syncs += 1
+        elif path.startswith(where + "/") and result > 0:
+            nbytes += result
+    return nbytes, syncs
+
+
+def type_timed(s, plan):
+    """The first change, an idle wait, the keys one every JOURNAL_INTERVAL, an idle wait.
+    Returns the times (since the epoch) of the first change, of the first key and of the end of
+    the last wait."""
+    first = time.time()
+    s.send(plan.warmup)
+    s.idle_until(time.perf_counter() + JOURNAL_IDLE)
+    mark, start = time.time(), time.perf_counter()
+    for i, key in enumerate(plan.keys):
+        s.idle_until(start + i * JOURNAL_INTERVAL)
+        s.send(key)
+    s.idle_until(time.perf_counter() + JOURNAL_IDLE)
+    return first, mark, time.time()
+
+
 def select_(r, w, x, timeout):
     while True:
         try:
@@ -473,9 +580,12 @@ def select_(r, w, x, timeout):
 
 def run_once(argv, plan, pacing, prompts, cwd, env, quiet):
     """One run of one editor: start-up, preparation, the keys, quit. Returns the figures."""
-    for name in os.listdir(cwd):  # stale swap files of a run that was stopped
-        if name.endswith(".swp"):
+    for name in os.listdir(cwd):  # stale swap files and journals of a run that was stopped
+        if name.endswith(".swp") or ".vela-journal" in name or name == TRACE_FILE:
             os.unlink(os.path.join(cwd, name))
+    trace = os.path.join(cwd, TRACE_FILE)
+    if pacing == "timed":
+        argv = traced(argv, trace)
     s = Session(argv, env, quiet)
     rec = {}
     try:
@@ -495,6 +605,9 @@ def run_once(argv, plan, pacing, prompts, cwd, env, quiet):
                     done = s.settle(since=count, want=plan.want)
                     if done is not None:
                         active += done - sent
+            elif pacing == "timed":
+                window = type_timed(s, plan)
+                active = window[2] - window[1]
             else:
                 count, sent = len(s.out), time.perf_counter()
                 s.send(b"".join(plan.keys))
@@ -517,6 +630,12 @@ def run_once(argv, plan, pacing, prompts, cwd, env, quiet):
         rec["exit"] = os.waitstatus_to_exitcode(s.status)
         if rec["exit"] != 0:
             rec["error"] = f"exit status {rec['exit']}"
+        if pacing == "timed":  # the trace is whole once strace has ended with the editor
+            with open(trace, errors="replace") as f:
+                text = f.read()
+            where = os.path.realpath(cwd)
+            rec["first_bytes"], rec["first_fsyncs"] = disk_writes(text, where, *window[:2])
+            rec["disk_bytes"], rec["fsyncs"] = disk_writes(text, where, *window[1:])
         return rec, bytes(s.out)
     except BaseException:
         s.kill()
@@ -541,6 +660,13 @@ def run_figures(scenario, rec, base, nkeys):
         return {"startup_bytes": rec["startup_bytes"], "startup_ms": rec["startup_s"] * 1e3,
                 "cpu_ms": rec["cpu_s"] * 1e3, "quit_bytes": rec["quit_bytes"],
                 "peak_mb": rec["peak_kb"] / 1024 if rec.get("peak_kb") else None}
+    if scenario == "journal":
+        # Per minute of typing; in the first minute the first write counts too.
+        minute = 60.0 / (nkeys * JOURNAL_INTERVAL)
+        bytes_, syncs = rec["disk_bytes"] * minute, rec["fsyncs"] * minute
+        return {"journal_bytes": bytes_, "fsyncs": syncs,
+                "first_bytes": rec["first_bytes"] + bytes_,
+                "first_fsyncs": rec["first_fsyncs"] + syncs}
     dbytes = rec["total_bytes"] - base["total_bytes"]
     dcpu = rec["cpu_s"] - base["cpu_s"]
     peak = rec["peak_kb"] / 1024 if rec.get("peak_kb") else None
@@ -600,12 +726,38 @@ def figures(runs):
 
 BEST_PEER = "best peer"  # a target that is the best of the peers' medians in the same run
 
+
+class PeerShare:
+    """A target that is a share of one peer's median in the same run."""
+
+    def __init__(self, peer, share):
+        self.peer, self.share = peer, share
+
+    def of(self, medians):
+        v = medians.get(self.peer)
+        return None if v is None else v * self.share
+
+    def basis(self):
+        if self.share == 1:
+            return f"{self.peer}'s"
+        part = "half" if self.share == 0.5 else f"{self.share:g} ×"
+        return f"{part} of {self.peer}'s"
+
 # The figures the project reports: (label, scenario, pacing, figure, unit, target for vela).
 SUMMARY = (
     ("bytes written per Down press, paced", "down", "paced", "bytes_per_key", "", 58),
     ("CPU per key, paced", "down", "paced", "cpu_per_key_us", "µs", 84),
     ("CPU per key, Downs in one burst", "down", "burst", "cpu_per_key_us", "µs", 10.5),
     ("bytes per key, burst", "down", "burst", "bytes_per_key", "", 1),
+    # Typing and Del, where vela records its undo history (Del) or keeps the edit line (typing).
+    ("bytes written per typed key, paced", "type", "paced", "bytes_per_key", "", 15),
+    ("CPU per typed key, paced", "type", "paced", "cpu_per_key_us", "µs", 84),
+    ("CPU per typed key, in one burst", "type", "burst", "cpu_per_key_us", "µs", 10.5),
+    ("bytes per typed key, burst", "type", "burst", "bytes_per_key", "", 1),
+    ("bytes written per Del press, paced", "del", "paced", "bytes_per_key", "", 47),
+    ("CPU per Del, paced", "del", "paced", "cpu_per_key_us", "µs", 100),
+    ("CPU per Del, 1,000 in one burst", "del", "burst", "cpu_per_key_us", "µs", 10.5),
+    ("bytes per Del, burst", "del", "burst", "bytes_per_key", "", 1),
     ("start-up to settled first screen", "startup", "-", "startup_ms", "ms", 6.5),
     ("bytes written at start-up", "startup", "-", "startup_bytes", "", 1100),
     ("peak resident memory", "startup", "-", "peak_mb", "MB", 3.1),
@@ -616,6 +768,14 @@ SUMMARY = (
     ("F1 with no change, to the prompt", "f1-nochange", "paced", "time_ms", "ms", 30),
     ("prompt after 'delete 1 1'", "delete", "paced", "time_ms", "ms", 30),
     ("prompt after a delete of nothing", "delete-nochange", "paced", "time_ms", "ms", 30),
+    # A minute of typing once the journal (the swap file) is there, and the session's first
+    # minute, the first write included: vela's journal then holds the whole text, while vim's
+    # swap file leaves what did not change in the file itself.
+    ("journal bytes a minute of typing", "journal", "timed", "journal_bytes", "",
+     PeerShare("vim", 0.5)),
+    ("journal fsyncs a minute of typing", "journal", "timed", "fsyncs", "", PeerShare("vim", 1)),
+    ("journal bytes, the first minute", "journal", "timed", "first_bytes", "", None),
+    ("journal fsyncs, the first minute", "journal", "timed", "first_fsyncs", "", None),
 )
 
 
@@ -632,13 +792,17 @@ def summary(figs, editors, variant="lf"):
         vela = med.get("vela")
         ratios = {ed: med[ed] / vela for ed in med
                   if ed != "vela" and vela is not None and vela > 0 and med[ed] > 0}
+        basis = None
         if target == BEST_PEER:
             peers = [v for ed, v in med.items() if ed != "vela"]
             target = min(peers) if peers else None
+            basis = "the best peer"
+        elif isinstance(target, PeerShare):
+            target, basis = target.of(med), target.basis()
         met = None if vela is None or target is None else vela <= target
         rows.append({"label": label, "scenario": scen, "pacing": pacing, "figure": name,
                      "unit": unit, "median": med, "ratio": ratios, "target": target,
-                     "met": met})
+                     "basis": basis, "met": met})
     return rows
 
 
@@ -663,9 +827,12 @@ LABELS = {
     "cpu_ms": "CPU (ms)", "quit_bytes": "bytes at quit", "peak_mb": "peak RSS (MB)",
     "bytes_per_key": "bytes per key", "cpu_per_key_us": "CPU per key (µs)",
     "time_per_key_us": "wall per key (µs)", "bytes": "bytes", "time_ms": "wall (ms)",
+    "journal_bytes": "bytes a minute", "fsyncs": "fsyncs a minute",
+    "first_bytes": "bytes, 1st minute", "first_fsyncs": "fsyncs, 1st minute",
 }
 ORDER = ("startup_bytes", "startup_ms", "quit_bytes", "bytes_per_key", "cpu_per_key_us",
-         "time_per_key_us", "bytes", "cpu_ms", "time_ms", "peak_mb")
+         "time_per_key_us", "bytes", "cpu_ms", "time_ms", "peak_mb", "journal_bytes", "fsyncs",
+         "first_bytes", "first_fsyncs")
 
 
 def table(title, figs_by_editor, editors):
@@ -738,12 +905,13 @@ def report(runs, options, editors, big_bytes):
         sc = SCENARIOS[scen]
         eds = [ed for ed in editors if ed in sc.editors]
         for variant in options["variants"]:
-            for pacing in (["-"] if scen == "startup" else options["pacing"]):
+            for pacing in (["-"] if scen == "startup" else sc.pacings_of(options["pacing"])):
                 by_ed = {ed: figs.get((scen, variant, pacing, ed), {}) for ed in eds}
                 if not any(by_ed.values()):
                     continue
                 title = sc.title.format(n=f"{options['keys']:,}", t=options["typed"],
-                                        big=f"{big_bytes:,}", p=f"{PASTE_LINES:,}")
+                                        big=f"{big_bytes:,}", p=f"{PASTE_LINES:,}",
+                                        j=f"{options.get('journal_keys', 1200):,}")
                 how = "" if pacing == "-" else f", {pacing}"
                 runs_note = f"median of {options['runs']}"
                 if scen == "startup":
@@ -767,6 +935,89 @@ def reprint(path):
     print(text)
     if result.get("pass"):
         print("\n" + passbench.table(passbench.figures(result["pass"]), result["options"]["runs"]))
+    return 0
+
+
+# ---------------------------------------------------------------------------------------------
+# The README's table
+
+README_START = "<!-- termbench table from %s; bench/termbench.py --readme rewrites it -->"
+README_END = "<!-- end of the termbench table -->"
+README_RESULT = "bench/results/readme.json"  # the result file the README's table comes from
+
+
+def version_number(text):
+    """The version in an editor's --version line: 9.0 of "VIM - Vi IMproved 9.0 (...)"."""
+    m = re.search(r"\d[\w.]*", text or "")
+    return m.group(0) if m else "?"
+
+
+def with_unit(v, unit):
+    return fmt(v) + (f" {unit}" if unit and v is not None else "")
+
+
+def markdown(result, source):
+    """The README's table of a result file: for each summary figure that the run measured, the
+    editors' medians (a peer's ratio to vela in brackets), vela's target, and "missed" where
+    vela's median is above it. source is the result file's path, named above the table."""
+    opts = result["options"]
+    editors = list(result["editors"])
+    peers = [ed for ed in editors if ed != "vela"]
+    columns = peers + (["vela"] if "vela" in editors else [])
+    rows = [r for r in summary(figures(result["runs"]), editors) if r["median"]]
+    names = ", ".join(f"{ed} {version_number(result['editors'][ed])}" for ed in peers)
+    rounds = f"{opts['runs']} round{'s' if opts['runs'] != 1 else ''}"
+    quick = " (a --quick run)" if opts.get("quick") else ""
+    build = f" (its binary's SHA-256 begins {result['vela_sha256'][:12]})" \
+        if result.get("vela_sha256") else ""
+    caption = (f"The run of {result['when'].replace('T', ' ')}{quick}, `{source}`: {rounds}, "
+               f"medians, the {LF_NAME} file, {opts['keys']:,} Downs; vela"
+               f" {version_number(result['editors'].get('vela'))}{build}, {names}; a peer's "
+               "ratio to vela in brackets.")
+    lines = [
+        textwrap.fill(caption, 100, break_on_hyphens=False),
+        "",
+        "| Figure | " + " | ".join(columns) + " | vela's target |",
+        "|---" * (len(columns) + 2) + "|",
+    ]
+    for row in rows:
+        cells = [row["label"]]
+        for ed in columns:
+            cell = with_unit(row["median"].get(ed), row["unit"])
+            if ed in row["ratio"]:
+                cell += f" (×{fmt(row['ratio'][ed])})"
+            cells.append(cell)
+        target = "-"
+        if row["target"] is not None:
+            target = "≤ " + with_unit(row["target"], row["unit"])
+            target += f" ({row['basis']})" if row.get("basis") else ""
+        if row["met"] is False:
+            target += ", missed"
+        cells.append(target)
+        lines.append("| " + " | ".join(cells) + " |")
+    return "\n".join(lines)
+
+
+def rewrite_readme(readme, result_path, root):
+    """Puts the table of the result file between the README's markers. The result file is
+    copied to README_RESULT first, so that the table and the file it comes from are
+    committed together."""
+    with open(result_path) as f:
+        result = json.load(f)
+    kept = os.path.join(root, README_RESULT)
+    if os.path.abspath(result_path) != os.path.abspath(kept):
+        os.makedirs(os.path.dirname(kept), exist_ok=True)
+        shutil.copyfile(result_path, kept)
+    with open(readme) as f:
+        text = f.read()
+    start = re.search(re.escape(README_START).replace("%s", ".*?"), text)
+    end = text.find(README_END)
+    if not start or end < start.end():
+        raise SystemExit(f"termbench: {readme} has no table markers ({README_END!r} and the "
+                         "line before the table)")
+    table = README_START % README_RESULT + "\n" + markdown(result, README_RESULT) + "\n"
+    with open(readme, "w") as f:
+        f.write(text[:start.start()] + table + text[end:])
     return 0
 
 
@@ -809,6 +1060,9 @@ def parse_args(argv):
     p.add_argument("--pacing", default="paced,burst", help="paced,burst")
     p.add_argument("--keys", type=int, help="Down and Up presses (default 1000)")
     p.add_argument("--typed", type=int, help="typed characters (default 200)")
+    p.add_argument("--journal-keys", type=int,
+                   help="keys of the journal scenario, one every 50 ms (default 1200: a minute; "
+                   "400 with --quick)")
     p.add_argument("--quiet-ms", type=float, default=15.0,
                    help="quiet time that counts as settled (default 15)")
     p.add_argument("--seed", type=int, default=1, help="seed of the text and the run order")
@@ -816,6 +1070,11 @@ def parse_args(argv):
     p.add_argument("--dump", help="directory to write each run's terminal output to")
     p.add_argument("--keep", action="store_true", help="keep the working directory")
     p.add_argument("--report", metavar="JSON", help="print the tables of a result file again")
+    p.add_argument("--markdown", metavar="JSON",
+                   help="print the README's table (Markdown) of a result file")
+    p.add_argument("--readme", metavar="JSON",
+                   help="copy a result file to " + README_RESULT + " and rewrite the table of "
+                   "README.md from it, between its markers")
     p.add_argument("--missing", action="store_true",
                    help="print the peers of --editors that are not installed, and stop "
                    "(bench/run installs those)")
@@ -825,6 +1084,7 @@ def parse_args(argv):
     a.runs = a.runs or (1 if a.quick else 5)
     a.keys = a.keys or (100 if a.quick else 1000)
     a.typed = a.typed or (50 if a.quick else 200)
+    a.journal_keys = a.journal_keys or (400 if a.quick else 1200)
     a.variants = (a.variants or ("lf" if a.quick else "lf,crlf")).split(",")
     a.scenarios = [s for s in a.scenarios.split(",") if s]
     a.editors = [e for e in a.editors.split(",") if e]
@@ -862,10 +1122,16 @@ def main(argv=None):
     a = parse_args(sys.argv[1:] if argv is None else argv)
     if a.report:
         return reprint(a.report)
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    if a.markdown:
+        with open(a.markdown) as f:
+            print(markdown(json.load(f), os.path.relpath(os.path.abspath(a.markdown), root)))
+        return 0
+    if a.readme:
+        return rewrite_readme(os.path.join(root, "README.md"), a.readme, root)
     if a.missing:
         print(" ".join(missing(a.editors)))
         return 0
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     vela = os.path.abspath(a.vela)
     editors = []
     for ed in a.editors:
@@ -876,6 +1142,10 @@ def main(argv=None):
                   "; it is left out", file=sys.stderr)
     if not editors:
         raise SystemExit("termbench: no editor to run")
+    if "journal" in a.scenarios and not shutil.which("strace"):
+        print("termbench: the journal scenario needs strace (apt-get install strace); it is "
+              "left out", file=sys.stderr)
+        a.scenarios.remove("journal")
     keys = terminal_keys()
     work = tempfile.mkdtemp(prefix="tb")
     about = versions(editors, vela)
@@ -907,9 +1177,11 @@ def main(argv=None):
         if scen not in SCENARIOS:
             continue
         for variant in a.variants:
+            if SCENARIOS[scen].variants and variant not in SCENARIOS[scen].variants:
+                continue
             for ed in editors:
                 plan = plan_for(scen, ed, keys, files, variant, a.keys, a.typed,
-                                pasted(lines[:PASTE_LINES]))
+                                pasted(lines[:PASTE_LINES]), a.journal_keys)
                 if plan is None:
                     continue
                 bkey = plan.base_key(ed)
@@ -926,9 +1198,7 @@ def main(argv=None):
                             j["scenario"] = "startup"
                 if scen == "startup":
                     continue
-                for pacing in a.pacing:
-                    if SCENARIOS[scen].pacings and pacing not in SCENARIOS[scen].pacings:
-                        continue
+                for pacing in SCENARIOS[scen].pacings_of(a.pacing):
                     jobs.append({"role": "keys", "base": bid, "editor": ed, "variant": variant,
                                  "scenario": scen, "pacing": pacing, "plan": plan,
                                  "nkeys": len(plan.keys)})
@@ -983,6 +1253,7 @@ def main(argv=None):
             shutil.rmtree(work, ignore_errors=True)
 
     options = {"runs": a.runs, "keys": a.keys, "typed": a.typed, "quiet_ms": a.quiet_ms,
+               "journal_keys": a.journal_keys,
                "seed": a.seed, "variants": a.variants, "pacing": a.pacing,
                "scenarios": a.scenarios, "quick": a.quick}
     text, figs, rows = report(runs, options, editors, sizes["big-lf"])

@@ -1,6 +1,7 @@
 """Tests of how termbench turns runs into figures: pairing each keyed run with the baseline of
 its round, leaving failed runs out, the summary's ratios and targets, and a result file read
-back; and of the peers it tells bench/run to install. None needs a peer installed. Run with:
+back; what the journal scenario counts in a trace and the paragraph it types; and of the peers
+it tells bench/run to install. None needs a peer installed. Run with:
 python3 -m unittest bench/test_termbench.py (the test command runs them too)."""
 
 import contextlib
@@ -191,6 +192,170 @@ class ResultFile(unittest.TestCase):
                                72.001)
         self.assertIn("×1.44", text)  # 72.001 / 50.001
 
+
+
+def result_of(runs, editors, runs_n=1, quick=False):
+    """A result file's content as a run writes it, as far as the README's table reads it."""
+    return {"when": "2026-12-04T10:11:12", "runs": runs, "editors": editors,
+            "options": {"runs": runs_n, "keys": 1000, "quick": quick}}
+
+
+class ReadmeTable(unittest.TestCase):
+    ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+    def down_runs(self):
+        # vela: 50 bytes and 100 µs a Down, paced; vim: 72 bytes and 200 µs.
+        runs = []
+        for ed, base, nbytes, cpu in (("vela", "b0", 50, 100e-6), ("vim", "b1", 72, 200e-6)):
+            runs.append(run(0, "base", editor=ed, base=base))
+            runs.append(run(0, "keys", editor=ed, base=base, total=2000 + nbytes * 1000,
+                            cpu=0.010 + cpu * 1000))
+        return runs
+
+    def rows(self, text):
+        return {cells[0]: cells[1:] for cells in
+                ([c.strip() for c in line.strip("|").split("|")]
+                 for line in text.splitlines() if line.startswith("| "))}
+
+    def test_figures_ratios_targets_and_a_missed_mark(self):
+        text = tb.markdown(result_of(self.down_runs(), {"vela": "vela 1.0.0",
+                                                        "vim": "VIM - Vi IMproved 9.0 (2022)"}),
+                           "bench/results/x.json")
+        rows = self.rows(text)
+        self.assertEqual(rows["Figure"], ["vim", "vela", "vela's target"])
+        self.assertEqual(rows["bytes written per Down press, paced"],
+                         ["72.0 (×1.44)", "50.0", "≤ 58.0"])
+        self.assertEqual(rows["CPU per key, paced"],
+                         ["200 µs (×2.00)", "100 µs", "≤ 84.0 µs, missed"])
+        # Only what the run measured: no rows of start-up, bursts or pastes.
+        self.assertEqual(len(rows), 3)
+        caption = " ".join(text.split("\n\n")[0].split())
+        self.assertIn("2026-12-04 10:11:12, `bench/results/x.json`: 1 round, medians", caption)
+        self.assertIn("vela 1.0.0, vim 9.0;", caption)
+
+    def test_a_best_peer_target_and_a_peer_alone(self):
+        runs = []
+        for ed, base, ms in (("vela", "b0", 40), ("nano", "b1", 30), ("mg", "b2", 90)):
+            runs.append(run(0, "base", editor=ed, base=base, scenario="paste"))
+            runs.append(run(0, "keys", editor=ed, base=base, scenario="paste", pacing="burst",
+                            cpu=0.010 + ms / 1000))
+        rows = self.rows(tb.markdown(result_of(runs, {"vela": "", "nano": "GNU nano, version "
+                                                      "7.2", "mg": "20221112-1"}), "r.json"))
+        self.assertEqual(rows["CPU for a 1,000-line paste"],
+                         ["30.0 ms (×0.75)", "90.0 ms (×2.25)", "40.0 ms",
+                          "≤ 30.0 ms (the best peer), missed"])
+        alone = self.rows(tb.markdown(result_of(runs[2:4], {"nano": "7.2"}), "r.json"))
+        self.assertEqual(alone["CPU for a 1,000-line paste"], ["30.0 ms", "≤ 30.0 ms (the best peer)"])
+
+    def test_the_readme_is_rewritten_between_its_markers_only(self):
+        result = result_of(self.down_runs(), {"vela": "1", "vim": "9.0"})
+        with tempfile.TemporaryDirectory() as root:
+            source = os.path.join(root, "run.json")
+            with open(source, "w") as f:
+                json.dump(result, f)
+            readme = os.path.join(root, "README.md")
+            before = "# vela\n\n## Performance\n\nHow it is measured.\n\n"
+            after = "\nWhat follows.\n"
+            with open(readme, "w") as f:
+                f.write(before + tb.README_START % "bench/results/old.json" + "\n| old |\n" +
+                        tb.README_END + after)
+            self.assertEqual(tb.rewrite_readme(readme, source, root), 0)
+            with open(readme) as f:
+                text = f.read()
+            table = tb.markdown(result, tb.README_RESULT)
+            self.assertEqual(text, before + tb.README_START % tb.README_RESULT + "\n" + table +
+                             "\n" + tb.README_END + after)
+            with open(os.path.join(root, tb.README_RESULT)) as f:
+                self.assertEqual(json.load(f), result)  # the table's file, kept beside it
+            # Without the markers nothing is written.
+            with open(readme, "w") as f:
+                f.write(before)
+            with self.assertRaises(SystemExit):
+                tb.rewrite_readme(readme, source, root)
+            with open(readme) as f:
+                self.assertEqual(f.read(), before)
+
+    def test_the_committed_readme_shows_the_committed_result(self):
+        with open(os.path.join(self.ROOT, "README.md")) as f:
+            text = f.read()
+        start = text.index(tb.README_START % tb.README_RESULT)
+        end = text.index(tb.README_END)
+        with open(os.path.join(self.ROOT, tb.README_RESULT)) as f:
+            result = json.load(f)
+        shown = text[start:end].split("\n", 1)[1].rstrip("\n")
+        self.assertEqual(shown, tb.markdown(result, tb.README_RESULT),
+                         "README.md: rewrite its table with bench/termbench.py --readme")
+
+
+class Journal(unittest.TestCase):
+    """The journal scenario: what reaches the disk, read from strace, per minute of typing."""
+
+    TRACE = """\
+4090  100.000100 write(1</dev/pts/3>, "\\33[H"..., 40) = 40
+4090  100.500000 write(4</w/.lf.txt.swp>, "b"..., 4096) = 4096
+4090  100.600000 fsync(4</w/.lf.txt.swp>) = 0
+4090  105.000000 pwrite64(5</w/.lf.txt.vela-journal>, "l"..., 317, 57391) = 317
+4090  105.000100 fdatasync(5</w/.lf.txt.vela-journal>) = 0
+4090  105.000200 fsync(6</w>) = 0
+4090  106.000000 write(5</w/sub/f>, "x"..., 10) = -1 ENOSPC (No space left on device)
+4090  107.000000 write(7</elsewhere/f>, "x"..., 10) = 10
+4090  107.000100 write(8<pipe:[1234]>, "x"..., 10) = 10
+4090  110.000000 write(4</w/.lf.txt.swp>, "b"..., 4096) = 4096
+"""
+
+    def test_only_writes_to_files_in_the_directory_and_every_sync(self):
+        cases = [
+            ((100.0, 105.0), (4096, 1)),  # the terminal left out
+            ((105.0, 110.0), (317, 2)),  # a failed write, other places and pipes left out
+            ((100.0, 111.0), (4096 + 317 + 4096, 3)),
+            ((111.0, 120.0), (0, 0)),
+        ]
+        for (start, end), want in cases:
+            with self.subTest(start=start, end=end):
+                self.assertEqual(tb.disk_writes(self.TRACE, "/w", start, end), want)
+
+    def test_figures_per_minute_and_the_first_minute_with_the_first_write(self):
+        rec = {"disk_bytes": 2000, "fsyncs": 2, "first_bytes": 60000, "first_fsyncs": 2}
+        for nkeys, factor in ((1200, 1), (400, 3)):
+            with self.subTest(nkeys=nkeys):
+                fig = tb.run_figures("journal", rec, {}, nkeys)
+                self.assertEqual(fig, {"journal_bytes": 2000 * factor, "fsyncs": 2 * factor,
+                                       "first_bytes": 60000 + 2000 * factor,
+                                       "first_fsyncs": 2 + 2 * factor})
+
+    def test_targets_are_shares_of_vims_figures(self):
+        for vela, met in ((30000, True), (30001, False)):
+            with self.subTest(vela=vela):
+                figs = figs_for({"vela": {("journal", "timed", "journal_bytes"): vela,
+                                          ("journal", "timed", "fsyncs"): 6},
+                                 "vim": {("journal", "timed", "journal_bytes"): 60000,
+                                         ("journal", "timed", "fsyncs"): 6},
+                                 "nano": {("journal", "timed", "journal_bytes"): 10}})
+                rows = tb.summary(figs, ["vela", "vim", "nano"])
+                half = next(r for r in rows if r["figure"] == "journal_bytes")
+                self.assertEqual((half["target"], half["met"]), (30000, met))
+                syncs = next(r for r in rows if r["figure"] == "fsyncs")
+                self.assertEqual((syncs["target"], syncs["met"]), (6, True))
+        runs = []
+        for ed, base, nbytes in (("vela", "b0", 1900), ("vim", "b1", 70000)):
+            runs.append(run(0, "base", editor=ed, base=base, scenario="journal"))
+            runs.append(dict(run(0, "keys", editor=ed, base=base, scenario="journal",
+                                 pacing="timed", nkeys=1200),
+                             disk_bytes=nbytes, fsyncs=6, first_bytes=0, first_fsyncs=0))
+        rows = ReadmeTable().rows(tb.markdown(result_of(runs, {"vela": "1", "vim": "9.0"}), "r"))
+        self.assertEqual(rows["journal bytes a minute of typing"],
+                         ["70,000 (×36.8)", "1,900", "≤ 35,000 (half of vim's)"])
+        self.assertEqual(rows["journal fsyncs a minute of typing"],
+                         ["6.00 (×1.00)", "6.00", "≤ 6.00 (vim's)"])
+
+    def test_the_paragraph_keeps_its_lines_within_the_screen(self):
+        keys = tb.paragraph(1200)
+        self.assertEqual(len(keys), 1200)
+        lines = keys.split(b"\r")
+        self.assertGreater(len(lines), 20)
+        # Typed into a line of up to 32 characters, each line stays within 79 columns.
+        self.assertLessEqual(max(len(l) for l in lines) + 32, 79)
+        self.assertEqual(keys.replace(b"\r", b" "), tb.typed_text(1200), "blanks become Enter")
 
 
 class Peers(unittest.TestCase):

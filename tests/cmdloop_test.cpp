@@ -382,7 +382,7 @@ TEST_F(cmdloop, help_clears_the_screen_and_shows_seven_lines) {
         "clear | delete [<f t>] | move [<f t n>] | copy [<f t n>]",
         "find | search [<f t>] | change [<f t>] | list [<f t>]",
         "tabs <n> | showtab | hidetab | help | dos | g <n> | count <n>",
-        "update | utf8 | cp437",
+        "update | utf8 | cp437 | undo [<n>] | redo [<n>]",
     };
     // Everything above the seven lines was blanked (the echoed command and the text rows with
     // it); the next prompt has moved them up one row and drawn the status line again.

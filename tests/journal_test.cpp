@@ -1,9 +1,11 @@
 // The journal of unsaved text: its format written and read back whole, a damaged or foreign one
 // refused and nothing loaded, one of another user (or a symlink, or writable by others) left
-// alone, when it is written (changes, idle waits or 200 keys, never in the middle of a command),
-// when it is removed, where it goes, what the start-up says of the journals of a file, and the
-// recovered screen. Where a test acts as another user it runs a child that drops to nobody, so
-// that these run as root too.
+// alone, when it is written (changes, idle waits, 200 keys or 10 s of typing, never in the middle
+// of a command), when it is removed, where it goes, what the start-up says of the journals of a
+// file, and the recovered screen; the log of changes appended after the first write, read back
+// to its last whole record, and written whole again when it grows or when the file is not the
+// one the editor left; the text's character set. Where a test acts as another user it runs a child
+// that drops to nobody, so that these run as root too.
 #include "support/harness.h"
 
 #include "support/files.h"
@@ -12,6 +14,7 @@
 #include "buffer/linebuf.h"
 #include "command/bufcmds.h"
 #include "command/cmdloop.h"
+#include "common/charset.h"
 #include "console/keyboard.h"
 #include "files/fileio.h"
 #include "files/filestate.h"
@@ -34,6 +37,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace vela::test {
 namespace {
@@ -231,7 +235,7 @@ TEST_F(journal, a_damaged_or_foreign_journal_is_refused) {
         {"a text that does not end in CR", replacefield(good, "text", "2 7:one\rtwo")},
         {"more lines than CRs", replacefield(good, "text", "3 8:one\rtwo\r")},
         {"an edit line too long", replacefield(good, "edit", "1 81:" + std::string(81, 'e'))},
-        {"another version", resum("vela journal 3" + good.substr(14))},
+        {"another version", resum("vela journal 4" + good.substr(14))},
     };
     for (const auto& [what, bytes] : bad) {
         SCOPED_TRACE(what);
@@ -830,6 +834,386 @@ TEST_F(journal, another_editors_journal_is_left_alone) {
     prompt();
     journalrecover();
     EXPECT_EQ(edit(), "changed twice");
+}
+
+// --- the log of changes ---------------------------------------------------------------------
+
+// The cursor to line n, the edit line stored on the way as a line movement stores it.
+void atline(int n) {
+    lnstore();
+    bufseek(n);
+    lnload();
+}
+
+// What a journal keeps of the editor, as text to compare: the lines, the edit line and whether it
+// holds a change, the cursor, the line-end style, the character set, how far the read file was
+// read and how many bytes went to the write file (-1: no such file).
+std::string held(long long written) {
+    std::string s;
+    for (const std::string& l : lines()) s += l + "\n";
+    s += "edit " + std::to_string(lndirty) + " " + edit() + "\n";
+    s += "cursor " + std::to_string(curline) + " " + std::to_string(lncur) + "\n";
+    s += syswritestyle() == linestyle::dos ? "dos " : "unix ";
+    s += textcharset() == charset::utf8 ? "utf8\n" : "cp437\n";
+    s += "read " + std::to_string(rdhandle != -1 ? systell(rdhandle) : -1);
+    return s + " written " + std::to_string(written) + "\n";
+}
+
+std::string live() {
+    return held(wrthandle != -1 ? systell(wrthandle) : -1);
+}
+
+// A fresh editor recovers from the journal jname made of these bytes: what it then holds, or why
+// it refused (the bytes written to the write file as the recovery says them).
+std::string recovered(const std::string& jname, const std::string& bytes) {
+    writefile(jname, bytes);
+    boot();
+    char why[4096];
+    if (journalfind("notes", why, sizeof why) != 1) return why;
+    prompt();
+    journalrecover();
+    long long written = -1;
+    for (int r = 1; r < 25; ++r) {
+        std::string t = text(r);
+        std::size_t at = t.find(" holds the ");
+        if (t.rfind("write file was ", 0) == 0) written = 0;
+        if (at != std::string::npos) written = std::stoll(t.substr(at + 11));
+    }
+    return held(written);
+}
+
+ino_t inodeof(const std::string& name) {
+    struct stat st;
+    return stat(name.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The file notes of the text loaded, the first line typed over and the journal written: its name.
+std::string firstwrite(const std::string& text, const std::string& typed) {
+    writefile("notes", text);
+    loadcmd("load notes");
+    lnload();
+    typeinto(typed);
+    EXPECT_EQ(journalwrite(), 1);
+    return journalname();
+}
+
+// A log record of the given number and body, sealed as the editor seals one.
+std::string record(int number, const std::string& body) {
+    std::string r =
+        "log " + std::to_string(number) + " " + std::to_string(body.size()) + "\n" + body;
+    return resum(r + "sum ");
+}
+
+// After the first write, each write appends a record of what changed: a few hundred bytes where
+// one or two lines of a text of 1,000 changed, the file never renamed or rewritten. Every state
+// comes back from the journal as it stood after its write.
+TEST_F(journal, later_writes_append_what_changed) {
+    const std::string jname = firstwrite(unixtext(numbered(1000)), "typed on line 1");
+    const ino_t inode = inodeof(jname);
+    struct step {
+        const char* what;
+        void (*make)();
+    };
+    const step steps[] = {
+        {"the edit line typed on", [] { typeinto("typed on line 1, and on"); }},
+        {"another line typed, the first stored",
+         [] {
+             atline(500);
+             typeinto("typed on line 500");
+         }},
+        {"lines removed before it",
+         [] {
+             atline(497);
+             bufremove(2);
+             lnload();
+         }},
+        {"a line added at the end",
+         [] {
+             atline(32000);
+             typeinto("a new last line");
+             lnstore();
+         }},
+        {"the first two lines written out",
+         [] {
+             lnstore();
+             namecmd("name out");
+             docmd(cmdwrite, "write 2");
+             bufseek(1);
+             lnload();
+         }},
+        {"the line ends of DOS", [] { syssetstyle(linestyle::dos); }},
+        {"the text taken as UTF-8", [] { settextcharset(charset::utf8); }},
+        {"the cursor moved",
+         [] {
+             atline(700);
+             lnsetcur(4);
+         }},
+    };
+    std::vector<std::pair<std::string, std::string>> written = {{readfile(jname), live()}};
+    for (const step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.make();
+        ASSERT_EQ(journalwrite(), 1);
+        const std::string& before = written.back().first;
+        const std::string now = readfile(jname);
+        EXPECT_EQ(inodeof(jname), inode) << "appended to, not written anew";
+        ASSERT_GT(now.size(), before.size());
+        EXPECT_EQ(now.substr(0, before.size()), before) << "only appended to";
+        EXPECT_LT(now.size() - before.size(), 400u) << now.substr(before.size());
+        written.push_back({now, live()});
+    }
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        SCOPED_TRACE(i == 0 ? "the first write" : steps[i - 1].what);
+        EXPECT_EQ(recovered(jname, written[i].first), written[i].second);
+    }
+}
+
+// A journal cut anywhere (a write cut short by a crash) gives back what its last whole record
+// tells, and one cut inside its header is refused; a damaged record, one that comes twice and one
+// whose change does not fit the text end the log there.
+TEST_F(journal, a_log_cut_short_is_read_to_its_last_whole_record) {
+    const std::string jname = firstwrite(unixtext(numbered(100)), "One");
+    std::vector<std::pair<std::size_t, std::string>> whole = {{readfile(jname).size(), live()}};
+    void (*const steps[])() = {
+        [] { typeinto("ONE"); },
+        [] {
+            atline(3);
+            typeinto("three, typed");
+        },
+        [] {
+            atline(4);
+            typeinto("four");
+        },
+        [] {
+            lnstore();
+            bufinsert(bytes("inserted"), 8);
+            lnload();
+            settextcharset(charset::utf8);
+        },
+    };
+    for (auto step : steps) {
+        const std::string before = readfile(jname);
+        step();
+        ASSERT_EQ(journalwrite(), 1);
+        const std::string now = readfile(jname);
+        ASSERT_EQ(now.substr(0, before.size()), before) << "appended to";
+        whole.push_back({now.size(), live()});
+    }
+    const std::string log = readfile(jname);
+    const std::string refused =
+        "the journal " + jname + " is damaged or not a journal; it is left as it is";
+    for (std::size_t cut = 0; cut <= log.size(); ++cut) {
+        std::string want = refused;
+        for (const auto& [end, state] : whole)
+            if (end <= cut) want = state;
+        ASSERT_EQ(recovered(jname, log.substr(0, cut)), want) << "cut at " << cut;
+    }
+
+    const std::size_t n = whole.size() - 1;
+    const std::string last = log.substr(whole[n - 1].first);
+    std::string flipped = log;
+    flipped[whole[n - 1].first + 12] ^= 1;
+    const std::pair<const char*, std::string> tails[] = {
+        {"a byte of the last record changed", flipped},
+        {"the last record twice", log + last},
+        {"a change past the text's end",
+         log + record(5, "time 1 0\ncursor 1 0\nedit 0 0:\nchange 9999 0 102 2:x\r\n")},
+        {"a change inside a line",
+         log + record(5, "time 1 0\ncursor 1 0\nedit 0 0:\nchange 1 3 100 0:\n")},
+        {"a change to a wrong line count",
+         log + record(5, "time 1 0\ncursor 1 0\nedit 0 0:\nchange 0 0 9 2:x\r\n")},
+        {"a record of the next number but a line too many",
+         log + record(5, "time 1 0\ncursor 1 0\nedit 0 0:\nextra\n")},
+    };
+    for (const auto& [what, bytes] : tails) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(recovered(jname, bytes),
+                  what == tails[0].first ? whole[n - 1].second : whole[n].second);
+    }
+    // A record that fits is read: the log goes on after those above.
+    std::string more = log + record(5, "time 1 0\ncursor 1 0\nedit 0 0:\nchange 0 0 102 2:x\r\n");
+    EXPECT_EQ(recovered(jname, more).substr(0, 6), "x\nONE\n");
+}
+
+// The log grows no longer than the text: the write that would take it past that writes the
+// journal whole again, a new file in its place that holds the header alone.
+TEST_F(journal, written_whole_again_once_its_records_pass_the_text) {
+    const std::string jname = firstwrite(unixtext(numbered(20)), "typed");
+    ino_t inode = inodeof(jname);
+    std::size_t header = readfile(jname).size();
+    int rewrites = 0;
+    std::vector<std::pair<std::string, std::string>> written;
+    for (int i = 0; i < 12; ++i) {
+        atline(1 + i % 20);
+        typeinto("line typed " + std::to_string(i));
+        ASSERT_EQ(journalwrite(), 1);
+        const std::string j = readfile(jname);
+        const bufview v = bufstate();
+        if (inodeof(jname) != inode) {
+            ++rewrites;
+            inode = inodeof(jname);
+            header = j.size();
+            EXPECT_EQ(j.find("\nlog "), std::string::npos) << "a header alone";
+        }
+        EXPECT_LE(j.size() - header, static_cast<std::size_t>(v.buffree - v.bufbase)) << i;
+        written.push_back({j, live()});
+    }
+    EXPECT_GE(rewrites, 1);
+    for (const auto& [bytes, state] : written) EXPECT_EQ(recovered(jname, bytes), state);
+}
+
+// A record that cannot be written whole (the disk full half-way) is cut off again, so that the
+// journal on disk still ends in its last whole record; the next write writes it whole.
+TEST_F(journal, an_append_that_fails_is_cut_back) {
+    const std::string jname = firstwrite(unixtext(numbered(100)), "One");
+    const std::string before = readfile(jname);
+    const std::string then = live();
+    atline(2);
+    typeinto("Two, and many more bytes than ten");
+    {
+        // Room for ten bytes of the record, and not for the whole journal either.
+        fullat full(before.size() + 10);
+        ASSERT_TRUE(full.set);
+        EXPECT_EQ(journalwrite(), -1);
+        EXPECT_EQ(str(msgtext()), "journal not written");
+        EXPECT_EQ(readfile(jname), before) << "cut back to its last whole record";
+    }
+    const ino_t inode = inodeof(jname);
+    const std::string now = live();
+    ASSERT_EQ(journalwrite(), 1);
+    EXPECT_NE(inodeof(jname), inode) << "written whole";
+    EXPECT_EQ(recovered(jname, readfile(jname)), now);
+    EXPECT_EQ(recovered(jname, before), then);
+}
+
+// Records go only into the file that the editor wrote and left: a journal put in its place,
+// removed, or grown by someone else is written whole again, and the file at the journal's name
+// holds the text as it is.
+TEST_F(journal, a_journal_changed_behind_its_back_is_written_whole) {
+    struct meddling {
+        const char* what;
+        void (*make)(const std::string& jname);
+    };
+    const meddling cases[] = {
+        {"a copy renamed over it",
+         [](const std::string& j) {
+             writefile("copy", readfile(j));
+             chmod("copy", 0600);
+             std::rename("copy", j.c_str());
+         }},
+        {"removed", [](const std::string& j) { std::remove(j.c_str()); }},
+        {"grown",
+         [](const std::string& j) {
+             FILE* f = std::fopen(j.c_str(), "a");
+             std::fputs("more", f);
+             std::fclose(f);
+         }},
+    };
+    for (const meddling& c : cases) {
+        SCOPED_TRACE(c.what);
+        boot();
+        journalon(1);
+        const std::string jname = firstwrite(unixtext(numbered(100)), "One");
+        c.make(jname);
+        atline(2);
+        typeinto("Two");
+        ASSERT_EQ(journalwrite(), 1);
+        EXPECT_EQ(std::string(journalname()), jname);
+        const std::string j = readfile(jname), now = live();
+        EXPECT_EQ(j.find("\nlog "), std::string::npos) << "written whole";
+        EXPECT_EQ(recovered(jname, j), now);
+    }
+}
+
+// The text's character set is recorded and set again on recovery, from the header or from the
+// last record that changed it.
+TEST_F(journal, the_character_set_comes_back) {
+    struct sets {
+        const char* what;
+        charset first;
+        std::vector<charset> later;
+    };
+    const sets cases[] = {
+        {"UTF-8 from the first write", charset::utf8, {}},
+        {"code page 437 from the first write", charset::cp437, {}},
+        {"UTF-8 set later", charset::cp437, {charset::utf8}},
+        {"code page 437 set again", charset::utf8, {charset::cp437, charset::utf8, charset::cp437}},
+    };
+    for (const sets& c : cases) {
+        SCOPED_TRACE(c.what);
+        boot();
+        journalon(1);
+        writefile("notes", "caf\xc3\xa9\n" + unixtext(numbered(100)));
+        loadcmd("load notes");
+        lnload();
+        settextcharset(c.first);
+        typeinto("typed");
+        ASSERT_EQ(journalwrite(), 1);
+        for (charset set : c.later) {
+            settextcharset(set);
+            ASSERT_EQ(journalwrite(), 1);
+        }
+        if (!c.later.empty()) {
+            ASSERT_NE(readfile(journalname()).find("\nlog "), std::string::npos) << "in records";
+        }
+        const charset want = textcharset();
+        const std::string jname = journalname();
+        recovered(jname, readfile(jname));
+        EXPECT_EQ(textcharset(), want);
+    }
+}
+
+// A journal of an older vela does not record the character set: the recovered text has the one
+// that a read of its bytes gives it.
+TEST_F(journal, an_older_journal_has_its_character_set_from_its_text) {
+    struct older {
+        const char* what;
+        std::string text;
+        bool utf8locale;
+        charset want;
+    };
+    const older cases[] = {
+        {"UTF-8 bytes", "caf\xc3\xa9\n", false, charset::utf8},
+        {"a byte that is no UTF-8", "caf\x82\n", true, charset::cp437},
+        {"ASCII in a UTF-8 locale", "cafe\n", true, charset::utf8},
+        {"ASCII in another locale", "cafe\n", false, charset::cp437},
+    };
+    for (const older& c : cases) {
+        SCOPED_TRACE(c.what);
+        boot();
+        journalon(1);
+        writefile("notes", c.text);
+        loadcmd("load notes");
+        settextcharset(c.want == charset::utf8 ? charset::cp437 : charset::utf8);
+        touch();
+        ASSERT_EQ(journalwrite(), 1);
+        std::string j = readfile(journalname());
+        std::size_t at = j.find("\ncharset ");
+        j.erase(at, j.find('\n', at + 1) - at);
+        writefile(journalname(), resum("vela journal 2" + j.substr(14)));
+        boot();
+        setlocaleutf8(c.utf8locale);
+        char why[4096];
+        ASSERT_EQ(journalfind("notes", why, sizeof why), 1) << why;
+        prompt();
+        journalrecover();
+        EXPECT_EQ(lines(), strings{c.text.substr(0, c.text.size() - 1)});
+        EXPECT_EQ(textcharset(), c.want);
+    }
+}
+
+// The waits before a journal is written: 2 s without a key, or at once after 200 keys or 10 s
+// of typing, and never longer than what is left of those 10 s.
+TEST(journaldue, the_wait_before_the_journal_is_written) {
+    const struct {
+        int waits;
+        long ms, want;
+    } cases[] = {
+        {1, 0, 2000},    {199, 0, 2000}, {200, 0, 0},   {1, 7999, 2000},
+        {1, 8500, 1500}, {1, 9999, 1},   {1, 10000, 0}, {500, 60000, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(journaldue(c.waits, c.ms), c.want) << c.waits << " waits, " << c.ms << " ms";
 }
 
 } // namespace

@@ -213,7 +213,7 @@ TEST_F(prompt, a_line_typed_while_recording_is_recorded) {
     script({"ab", key::bksp, key::enter});
     byte buf[80];
     promptline(buf, 0);
-    const byte* rec = recorderstate().recbuf;
+    const std::uint16_t* rec = recorderstate().recbuf;
     EXPECT_EQ(std::vector<int>(rec, rec + 5), (std::vector<int>{'a', 'b', 8, 13, 0}));
 }
 

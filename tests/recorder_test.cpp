@@ -18,7 +18,7 @@ struct recorder : fixture {};
 
 std::vector<int> recorded() {
     std::vector<int> v;
-    for (const byte* p = recorderstate().recbuf; *p != 0; ++p) v.push_back(*p);
+    for (const std::uint16_t* p = recorderstate().recbuf; *p != 0; ++p) v.push_back(*p);
     return v;
 }
 

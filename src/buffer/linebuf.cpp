@@ -1,6 +1,8 @@
 // The text area and the operations on its lines. Addresses are offsets into the area; all
-// ceiling tests are unsigned and never wrap.
+// ceiling tests are unsigned and never wrap. Every change is told to the history (undo) before
+// it is made, once it is sure to be made.
 #include "buffer/linebuf.h"
+#include "buffer/undo.h"
 #include "common/report.h"
 
 #include <cstring>
@@ -50,6 +52,15 @@ void added(int len) {
     ++serial;
 }
 
+// A splice that the text cannot take: the history does not match the text.
+int spliceerror(std::int16_t line, std::uint16_t p) {
+    theline = line;
+    bufp = p;
+    syserr("bufsplice: the text is not as the history has it");
+    stopmacro();
+    return -1;
+}
+
 int systemfault(const char* msg, std::uint16_t saved) {
     syserr(msg);
     bufp = saved;
@@ -60,6 +71,7 @@ int systemfault(const char* msg, std::uint16_t saved) {
 // The k lines of `gone` bytes from the current line on leave the text, which closes over them
 // with one move: the one place where the text shrinks.
 void shrink(int gone, int k) {
+    if (k > 0) undonote(theline, area + bufp, gone, k, 0);
     bufshiftdn(bufp + gone, buffree - 1, gone);
     buffree = static_cast<std::uint16_t>(buffree - gone);
     lines = static_cast<std::int16_t>(lines - k);
@@ -80,6 +92,7 @@ const std::int16_t& curline = theline;
 const std::int16_t& lastline = lines;
 
 void bufinit() {
+    if (lines > 0) undonote(1, area + bufbase, buffree - bufbase, lines, 0);
     bufbase = 1;
     bufp = buffree = bufbase;
     bufceil = static_cast<std::uint16_t>(sysceil());
@@ -175,8 +188,9 @@ int bufgrowforced(int n) {
 }
 
 int bufinsert(const byte* text, int len) {
-    if (lines >= bufmaxlines) return full();
-    if (bufgrow(len + 1) != 1) return -1;
+    if (lines >= bufmaxlines || !fits(len + 1)) return full();
+    undonote(theline, nullptr, 0, 0, 1);
+    opengap(len + 1);
     putline(text, len);
     added(len);
     return 1;
@@ -193,6 +207,7 @@ int bufcanforcelen(int n) {
 
 int bufinsertforced(const byte* text, int len) {
     if (lines >= bufmaxlines || !fitsreserve(len + 1)) return full();
+    undonote(theline, nullptr, 0, 0, 1);
     int grown = bufgrowforced(len + 1);
     putline(text, len);
     added(len);
@@ -209,8 +224,12 @@ int bufreplace(const byte* text, int len) {
     int next = bufp;
     if (bufup() != 1) return -1;
     int old = next - bufp, now = len + 1;
+    if (old < now && !fits(now - old)) return full();
+    // A line replaced by the same bytes is no change to take back.
+    if (old != now || std::memcmp(area + bufp, text, static_cast<std::size_t>(len)) != 0)
+        undonote(theline, area + bufp, old, 1, 1);
     if (old < now) {
-        if (bufgrow(now - old) != 1) return -1;
+        opengap(now - old);
     } else if (old > now) {
         bufshiftdn(next, buffree - 1, old - now);
         buffree = static_cast<std::uint16_t>(buffree - (old - now));
@@ -287,10 +306,33 @@ bufview bufstate() {
 }
 
 void bufopen(int n, int added_lines) {
+    undonote(theline, nullptr, 0, 0, added_lines);
     opengap(n);
     lines = static_cast<std::int16_t>(lines + added_lines);
     bufdirty = edited = 1;
     ++serial;
+}
+
+int bufsplice(int line, int remove, const byte* block, int bytes, int count) {
+    if (bufseek(line) != 1) return -1;
+    std::int16_t at = theline;
+    std::uint16_t start = bufp;
+    for (int i = 0; i < remove; ++i)
+        if (theline > lines || bufdn() != 1) return spliceerror(at, start);
+    int old = bufp - start;
+    if (static_cast<long>(buffree) - old + bytes > bufareasize) return spliceerror(at, start);
+    if (bytes > old)
+        bufshiftup(bufp, buffree - 1, bytes - old);
+    else if (bytes < old)
+        bufshiftdn(bufp, buffree - 1, old - bytes);
+    buffree = static_cast<std::uint16_t>(buffree + bytes - old);
+    sysmove(bytes, area + start, block);
+    bufp = start;
+    theline = at;
+    lines = static_cast<std::int16_t>(lines - remove + count);
+    bufdirty = edited = 1;
+    ++serial;
+    return 1;
 }
 
 buftail bufspace() {
@@ -304,6 +346,7 @@ int bufappend(int bytes, int n) {
         return -1;
     }
     if (n <= 0) return 1;
+    undonote(theline, nullptr, 0, 0, n);
     buffree = static_cast<std::uint16_t>(buffree + bytes);
     bufp = buffree;
     lines = static_cast<std::int16_t>(lines + n);

@@ -96,6 +96,11 @@ bufview bufstate();
 // Opens a gap of n bytes at bufp and adds lines to lastline: the block operations fill the gap.
 // The caller has checked the room.
 void bufopen(int n, int lines);
+// For the history: at line `line`, the `remove` lines from there make way for the block of
+// `bytes` bytes that holds `count` lines, which is then the current line. Nothing is told to the
+// history, and only the area's end is a limit (the history goes back and forth between texts
+// that the area has held). The text counts as changed.
+int bufsplice(int line, int remove, const byte* block, int bytes, int count);
 
 // Runs of lines moved in one piece, for the commands that pass a file through the buffer.
 //

@@ -4,6 +4,7 @@
 #include "buffer/block.h"
 #include "buffer/linebuf.h"
 #include "buffer/marks.h"
+#include "buffer/undo.h"
 #include "command/cmdloop.h"
 #include "common/args.h"
 #include "console/recorder.h"
@@ -174,6 +175,41 @@ mode cmdshowtab(const byte*) {
 
 mode cmdhidetab(const byte*) {
     tabhide();
+    return mode::stay;
+}
+
+namespace {
+
+// Moves n steps with move (1 when the command line gives no number); the text rows are drawn
+// from the first line the last step changed, which is current, as after delete.
+void steps(const byte* line, int (*move)(), const char* none) {
+    std::int16_t n = 1;
+    if (*skipblanks(skipword(line)) != NUL && argn(line, &n) == -1) {
+        stopmacro();
+        return;
+    }
+    int moved = 0;
+    for (; moved < n; ++moved) {
+        if (move() == 0) {
+            cmdsay(none);
+            stopmacro();
+            break;
+        }
+    }
+    if (moved == 0) return;
+    int k = sayrows();
+    drawlines(curline, 1 + k, lastrow - k);
+}
+
+} // namespace
+
+mode cmdundo(const byte* line) {
+    steps(line, undoback, "nothing to undo");
+    return mode::stay;
+}
+
+mode cmdredo(const byte* line) {
+    steps(line, undoforward, "nothing to redo");
     return mode::stay;
 }
 

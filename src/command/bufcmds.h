@@ -1,5 +1,5 @@
 // The commands on the text as a whole and on settings: clear, delete, copy, move, list, tabs and
-// count. Ranges come from the command line, else from the marked block.
+// count, and undo and redo. Ranges come from the command line, else from the marked block.
 #pragma once
 
 #include "common/common.h"
@@ -21,5 +21,8 @@ mode cmdtabs(const byte* line);
 mode cmdcount(const byte* line);
 mode cmdshowtab(const byte* line);
 mode cmdhidetab(const byte* line);
+// Take back the last n steps of the history, or do n of them again (1 when n is left out).
+mode cmdundo(const byte* line);
+mode cmdredo(const byte* line);
 
 } // namespace vela

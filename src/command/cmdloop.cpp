@@ -19,6 +19,7 @@
 #include "files/writecmds.h"
 #include "lineedit/editline.h"
 #include "lineedit/movement.h"
+#include "lineedit/undokeys.h"
 #include "status/confirm.h"
 #include "status/status.h"
 
@@ -74,7 +75,7 @@ mode help(const byte*) {
     cmdsay("clear | delete [<f t>] | move [<f t n>] | copy [<f t n>]");
     cmdsay("find | search [<f t>] | change [<f t>] | list [<f t>]");
     cmdsay("tabs <n> | showtab | hidetab | help | dos | g <n> | count <n>");
-    cmdsay("update | utf8 | cp437");
+    cmdsay("update | utf8 | cp437 | undo [<n>] | redo [<n>]");
     return mode::stay;
 }
 
@@ -125,6 +126,7 @@ constexpr command commands[] = {
     {"tabs",       false, cmdtabs},       {"rest",      true,  cmdrest},
     {"extract",    true,  cmdextract},    {"update",    true,  cmdupdate},
     {"utf8",       false, utf8word},      {"cp437",     false, cp437word},
+    {"undo",       false, cmdundo},       {"redo",      false, cmdredo},
 };
 // clang-format on
 
@@ -154,11 +156,14 @@ mode gotocommand(const byte* line) {
 
 // A command word runs with its messages kept, so that what its own drawing covers is said again
 // at its end; a message it put in the status line's field stays there until the next command.
+// Its changes of the text are one step of the history (a replay's are all one step).
 mode runword(const command& c, const byte* line) {
     if (c.stopsrecorder) stopmacro();
     long shown = msgcount();
     saystart();
+    lnstepend(); // a command's changes are one step
     mode next = c.run(line);
+    lnstepend();
     sayend();
     keepmsg = msgcount() != shown && !blank(msgtext());
     return next;

@@ -1,6 +1,7 @@
 // The editor's key codes. Keys that deliver a character give its code; extended keys are looked
 // up in keytab by scan code; the grey keypad minus and plus give 204 and 205 before anything
-// else is looked at; an extended key that keytab does not list gives 255.
+// else is looked at; an extended key that keytab does not list gives 255. The undo and redo
+// keys give codes above the byte range, so that no byte is taken for them.
 #pragma once
 
 #include "common/common.h"
@@ -48,16 +49,18 @@ inline constexpr int unknown = 255;  // an extended key not in keytab
 // Not a key: pasted text has come in the place of a key (outside the byte range, so that no
 // key can be taken for it). Its text is read with kbdpaste.
 inline constexpr int paste = 256;
+inline constexpr int undostep = 257; // Alt-U, Alt-Backspace: the last change taken back
+inline constexpr int redostep = 258; // Alt-R: the change taken back done again
 } // namespace key
 
 struct keyentry {
     unsigned char scan;
-    unsigned char code;
+    unsigned short code;
 };
 // The table of extended keys in its stored order, ended by the pair with scan code 0.
 extern const keyentry keytab[];
 
-// Waits for a key and returns its code (1 to 255), or key::paste.
+// Waits for a key and returns its code (1 to 255, undostep, redostep), or key::paste.
 int kbdread();
 // 0 when no key is waiting, else the waiting key's code (the key is taken).
 int kbdpoll();

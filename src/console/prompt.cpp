@@ -167,7 +167,7 @@ bool onkey(input& in, int c) {
         erase(in, c);
     } else if (in.command && (c == key::up || c == key::down)) {
         recall(in, c == key::up ? 1 : -1);
-    } else if ((c >= 32 && c != key::delback) || c == key::tab) {
+    } else if ((c >= 32 && c != key::delback && c <= 255) || c == key::tab) {
         take(in, c);
     }
     return false;

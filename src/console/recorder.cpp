@@ -7,8 +7,8 @@ namespace vela {
 
 namespace {
 
-byte recbuf[recbufsize]; // the recorded codes, ended by a 0
-std::int16_t recidx;     // next place to store, or next code to hand out
+std::uint16_t recbuf[recbufsize]; // the recorded codes, ended by a 0
+std::int16_t recidx;              // next place to store, or next code to hand out
 std::int16_t recording;
 std::int16_t replaying;
 std::int16_t replaycount = 1; // passes per replay
@@ -27,8 +27,8 @@ int replaynext() {
         endall();
         return pressed;
     }
-    byte b = recbuf[recidx++];
-    if (b != 0) return b;
+    int code = recbuf[recidx++];
+    if (code != 0) return code;
     recidx = 0;
     replaypass = static_cast<std::int16_t>(replaypass + 1);
     if (replaypass == replaycount) {
@@ -68,7 +68,7 @@ void store(int code) {
         usererr("record overflow");
         return;
     }
-    recbuf[recidx++] = static_cast<byte>(code);
+    recbuf[recidx++] = static_cast<std::uint16_t>(code);
     recbuf[recidx] = 0;
 }
 

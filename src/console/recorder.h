@@ -13,8 +13,9 @@ namespace vela {
 
 inline constexpr int recbufsize = 200; // at most 198 codes and the 0 that ends them
 
-// The next key code (1 to 255), or 0 at the end of each replay pass. Pasted text is no key:
-// it is dropped here and the wait goes on (a paste during a replay still ends the replay).
+// The next key code (1 to 255, or the undo and redo keys above them), or 0 at the end of each
+// replay pass. Pasted text is no key: it is dropped here and the wait goes on (a paste during a
+// replay still ends the replay).
 int getkey();
 // As getkey, but pasted text is handed on as key::paste, for the callers that take it (edit
 // and insert mode, the prompt line). A paste is never recorded.
@@ -28,7 +29,7 @@ int keystop();
 void recinit();
 
 struct recstate {
-    const byte* recbuf;
+    const std::uint16_t* recbuf; // a code in each entry, the undo and redo keys too
     std::int16_t recidx;
     std::int16_t recording;
     std::int16_t replaying;

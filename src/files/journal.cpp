@@ -1,13 +1,14 @@
 // The journal: its format, where it goes, when it is written and removed, and recovery from it.
 //
-// A journal is a text header and the text itself, each field on a line of its own; names and
-// texts are written as their length, a colon and their bytes, so that any byte may stand in
-// them. The last line is a checksum (FNV-1a, 64 bits) of everything before it, so a journal cut
-// short or changed is refused whole:
+// A journal is a log of records. The first, the header, holds everything the editor holds, each
+// field on a line of its own; names and texts are written as their length, a colon and their
+// bytes, so that any byte may stand in them. Each record ends in a checksum (FNV-1a, 64 bits) of
+// everything in it before the checksum:
 //
-//   vela journal 2
+//   vela journal 3
 //   pid 1234 / host NAME / started NS / time SECONDS NS
 //   style unix | dos
+//   charset cp437 | utf8
 //   file LEN:NAME              the file the text is of (empty: none)
 //   read LEN:PATH OFFSET SIZE MTIME-SEC MTIME-NSEC DEVICE INODE
 //   write LEN:NAME LEN:PATH LEN:REPLACED LENGTH
@@ -16,14 +17,32 @@
 //   text LINES LEN:BYTES       every line of the text area, each ended by CR
 //   sum HEX
 //
-// A journal of version 1 has no device and inode on its read line; it is read all the same, but
-// its read file is not opened again. Only a journal that is a regular file of the user running
-// the editor, writable by no one else, is read, told of or recovered: anything else in its place
-// (another user's file, a symlink, a FIFO) is left alone, and said so. Recovery never opens a file
-// to write from the journal's paths: by then they may name any file.
+// Every later write appends one record of what changed since the write before it: its number
+// (1, 2, ...), the length of its body, the body and the checksum of both.
+//
+//   log NUMBER LEN
+//   time SECONDS NS
+//   style ... / charset ... / read ... / write ...   only those that changed
+//   cursor LINE COLUMN
+//   edit LINE LEN:BYTES
+//   change OFFSET OLD LINES LEN:BYTES   only when the text changed: the whole lines of OLD bytes
+//                                       at OFFSET are now BYTES, and the text has LINES lines
+//   sum HEX
+//
+// A header cut short or changed is refused whole. A record cut short or damaged (a write cut by
+// a crash) ends the log: the journal is what the header and the records before it tell. Journals
+// of versions 1 and 2 are a header alone without the charset line (version 1 also without the
+// device and inode of its read file, which it therefore never opens again); they are read all the
+// same, and their text's character set is decided from its bytes, as a read decides it.
+//
+// Only a journal that is a regular file of the user running the editor, writable by no one else,
+// is read, told of or recovered: anything else in its place (another user's file, a symlink, a
+// FIFO) is left alone, and said so. Recovery never opens a file to write from the journal's
+// paths: by then they may name any file.
 #include "files/journal.h"
 
 #include "buffer/linebuf.h"
+#include "common/charset.h"
 #include "console/keyboard.h"
 #include "console/recorder.h"
 #include "console/screen.h"
@@ -36,6 +55,7 @@
 #include "platform/fsname.h"
 #include "status/status.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -51,12 +71,16 @@ namespace vela {
 
 namespace {
 
-constexpr long interval = 2000;     // ms between two journals at most
-constexpr int keysbetween = 200;    // or this many keys
+constexpr long idlewait = 2000;     // ms without a key after which a change is written
+constexpr long typingmost = 10000;  // ms that a change waits at most while keys keep coming
+constexpr int keysbetween = 200;    // keys that a change waits at most
 constexpr int maxnames = 10;        // NAME.vela-journal, then .1 to .9
-constexpr int journalmax = 1 << 17; // bytes of a journal
+constexpr int journalmax = 1 << 17; // bytes written at once: a header, or one record
+constexpr int readmax = 1 << 18;    // bytes of a journal: a header and a log no longer than a text
+constexpr int textmax = buftextsize + bufreserve; // bytes of a text
 constexpr int pathmax = PATH_MAX + 64;
-constexpr int version = 2; // of the journals written; those of version 1 are read too
+constexpr int version = 3;   // of the journals written; those of versions 1 and 2 are read too
+constexpr int headroom = 64; // bytes in out before a record's body, for its first line
 constexpr char leftalone[] = "journal of another user left alone";
 
 bool on;
@@ -68,19 +92,33 @@ int lastdirty;
 byte lastedit[lnmax];
 int lastlen;
 bool current;      // the journal on disk has the text as it is
-long lastwrite;    // ms of the last journal (or of the start)
+bool pending;      // the text differs from the journal, since the wait at pendingsince
+long pendingsince; // ms
 int keys;          // top-level waits since then
 bool failureshown; // "journal not written" said since the last success
 bool adopted;      // ours is a recovered journal, not yet written by this session
 int resumeline;    // after a recovery: the recovered line, until edit or insert mode is entered
 int resumeindex;   // and the cursor's index in it that the journal recorded
 
-char out[journalmax]; // a journal being written
+// The journal file as this session last wrote it, kept open for the records that follow: its
+// size, how much of it is records after the header, the number of the last record, and the text
+// it holds.
+int jfd = -1;
+struct stat written; // the file as it stood after that write
+long long jsize;
+long long logbytes;
+long long records;
+byte snap[textmax];
+int snaplen;
+
+char out[journalmax]; // a header, or a record from recat on, being written
 int outlen;
+int recat;
 bool outfull;
 
-char in[journalmax]; // a journal being read
+char in[readmax]; // a journal being read
 int inlen;
+char rebuilt[textmax]; // its text, as its records leave it
 
 long nowms() {
     timespec ts;
@@ -119,10 +157,22 @@ void putname(const char* s) {
     putbytes(s, std::strlen(s));
 }
 
-unsigned long long checksum(const char* p, int n) {
+unsigned long long checksum(const char* p, long n) {
     unsigned long long h = 1469598103934665603ull;
-    for (int i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * 1099511628211ull;
+    for (long i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * 1099511628211ull;
     return h;
+}
+
+// The checksum line of a record: "sum HEX" of the n bytes at p.
+void sumline(const char* p, long n, char* dest, int size) {
+    std::snprintf(dest, static_cast<std::size_t>(size), "sum %016llx\n", checksum(p, n));
+}
+
+// Ends the record that starts at out + from with its checksum line.
+void seal(int from) {
+    char sum[40];
+    sumline(out + from, outlen - from, sum, sizeof sum);
+    putstr(sum);
 }
 
 // The name as an absolute path (the names of a session are relative to its directory); empty
@@ -144,6 +194,26 @@ char hostname[256];
 void hostinit() {
     if (gethostname(hostname, sizeof hostname - 1) != 0) std::strcpy(hostname, "?");
     hostname[sizeof hostname - 1] = 0;
+}
+
+// --- the fields -------------------------------------------------------------------------------
+
+void puttime() {
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    putstr("time ");
+    putnum(ts.tv_sec);
+    putstr(" ");
+    putnum(ts.tv_nsec);
+    putstr("\n");
+}
+
+void putstyle() {
+    putstr(syswritestyle() == linestyle::dos ? "style dos\n" : "style unix\n");
+}
+
+void putcharset() {
+    putstr(textcharset() == charset::utf8 ? "charset utf8\n" : "charset cp437\n");
 }
 
 void putread() {
@@ -192,6 +262,22 @@ void putwrite() {
     putstr("\n");
 }
 
+void putcursor() {
+    putstr("cursor ");
+    putnum(curline);
+    putstr(" ");
+    putnum(lncur);
+    putstr("\n");
+}
+
+void putedit() {
+    putstr("edit ");
+    putnum(lndirty ? curline : 0);
+    putstr(" ");
+    putbytes(lnbuf, lndirty ? static_cast<std::size_t>(lnlen) : 0);
+    putstr("\n");
+}
+
 void puttext() {
     bufview v = bufstate();
     putstr("text ");
@@ -201,9 +287,48 @@ void puttext() {
     putstr("\n");
 }
 
+// The fields that a record holds only when they changed: as the journal on disk has them, and
+// where the journal being built has them (length -1: left out).
+enum keptfield { kstyle, kcharset, kread, kwrite, nkept };
+constexpr int keptmax = 3 * pathmax + 128;
+void (*const keptput[nkept])() = {putstyle, putcharset, putread, putwrite};
+struct kept {
+    int len = -1;
+    char at[keptmax];
+};
+kept ondisk[nkept];
+int builtat[nkept];
+int builtlen[nkept];
+
+// Puts the field in; in a record (always false) only when the journal does not have it so.
+void putkept(int k, bool always) {
+    int at = outlen;
+    keptput[k]();
+    builtat[k] = at;
+    builtlen[k] = outlen - at;
+    if (!always && !outfull && builtlen[k] == ondisk[k].len &&
+        std::memcmp(out + at, ondisk[k].at, static_cast<std::size_t>(builtlen[k])) == 0) {
+        outlen = at;
+        builtlen[k] = -1;
+    }
+}
+
+// The fields just written are the journal's now.
+void keepfields() {
+    for (int k = 0; k < nkept; ++k) {
+        if (builtlen[k] < 0) continue;
+        bool fits = builtlen[k] <= keptmax;
+        ondisk[k].len = fits ? builtlen[k] : -1;
+        if (fits)
+            std::memcpy(ondisk[k].at, out + builtat[k], static_cast<std::size_t>(builtlen[k]));
+    }
+}
+
+// --- the header -------------------------------------------------------------------------------
+
 // The whole journal of the editor as it is now, into out.
 void build(const char* subject) {
-    outlen = 0;
+    outlen = recat = 0;
     outfull = false;
     putstr("vela journal ");
     putnum(version);
@@ -213,30 +338,92 @@ void build(const char* subject) {
     putstr(hostname);
     putstr("\nstarted ");
     putnum(started);
-    timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    putstr("\ntime ");
-    putnum(ts.tv_sec);
-    putstr(" ");
-    putnum(ts.tv_nsec);
-    putstr(syswritestyle() == linestyle::dos ? "\nstyle dos\nfile " : "\nstyle unix\nfile ");
+    putstr("\n");
+    puttime();
+    putkept(kstyle, true);
+    putkept(kcharset, true);
+    putstr("file ");
     putname(subject);
     putstr("\n");
-    putread();
-    putwrite();
-    putstr("cursor ");
-    putnum(curline);
-    putstr(" ");
-    putnum(lncur);
-    putstr("\nedit ");
-    putnum(lndirty ? curline : 0);
-    putstr(" ");
-    putbytes(lnbuf, lndirty ? static_cast<std::size_t>(lnlen) : 0);
-    putstr("\n");
+    putkept(kread, true);
+    putkept(kwrite, true);
+    putcursor();
+    putedit();
     puttext();
-    char sum[40];
-    std::snprintf(sum, sizeof sum, "sum %016llx\n", checksum(out, outlen));
-    putstr(sum);
+    seal(0);
+}
+
+// --- a record of the changes ------------------------------------------------------------------
+
+// A line starts at byte i of the text t: its start, or just after a CR.
+bool linestart(const byte* t, int i) {
+    return i == 0 || t[i - 1] == CR;
+}
+
+// How many bytes a and b share at their start, at most n.
+int sharedhead(const byte* a, const byte* b, int n) {
+    int i = 0;
+    while (i + 64 <= n && std::memcmp(a + i, b + i, 64) == 0) i += 64;
+    while (i < n && a[i] == b[i]) ++i;
+    return i;
+}
+
+// How many bytes the a bytes at a and the b bytes at b share at their end, at most n.
+int sharedtail(const byte* a, int alen, const byte* b, int blen, int n) {
+    int i = 0;
+    while (i + 64 <= n && std::memcmp(a + alen - i - 64, b + blen - i - 64, 64) == 0) i += 64;
+    while (i < n && a[alen - 1 - i] == b[blen - 1 - i]) ++i;
+    return i;
+}
+
+// What changed from the text was to the text is, both of whole lines: the whole lines at `at`,
+// `old` bytes of was, that are `now` bytes of is. Nothing changed when both are 0.
+struct delta {
+    int at, old, now;
+};
+delta textdelta(const byte* was, int waslen, const byte* is, int islen) {
+    int head = sharedhead(was, is, std::min(waslen, islen));
+    while (!linestart(is, head)) --head;
+    int tail = sharedtail(was, waslen, is, islen, std::min(waslen, islen) - head);
+    if (!linestart(is, islen - tail) || !linestart(was, waslen - tail)) {
+        // From the first line that starts inside the shared end, which both have whole.
+        const void* cr = std::memchr(is + islen - tail, CR, static_cast<std::size_t>(tail));
+        tail = cr ? islen - static_cast<int>(static_cast<const byte*>(cr) - is) - 1 : 0;
+    }
+    return delta{head, waslen - head - tail, islen - head - tail};
+}
+
+// The change of the text since the journal was written, if any.
+void putchange() {
+    bufview v = bufstate();
+    const byte* text = v.area + v.bufbase;
+    delta d = textdelta(snap, snaplen, text, v.buffree - v.bufbase);
+    if (d.old == 0 && d.now == 0) return;
+    putstr("change ");
+    putnum(d.at);
+    putstr(" ");
+    putnum(d.old);
+    putstr(" ");
+    putnum(lastline);
+    putstr(" ");
+    putbytes(text + d.at, static_cast<std::size_t>(d.now));
+    putstr("\n");
+}
+
+// The record of what changed since the journal was written, into out from recat on.
+void buildrecord() {
+    outlen = headroom;
+    outfull = false;
+    puttime();
+    for (int k = 0; k < nkept; ++k) putkept(k, false);
+    putcursor();
+    putedit();
+    putchange();
+    char first[headroom];
+    int n = std::snprintf(first, sizeof first, "log %lld %d\n", records + 1, outlen - headroom);
+    recat = headroom - n;
+    std::memcpy(out + recat, first, static_cast<std::size_t>(n));
+    seal(recat);
 }
 
 // --- where journals go ------------------------------------------------------------------------
@@ -322,9 +509,12 @@ struct journal {
     long long pid, started, time, timens;
     char host[256];
     bool dos;
+    bool hasset; // the character set is recorded (journals of older versions do not have it)
+    charset set;
     field file, read, write, writing, replaced, edit, text;
     long long readat, readsize, mtimesec, mtimensec, readdev, readino;
     long long length, line, col, editline, lines;
+    long long records; // log records read after the header
 };
 journal found;
 char foundpath[pathmax];
@@ -337,6 +527,13 @@ struct reader {
     bool word(const char* w) {
         std::size_t n = std::strlen(w);
         if (!ok || end - p < static_cast<long>(n) || std::memcmp(p, w, n) != 0) return ok = false;
+        p += n;
+        return true;
+    }
+    // The word when it comes next (nothing is taken when it does not).
+    bool maybe(const char* w) {
+        std::size_t n = std::strlen(w);
+        if (!ok || end - p < static_cast<long>(n) || std::memcmp(p, w, n) != 0) return false;
         p += n;
         return true;
     }
@@ -362,7 +559,74 @@ struct reader {
         while (ok && p < end && *p != '\n' && i < size - 1) dest[i++] = *p++;
         dest[i] = 0;
     }
+    // The checksum line of the bytes from start up to here.
+    bool sealed(const char* start) {
+        char want[40];
+        sumline(start, p - start, want, sizeof want);
+        return word(want);
+    }
 };
+
+// The fields, each read after its name up to the end of its line.
+void readtime(reader& r, journal* j) {
+    j->time = r.number();
+    r.word(" ");
+    j->timens = r.number();
+    r.word("\n");
+}
+void readstyle(reader& r, journal* j) {
+    j->dos = r.maybe("dos");
+    if (!j->dos) r.word("unix");
+    r.word("\n");
+}
+void readcharset(reader& r, journal* j) {
+    j->hasset = true;
+    j->set = r.maybe("utf8") ? charset::utf8 : charset::cp437;
+    if (j->set == charset::cp437) r.word("cp437");
+    r.word("\n");
+}
+void readread(reader& r, journal* j) {
+    j->read = r.bytes();
+    r.word(" ");
+    j->readat = r.number();
+    r.word(" ");
+    j->readsize = r.number();
+    r.word(" ");
+    j->mtimesec = r.number();
+    r.word(" ");
+    j->mtimensec = r.number();
+    j->readdev = j->readino = 0;
+    if (j->version >= 2) {
+        r.word(" ");
+        j->readdev = r.number();
+        r.word(" ");
+        j->readino = r.number();
+    }
+    r.word("\n");
+}
+void readwrite(reader& r, journal* j) {
+    j->write = r.bytes();
+    r.word(" ");
+    j->writing = r.bytes();
+    r.word(" ");
+    j->replaced = r.bytes();
+    r.word(" ");
+    j->length = r.number();
+    r.word("\n");
+}
+void readcursor(reader& r, journal* j) {
+    j->line = r.number();
+    r.word(" ");
+    j->col = r.number();
+    r.word("\n");
+}
+void readedit(reader& r, journal* j) {
+    j->editline = r.number();
+    r.word(" ");
+    j->edit = r.bytes();
+    r.word("\n");
+    if (j->edit.len > lnmax) r.ok = false;
+}
 
 // What a look at the place of a journal finds.
 constexpr int jfound = 1;    // a journal, whole
@@ -399,34 +663,34 @@ int openjournal(const char* path, int* verdict) {
 void readall(int fd) {
     inlen = 0;
     struct stat st;
-    if (fstat(fd, &st) != 0 || st.st_size >= journalmax) return;
-    for (ssize_t n; (n = read(fd, in + inlen, journalmax - inlen)) != 0;) {
+    if (fstat(fd, &st) != 0 || st.st_size >= readmax) return;
+    for (ssize_t n; (n = read(fd, in + inlen, readmax - inlen)) != 0;) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) break;
         inlen += static_cast<int>(n);
     }
 }
 
-// The version on the first line of in: 1 or 2, 0 for anything else.
+// The version on the first line of in: 1 to 3, 0 for anything else.
 int versionof() {
     if (inlen < 15 || std::memcmp(in, "vela journal ", 13) != 0 || in[14] != '\n') return 0;
-    return in[13] == '1' ? 1 : in[13] == '2' ? 2 : 0;
+    return in[13] >= '1' && in[13] <= '0' + version ? in[13] - '0' : 0;
 }
 
-// The journal in in, checked whole, into j: jfound or jdamaged.
-int parse(journal* j) {
-    const char* sum = nullptr;
-    for (int i = inlen - 2; i >= 0 && !sum; --i)
-        if (in[i] == '\n' && inlen - i > 4 && std::memcmp(in + i + 1, "sum ", 4) == 0)
-            sum = in + i + 1;
+long long crsin(const char* p, long long n) {
+    long long crs = 0;
+    for (long long i = 0; i < n; ++i) crs += p[i] == CR;
+    return crs;
+}
+
+// The header of the journal in in, checked whole, into j, its text copied to rebuilt: where the
+// header ends, or nullptr when it is damaged.
+const char* parsehead(journal* j) {
     j->version = versionof();
-    if (!sum || j->version == 0) return jdamaged;
-    char want[40];
-    std::snprintf(want, sizeof want, "sum %016llx\n", checksum(in, static_cast<int>(sum - in)));
-    if (in + inlen - sum != static_cast<long>(std::strlen(want)) ||
-        std::memcmp(sum, want, std::strlen(want)) != 0)
-        return jdamaged;
-    reader r{in + 15, sum};
+    j->hasset = false;
+    j->records = 0;
+    if (j->version == 0) return nullptr;
+    reader r{in + 15, in + inlen};
     r.word("pid ");
     j->pid = r.number();
     r.word("\nhost ");
@@ -434,57 +698,111 @@ int parse(journal* j) {
     r.word("\nstarted ");
     j->started = r.number();
     r.word("\ntime ");
-    j->time = r.number();
-    r.word(" ");
-    j->timens = r.number();
-    r.word("\nstyle ");
-    j->dos = r.p < r.end && *r.p == 'd';
-    if (!r.word(j->dos ? "dos" : "unix")) return jdamaged;
-    r.word("\nfile ");
+    readtime(r, j);
+    r.word("style ");
+    readstyle(r, j);
+    if (r.maybe("charset ")) readcharset(r, j);
+    r.word("file ");
     j->file = r.bytes();
     r.word("\nread ");
-    j->read = r.bytes();
-    r.word(" ");
-    j->readat = r.number();
-    r.word(" ");
-    j->readsize = r.number();
-    r.word(" ");
-    j->mtimesec = r.number();
-    r.word(" ");
-    j->mtimensec = r.number();
-    j->readdev = j->readino = 0;
-    if (j->version >= 2) {
-        r.word(" ");
-        j->readdev = r.number();
-        r.word(" ");
-        j->readino = r.number();
-    }
-    r.word("\nwrite ");
-    j->write = r.bytes();
-    r.word(" ");
-    j->writing = r.bytes();
-    r.word(" ");
-    j->replaced = r.bytes();
-    r.word(" ");
-    j->length = r.number();
-    r.word("\ncursor ");
-    j->line = r.number();
-    r.word(" ");
-    j->col = r.number();
-    r.word("\nedit ");
-    j->editline = r.number();
-    r.word(" ");
-    j->edit = r.bytes();
-    r.word("\ntext ");
+    readread(r, j);
+    r.word("write ");
+    readwrite(r, j);
+    r.word("cursor ");
+    readcursor(r, j);
+    r.word("edit ");
+    readedit(r, j);
+    r.word("text ");
     j->lines = r.number();
     r.word(" ");
     j->text = r.bytes();
     r.word("\n");
-    if (!r.ok || r.p != sum || j->edit.len > lnmax || j->text.len > buftextsize + bufreserve)
-        return jdamaged;
-    long long crs = 0;
-    for (long long i = 0; i < j->text.len; ++i) crs += j->text.at[i] == CR;
-    if (crs != j->lines || (j->text.len > 0 && j->text.at[j->text.len - 1] != CR)) return jdamaged;
+    if (!r.ok || !r.sealed(in) || j->text.len > textmax) return nullptr;
+    if (crsin(j->text.at, j->text.len) != j->lines ||
+        (j->text.len > 0 && j->text.at[j->text.len - 1] != CR))
+        return nullptr;
+    std::memcpy(rebuilt, j->text.at, static_cast<std::size_t>(j->text.len));
+    j->text.at = rebuilt;
+    return r.p;
+}
+
+// A change of the text as a record has it: the whole lines of old bytes at `at` are now the
+// bytes, and the text then has `lines` lines.
+struct change {
+    long long at, old, lines;
+    field bytes;
+};
+
+void readchange(reader& r, change* c) {
+    c->at = r.number();
+    r.word(" ");
+    c->old = r.number();
+    r.word(" ");
+    c->lines = r.number();
+    r.word(" ");
+    c->bytes = r.bytes();
+    r.word("\n");
+}
+
+// Makes the change in j's text (rebuilt) when it fits it: whole lines of the text replaced by
+// whole lines, to the line count the record gives.
+bool makechange(const change& c, journal* j) {
+    long long len = j->text.len, now = c.bytes.len;
+    if (c.at < 0 || c.old < 0 || c.at > len - c.old || len - c.old + now > textmax) return false;
+    const byte* t = reinterpret_cast<const byte*>(rebuilt);
+    if (!linestart(t, static_cast<int>(c.at)) || !linestart(t, static_cast<int>(c.at + c.old)) ||
+        (now > 0 && c.bytes.at[now - 1] != CR))
+        return false;
+    long long lines = j->lines - crsin(rebuilt + c.at, c.old) + crsin(c.bytes.at, now);
+    if (lines != c.lines) return false;
+    std::memmove(rebuilt + c.at + now, rebuilt + c.at + c.old,
+                 static_cast<std::size_t>(len - c.at - c.old));
+    std::memcpy(rebuilt + c.at, c.bytes.at, static_cast<std::size_t>(now));
+    j->text.len = len - c.old + now;
+    j->lines = lines;
+    return true;
+}
+
+// The record at p, when it is whole and the next of the log, applied to j: where it ends, or
+// nullptr (and j as it was) when it is cut short or damaged.
+const char* parserecord(const char* p, journal* j) {
+    reader r{p, in + inlen};
+    r.word("log ");
+    long long number = r.number();
+    r.word(" ");
+    long long len = r.number();
+    r.word("\n");
+    if (!r.ok || number != j->records + 1 || len < 0 || len > r.end - r.p) return nullptr;
+    reader body{r.p, r.p + len};
+    r.p += len;
+    if (!r.sealed(p)) return nullptr;
+    journal next = *j;
+    body.word("time ");
+    readtime(body, &next);
+    if (body.maybe("style ")) readstyle(body, &next);
+    if (body.maybe("charset ")) readcharset(body, &next);
+    if (body.maybe("read ")) readread(body, &next);
+    if (body.maybe("write ")) readwrite(body, &next);
+    body.word("cursor ");
+    readcursor(body, &next);
+    body.word("edit ");
+    readedit(body, &next);
+    change c{};
+    bool changed = body.maybe("change ");
+    if (changed) readchange(body, &c);
+    if (!body.ok || body.p != body.end || (changed && !makechange(c, &next))) return nullptr;
+    next.records = number;
+    *j = next;
+    return r.p;
+}
+
+// The journal in in into j: jfound when its header is whole (the log then read up to its first
+// record that is not), else jdamaged. A journal of an older version is its header alone.
+int parse(journal* j) {
+    const char* p = parsehead(j);
+    if (!p) return jdamaged;
+    if (j->version < 3) return p == in + inlen ? jfound : jdamaged;
+    while (p && p < in + inlen) p = parserecord(p, j);
     return jfound;
 }
 
@@ -550,9 +868,28 @@ bool mine(const char* path) {
 
 // --- writing the file -------------------------------------------------------------------------
 
-// Writes out to a temporary file beside path, synced, then renamed over path. The directory is
-// synced too when the journal is new there, so that it survives a power cut; a later rename
-// that a power cut loses leaves the journal before it, whole.
+// Writes the n bytes at p to fd from offset at on.
+bool writeat(int fd, const char* p, int n, long long at) {
+    for (int done = 0; done < n;) {
+        ssize_t k = pwrite(fd, p + done, static_cast<std::size_t>(n - done), at + done);
+        if (k > 0)
+            done += static_cast<int>(k);
+        else if (!(k < 0 && errno == EINTR))
+            return false;
+    }
+    return true;
+}
+
+// The journal file is no longer kept open: the next write writes it whole.
+void letgo() {
+    if (jfd >= 0) close(jfd);
+    jfd = -1;
+}
+
+// Writes out to a temporary file beside path, synced, then renamed over path; the file stays open
+// for the records that follow. The directory is synced too when the journal is new there, so that
+// it survives a power cut; a later rename that a power cut loses leaves the journal before it,
+// whole.
 bool store(const char* path) {
     bool fresh = access(path, F_OK) != 0;
     char temp[pathmax + 32];
@@ -560,22 +897,17 @@ bool store(const char* path) {
     unlink(temp);
     int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    bool ok = true;
-    for (int done = 0; done < outlen && ok;) {
-        ssize_t n = write(fd, out + done, static_cast<std::size_t>(outlen - done));
-        if (n > 0)
-            done += static_cast<int>(n);
-        else if (!(n < 0 && errno == EINTR))
-            ok = false;
-    }
-    if (ok && fsync(fd) != 0) ok = false;
-    if (close(fd) != 0 && errno != EINTR) ok = false;
-    if (ok && std::rename(temp, path) != 0) ok = false;
-    if (!ok) {
+    if (!writeat(fd, out, outlen, 0) || fsync(fd) != 0 || fstat(fd, &written) != 0 ||
+        std::rename(temp, path) != 0) {
+        close(fd);
         unlink(temp);
         return false;
     }
     if (fresh) syssyncdir(reinterpret_cast<const byte*>(path));
+    letgo();
+    jfd = fd;
+    jsize = outlen;
+    logbytes = records = 0;
     return true;
 }
 
@@ -594,6 +926,63 @@ bool storeat(const char* base) {
         return true;
     }
     return false;
+}
+
+// The journal file is as the session left it after its last write: no one else has written it or
+// put another file in its place since.
+bool untouched(const struct stat& st) {
+    return st.st_dev == written.st_dev && st.st_ino == written.st_ino &&
+           st.st_size == written.st_size && st.st_mtim.tv_sec == written.st_mtim.tv_sec &&
+           st.st_mtim.tv_nsec == written.st_mtim.tv_nsec;
+}
+
+// A record may go at the end of the journal: the session wrote it for the same file and keeps it
+// open, and its name still reaches that very file, as the session left it and still its own.
+bool appendable(const char* subject) {
+    struct stat st;
+    return jfd >= 0 && !adopted && std::strcmp(subject, oursubject) == 0 && lstat(ours, &st) == 0 &&
+           untouched(st) && mine(ours);
+}
+
+// Appends the record in out to the journal and syncs it. What a failed write left at the end is
+// cut off again (and were that to fail too, recovery ignores a record cut short); the file is
+// then let go, so that the next write writes it whole.
+bool append() {
+    int n = outlen - recat;
+    if (writeat(jfd, out + recat, n, jsize) && fdatasync(jfd) == 0 && fstat(jfd, &written) == 0) {
+        jsize += n;
+        logbytes += n;
+        ++records;
+        return true;
+    }
+    if (ftruncate(jfd, jsize) != 0) {
+        // left as it is: recovery ignores a record cut short
+    }
+    letgo();
+    return false;
+}
+
+// Writes the journal: a record of the changes at its end while the log stays no longer than the
+// text, else (or when that fails) the whole journal anew, beside the file or in the state
+// directory.
+bool storejournal(const char* subject) {
+    if (appendable(subject)) {
+        buildrecord();
+        bufview v = bufstate();
+        if (!outfull && logbytes + outlen - recat <= v.buffree - v.bufbase && append()) return true;
+    }
+    build(subject);
+    char base[pathmax];
+    return !outfull && ((besidepath(subject, base, sizeof base) && storeat(base)) ||
+                        (statepath(subject, base, sizeof base, true) && storeat(base)));
+}
+
+// The journal on disk now holds the text as it is.
+void keepsnapshot() {
+    bufview v = bufstate();
+    snaplen = v.buffree - v.bufbase;
+    std::memcpy(snap, v.area + v.bufbase, static_cast<std::size_t>(snaplen));
+    keepfields();
 }
 
 void remember() {
@@ -615,6 +1004,7 @@ void forget() {
         unlink(ours);
         syssyncdir(reinterpret_cast<const byte*>(ours));
     }
+    letgo();
     adopted = false;
     ours[0] = 0;
     current = false;
@@ -686,38 +1076,51 @@ void journalon(int flag) {
     timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
     started = ts.tv_sec * 1000000000LL + ts.tv_nsec;
+    letgo();
     ours[0] = oursubject[0] = 0;
     adopted = false;
     resumeline = 0;
     current = false;
     failureshown = false;
-    remember();
-    lastwrite = nowms();
+    pending = false;
     keys = 0;
+    snaplen = 0;
+    for (kept& k : ondisk) k.len = -1;
+    remember();
 }
 
 int journalwrite() {
     if (hostname[0] == 0) hostinit();
     char subject[PATH_MAX];
     subjectnow(subject, sizeof subject);
-    build(subject);
-    char base[pathmax];
-    bool stored = !outfull && ((besidepath(subject, base, sizeof base) && storeat(base)) ||
-                               (statepath(subject, base, sizeof base, true) && storeat(base)));
-    lastwrite = nowms();
+    bool stored = storejournal(subject);
     keys = 0;
     if (!stored) {
         if (!failureshown) showmsg("journal not written");
         failureshown = true;
+        pending = true; // tried again as a change just made would be
+        pendingsince = nowms();
         return -1;
     }
     std::snprintf(oursubject, sizeof oursubject, "%s", subject);
     failureshown = false;
     current = true;
+    pending = false;
+    keepsnapshot();
     remember();
     return 1;
 }
 
+long journaldue(int waits, long ms) {
+    if (waits >= keysbetween || ms >= typingmost) return 0;
+    return std::min(idlewait, typingmost - ms);
+}
+
+// Written only at a top-level wait while no key is waiting (never in a burst of keys or a
+// replay), once the text differs from the journal: at once when 200 keys have come or 10 s have
+// passed since the first wait that saw it differ, else when no key comes for 2 s (or until those
+// 10 s are up, if sooner). So at most the last 2 s before an idle wait, or the last 200 keys or
+// 10 s of typing, are not in the journal.
 void journalidle() {
     if (!on) return;
     if (rescueneeded() == 0) {
@@ -726,15 +1129,19 @@ void journalidle() {
             forget();
         }
         remember();
+        pending = false;
         return;
     }
+    if (current && !changed()) return;
+    long now = nowms();
+    if (!pending) {
+        pending = true;
+        pendingsince = now;
+        keys = 0;
+    }
     ++keys;
-    if ((current && !changed()) || recorderstate().replaying) return;
-    // Written only while the editor is idle: never while keys wait (a burst of keys, a replay),
-    // at once when it is due, else when the time is up and no key has come first.
-    long wait = interval - (nowms() - lastwrite);
-    bool due = keys >= keysbetween || wait <= 0;
-    if (kbdpace(due ? 0 : static_cast<int>(wait)) == 1) return;
+    if (recorderstate().replaying) return;
+    if (kbdpace(static_cast<int>(journaldue(keys, now - pendingsince))) == 1) return;
     journalwrite();
 }
 
@@ -884,9 +1291,24 @@ void puttextback() {
     bufkeepedited(1);
 }
 
+// The text's character set as the journal has it. A journal of an older vela does not record
+// it: it is decided from the text's bytes as a read decides it, the locale's for a text of ASCII
+// alone.
+charset recordedset() {
+    if (found.hasset) return found.set;
+    switch (detectcharset(reinterpret_cast<const byte*>(found.text.at),
+                          static_cast<int>(found.text.len))) {
+    case detected::utf8: return charset::utf8;
+    case detected::cp437: return charset::cp437;
+    case detected::ascii: break;
+    }
+    return localeutf8() ? charset::utf8 : charset::cp437;
+}
+
 } // namespace
 
 void journalrecover() {
+    settextcharset(recordedset());
     puttextback();
     syssetstyle(found.dos ? linestyle::dos : linestyle::unix);
     if (found.file.len > 0) copyfield(found.file, lastread);
@@ -904,6 +1326,7 @@ void journalrecover() {
     lnsetcur(found.col < lnlen ? (found.col > 0 ? static_cast<int>(found.col) : 0) : lnlen);
     resumeline = curline;
     resumeindex = lncur;
+    letgo();
     std::snprintf(ours, sizeof ours, "%s", foundpath);
     adopted = true;
     current = false;

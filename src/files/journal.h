@@ -1,17 +1,20 @@
 // The journal of unsaved text, so that nothing is lost when the editor is killed without a chance
 // to act (SIGKILL, the out-of-memory killer, a power cut). While the user's changes are not saved,
 // the whole text, the edit line's unstored change, the cursor, the read and write files and how
-// far they got are kept in a journal file: beside the file being edited as .NAME.vela-journal,
-// or in $XDG_STATE_HOME/vela/ (default ~/.local/state/vela/) under a name made of the full path
-// when there is no such file or its directory cannot be written. It is written only at the
-// editor's top-level waits for a key while no key is waiting, when the text changed and 2
-// seconds or 200 keys have passed since the last journal, to a temporary file that is synced
-// and then renamed over the journal, so the journal on disk is always whole; only its owner can
-// read it. It is removed
-// when nothing is left unsaved and on a normal end. A journal of another editor is never
-// overwritten or removed: the editor then uses the next free name (.NAME.vela-journal.1 ...).
-// Only a regular file of the user running the editor that no one else can write is read as a
-// journal; anything else in a journal's place is left alone, and said so.
+// far they got, the line-end style and the text's character set are kept in a journal file:
+// beside the file being edited as .NAME.vela-journal, or in $XDG_STATE_HOME/vela/ (default
+// ~/.local/state/vela/) under a name made of the full path when there is no such file or its
+// directory cannot be written. It is written only at the editor's top-level waits for a key while
+// no key is waiting, once the text changed: when no key comes for 2 seconds, or after 200 keys or
+// 10 seconds of typing. The journal is a log: it is written whole to a temporary file that is
+// synced and renamed over the journal, and each later write appends a record of what changed
+// since, synced; it is written whole again once the records pass the size of the text. A record
+// cut short by a crash is ignored, so the journal on disk always tells the text of its last whole
+// write; only its owner can read it. It is removed when nothing is left unsaved and on a normal
+// end. A journal of another editor is never overwritten or removed: the editor then uses the next
+// free name (.NAME.vela-journal.1 ...). Only a regular file of the user running the editor that
+// no one else can write is read as a journal; anything else in a journal's place is left alone,
+// and said so.
 #pragma once
 
 namespace vela {
@@ -25,6 +28,10 @@ void journalon(int on);
 void journalidle();
 // Writes the journal now; 1, or -1 when it could not be written.
 int journalwrite();
+// How long a top-level wait waits for a key before it writes the journal, waits having come and
+// ms passed since the first of them saw the text differ from the journal: 0 (at once) after 200
+// of them or 10 s, else 2 s, or what is left of the 10 s when that is less.
+long journaldue(int waits, long ms);
 // The session's journal, if any, is removed (a normal end).
 void journaldone();
 // The session's journal file, empty when it has none; fixed in memory, for the emergency exit.

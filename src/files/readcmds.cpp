@@ -2,6 +2,7 @@
 #include "files/readcmds.h"
 
 #include "buffer/linebuf.h"
+#include "buffer/undo.h"
 #include "common/args.h"
 #include "common/charset.h"
 #include "console/recorder.h"
@@ -273,6 +274,7 @@ void openread(const byte* arg, int flag) {
     rdhandle = static_cast<std::int16_t>(h);
     sysstylefrom(h);
     showrdname(rdname);
+    undoforget();
     bufinit();
 }
 
@@ -299,6 +301,7 @@ mode cmdrest(const byte*) {
         return mode::stay;
     }
     showrdname(rdname);
+    undoforget();
     // Where line 1 is: lines read come after it, so it stays there.
     bool attop = curline == 1;
     bufpos top = bufwhere();
@@ -323,6 +326,7 @@ mode cmdread(const byte* line) {
     bool attop = curline == 1;
     bufpos top = bufwhere();
     if (bufseek(32000) == -1) return mode::stay;
+    undoforget();
     readlines(n);
     showfromtop(attop ? &top : nullptr);
     return mode::stay;

@@ -3,6 +3,7 @@
 
 #include "buffer/linebuf.h"
 #include "buffer/marks.h"
+#include "buffer/undo.h"
 #include "common/args.h"
 #include "common/charset.h"
 #include "console/recorder.h"
@@ -297,6 +298,7 @@ mode cmdwrite(const byte* line) {
     bufpos top = bufwhere();
     bufrun run;
     if (writelines(n, &run) == -1) return mode::stay;
+    if (n > 0 && lastline > 0) undoforget();
     int edited = bufedited();
     bufgoback(top);
     if (bufremoverun(run) == -1) return mode::stay;

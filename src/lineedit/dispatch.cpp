@@ -11,6 +11,7 @@
 #include "lineedit/editline.h"
 #include "lineedit/movement.h"
 #include "lineedit/structure.h"
+#include "lineedit/undokeys.h"
 #include "status/status.h"
 
 namespace vela {
@@ -58,6 +59,7 @@ void pick() {
     setpicked(1);
 }
 
+// clang-format off
 const command commands[] = {
     {key::down, down, after::status},        {key::flip, flip, after::statusstop},
     {key::pgdn, scrolldown, after::nothing}, {key::bksp, lndelchar, after::column},
@@ -72,7 +74,10 @@ const command commands[] = {
     {key::put, put, after::status},          {key::pick, pick, after::nothing},
     {key::colleft, colleft, after::column},  {key::colright, colright, after::column},
     {key::leapup, leapup, after::nothing},   {key::leapdn, leapdn, after::nothing},
+    {key::undostep, lnundostep, after::status},
+    {key::redostep, lnredostep, after::status},
 };
+// clang-format on
 
 int countcrs(const byte* p, int n) {
     int k = 0;

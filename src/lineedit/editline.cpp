@@ -4,6 +4,7 @@
 #include "buffer/linebuf.h"
 #include "console/screen.h"
 #include "console/text.h"
+#include "lineedit/undokeys.h"
 #include "status/status.h"
 
 #include <cstring>
@@ -75,10 +76,24 @@ void lnload() {
 
 int lnstore() {
     if (changed == 0) return 1;
+    lnstepend();
+    int r = lnwrite();
+    lnstepend();
+    return r;
+}
+
+int lnwrite() {
+    if (changed == 0) return 1;
     changed = 0;
     int r = bufbeyond() ? bufinsert(text, length) : bufreplace(text, length);
     if (r != 1) changed = 1;
     return r;
+}
+
+int lnfits() {
+    if (bufbeyond()) return lastline < bufmaxlines && bufhasroom(length + 1) ? 1 : 0;
+    int grows = length - buflinelength();
+    return grows <= 0 || bufhasroom(grows) ? 1 : 0;
 }
 
 void mapcols(int from, int to) {

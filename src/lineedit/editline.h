@@ -37,9 +37,13 @@ void lnset(const byte* text, int len);
 
 // The current line of the line buffer becomes the edit line; nothing is drawn.
 void lnload();
-// Writes the edit line back when it changed. A failed store keeps the line marked changed, so a
-// later store tries again.
+// Writes the edit line back when it changed, as a step of the history of its own. A failed
+// store keeps the line marked changed, so a later store tries again.
 int lnstore();
+// As lnstore, but the store is part of the step that is open.
+int lnwrite();
+// 1 when the edit line can be stored without a refusal for room.
+int lnfits();
 void mapcols(int from, int to);
 // The cursor's column: lncols[lncur], at most 79.
 int lncolumn();

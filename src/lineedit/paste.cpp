@@ -145,6 +145,9 @@ void reportcut(cut why) {
 } // namespace
 
 void lnpaste() {
+    // The paste is one step: the changes typed before it are a step of their own (when the text
+    // area can take them), and the line it ends in is stored as part of it.
+    if (lndirty == 1 && lnfits() == 1) lnstore();
     stored = storedlength();
     breaks = 0;
     pastelines = 0;
@@ -160,6 +163,7 @@ void lnpaste() {
         }
     }
     drawpaste(firstrow);
+    if (lnfits() == 1) lnwrite();
     if (why != cut::none) reportcut(why);
 }
 

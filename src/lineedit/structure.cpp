@@ -10,6 +10,7 @@
 #include "console/screen.h"
 #include "lineedit/editline.h"
 #include "lineedit/movement.h"
+#include "lineedit/undokeys.h"
 #include "status/status.h"
 
 #include <cstring>
@@ -57,8 +58,12 @@ void keepwhole(int len, int cur, int col) {
 
 void lnnewline() {
     if (bufbeyond()) {
+        // What was typed there is a step of its own, as a stored line is.
+        bool typed = lndirty == 1;
+        if (typed) lnstepend();
         if (bufinsert(lnbuf, lnlen) != 1) return;
         lnsetdirty(0);
+        if (typed) lnstepend();
     } else if (lnstore() != 1) {
         return;
     }
@@ -93,6 +98,11 @@ void lnsplit() {
     // The whole split at once: the left part in the line's place and the right part after it.
     int grows = atend ? len + 2 : len + 1 - buflinelength();
     if (roomfor(grows, atend ? 2 : 1) != 1) return;
+    // The changes typed on the line are a step of their own, stored whole before the split.
+    if (lndirty == 1) {
+        if (lnstore() != 1) return;
+        atend = bufbeyond() == 1;
+    }
     int wasdirty = lndirty;
     lnsetdirty(0);
     int stored = atend ? bufinsert(lnbuf, k) : bufreplace(lnbuf, k);
@@ -137,7 +147,7 @@ void lnjoin() {
     if (bufup() != 1) return;
     lnset(joined, m);
     lnsetdirty(1);
-    if (lnstore() != 1) {
+    if (lnwrite() != 1) {
         // The room was there, so the line buffer found its text damaged and has said so: stay
         // on the line as it is stored.
         lnsetdirty(0);
@@ -162,6 +172,10 @@ void lnjoin() {
 }
 
 void lndelline() {
+    // A changed line goes as typed: its changes are stored first, as a step of their own, so
+    // that undo brings the line back as it was shown (as the line buffer held it when the text
+    // area has no room for the changes).
+    if (lndirty == 1 && lnfits() == 1 && lnstore() != 1) return;
     if (bufdelete() != 1) return;
     if (bufbeyond()) {
         if (bufup() != 1) return;

@@ -9,9 +9,13 @@
 
 namespace vela {
 
-bool tvdescribe() {
+int tvdescribe() {
     int err = 0;
-    return setupterm(nullptr, STDOUT_FILENO, &err) == OK;
+    if (setupterm(nullptr, STDOUT_FILENO, &err) != OK) return 0;
+    const char* cup = tigetstr("cup");
+    if (cup && cup != reinterpret_cast<const char*>(-1) && *cup) return 1;
+    tvforget();
+    return -1;
 }
 
 void tvforget() {

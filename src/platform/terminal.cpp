@@ -435,10 +435,11 @@ int pcopen() {
     stopping = 0;
     resumed = 0;
     catchsignals();
-    if (!tvdescribe()) { // only the description: no curses screen, no curses signal handlers
+    // Only the description: no curses screen, no curses signal handlers.
+    if (int described = tvdescribe(); described != 1) {
         releasesignals();
         closewake();
-        return pcunknown;
+        return described == 0 ? pcunknown : pcnocursor;
     }
     linuxconsole = islinuxconsole();
     rawmodes();

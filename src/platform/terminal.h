@@ -6,9 +6,10 @@
 namespace vela {
 
 // Takes the terminal. Returns 1; -1 when standard input and output are not a terminal or the
-// terminal cannot be used, pcunknown when TERM names no terminal the system describes (nothing
-// is changed then).
+// terminal cannot be used, pcunknown when TERM names no terminal the system describes,
+// pcnocursor when its description cannot move the cursor (nothing is changed then).
 inline constexpr int pcunknown = -2;
+inline constexpr int pcnocursor = -3;
 int pcopen();
 // Gives the terminal back as it was before pcopen.
 void pcclose();

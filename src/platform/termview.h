@@ -7,8 +7,10 @@
 
 namespace vela {
 
-// Reads the description of the terminal on standard output (TERM); false when there is none.
-bool tvdescribe();
+// Reads the description of the terminal on standard output (TERM): 1, or 0 when there is none,
+// -1 when it cannot move the cursor to a row and column (TERM=dumb), which the view needs; the
+// description is kept only on 1.
+int tvdescribe();
 // Frees it.
 void tvforget();
 // Takes the screen: alternate screen, keypad mode, blank. utf8: glyphs in Unicode, else ASCII.

@@ -4,6 +4,7 @@
 #include "buffer/block.h"
 #include "buffer/linebuf.h"
 #include "buffer/marks.h"
+#include "buffer/undo.h"
 #include "common/charset.h"
 #include "common/common.h"
 #include "console/prompt.h"
@@ -35,6 +36,7 @@ void bootall() {
     tabhide();
     statusboot();
     bufinit();
+    undoboot();
     pickboot();
     marksboot();
     lnboot();

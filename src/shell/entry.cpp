@@ -8,6 +8,7 @@
 #include "platform/terminal.h"
 #include "shell/boot.h"
 #include "shell/shell.h"
+#include "shell/words.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -17,10 +18,8 @@
 
 namespace {
 
-constexpr int maxwords = 64;
-
 const char usage[] =
-    "usage: vela [--printer=DEST] [--utf8 | --cp437] [--] [FILE]\n"
+    "usage: vela [--printer=DEST] [--utf8 | --cp437] [+N | +] [--] [FILE]\n"
     "       vela --recover [FILE]\n"
     "       vela -h | --help | -V | --version\n"
     "\n"
@@ -45,9 +44,13 @@ const char usage[] =
     "  Alt-3 c      kill up to c        Alt-4 c          search for c\n"
     "  F7/F8        mark top/end        F9/F10           pick/put marked lines\n"
     "  keypad -     record keys         keypad +         replay (F11/F12 too)\n"
+    "  Alt-U        undo a change       Alt-R            redo it\n"
+    "Alt-Backspace undoes too; in command mode, undo [n] and redo [n] take n steps.\n"
     "Pasted text goes in at the cursor; at a prompt, its first line is typed.\n"
     "\n"
     "Options:\n"
+    "  +N, +           start on line N of FILE (+ alone: its last line), as the command\n"
+    "                  g N would go there\n"
     "  --printer=DEST  where the list command prints: a file (appended to) or |command;\n"
     "                  the default is the print spooler (lp -s, or lpr)\n"
     "  --recover       take the text from FILE's journal of unsaved changes (left by an\n"
@@ -58,27 +61,24 @@ const char usage[] =
     "                  ASCII only, or none, follows the locale\n"
     "  -h, --help      this text\n"
     "  -V, --version   the version\n"
+    "  --              the end of the options: a word after it is a file name\n"
     "\n"
     "Exit status: 0 after leaving with dos; 2 when vela cannot start (for example when\n"
-    "standard input or output is not a terminal, TERM names no known terminal, or there is\n"
-    "no journal to recover).\n";
-
-bool isoption(const char* a, const char* shortname, const char* longname) {
-    return std::strcmp(a, shortname) == 0 || std::strcmp(a, longname) == 0;
-}
+    "standard input or output is not a terminal, TERM names no known terminal or one that\n"
+    "cannot move the cursor, a word is refused, or there is no journal to recover).\n";
 
 // Why the terminal cannot be used, on standard error.
 void cannotopen(int why) {
     const char* term = std::getenv("TERM");
-    if (why != vela::pcunknown)
+    const char* advice = "set TERM, for example TERM=xterm-256color";
+    if (why != vela::pcunknown && why != vela::pcnocursor)
         std::fputs("vela: cannot use this terminal\n", stderr);
     else if (!term || !*term)
-        std::fputs("vela: TERM is not set; set TERM, for example TERM=xterm-256color\n", stderr);
+        std::fprintf(stderr, "vela: TERM is not set; %s\n", advice);
+    else if (why == vela::pcnocursor)
+        std::fprintf(stderr, "vela: terminal type '%s' cannot move the cursor; %s\n", term, advice);
     else
-        std::fprintf(stderr,
-                     "vela: unknown terminal type '%s'; set TERM, for example "
-                     "TERM=xterm-256color\n",
-                     term);
+        std::fprintf(stderr, "vela: unknown terminal type '%s'; %s\n", term, advice);
 }
 
 char said[16384]; // what the emergency exit tells standard error
@@ -109,37 +109,25 @@ int crash(int, char* out, int size) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const char* words[maxwords] = {""};
-    int count = 1;
-    const char* printer = nullptr;
-    bool options = true;
-    bool recover = false;
-    int held = 0; // the character set the options hold: 1 UTF-8, 2 code page 437
-    for (int i = 1; i < argc; ++i) {
-        const char* a = argv[i];
-        if (options && std::strcmp(a, "--") == 0) {
-            options = false;
-        } else if (options && isoption(a, "-h", "--help")) {
-            std::fputs(usage, stdout);
-            return 0;
-        } else if (options && isoption(a, "-V", "--version")) {
-            std::printf("vela %s\n", VELA_VERSION);
-            return 0;
-        } else if (options && std::strcmp(a, "--recover") == 0) {
-            recover = true;
-        } else if (options && std::strncmp(a, "--printer=", 10) == 0) {
-            printer = a + 10;
-        } else if (options && (std::strcmp(a, "--utf8") == 0 || std::strcmp(a, "--cp437") == 0)) {
-            held = a[2] == 'u' ? 1 : 2;
-        } else if (options && a[0] == '-' && a[1] == '-') {
-            std::fprintf(stderr, "vela: unknown option %s (try vela --help)\n", a);
-            return 2;
-        } else if (count < maxwords) {
-            words[count++] = a;
-        }
+    vela::startwords w = vela::readwords(argc, argv);
+    if (w.what == vela::ask::help) {
+        std::fputs(usage, stdout);
+        return 0;
     }
+    if (w.what == vela::ask::version) {
+        std::printf("vela %s\n", VELA_VERSION);
+        return 0;
+    }
+    if (w.what == vela::ask::refused) {
+        std::fprintf(stderr, "vela: %s: %s\n", w.bad, w.why);
+        std::fwrite(usage, 1, static_cast<std::size_t>(std::strstr(usage, "\n\n") - usage + 1),
+                    stderr);
+        return 2;
+    }
+    const char* words[] = {"", w.file};
+    int count = w.file ? 2 : 1;
     char why[8192];
-    if (recover && vela::journalfind(count > 1 ? words[1] : "", why, sizeof why) != 1) {
+    if (w.recover && vela::journalfind(count > 1 ? words[1] : "", why, sizeof why) != 1) {
         std::fprintf(stderr, "vela: %s\n", why);
         return 2;
     }
@@ -148,7 +136,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     vela::bootall();
-    vela::pcprintdest(printer);
+    vela::pcprintdest(w.printer);
     if (int opened = vela::pcopen(); opened != 1) {
         cannotopen(opened);
         return 2;
@@ -156,15 +144,15 @@ int main(int argc, char** argv) {
     // The locale is known once the terminal is open, before anything is read; a text that starts
     // empty follows it.
     vela::setlocaleutf8(vela::pcutf8() == 1);
-    if (held != 0)
-        vela::holdcharset(held == 1 ? vela::charset::utf8 : vela::charset::cp437);
+    if (w.holdset)
+        vela::holdcharset(w.set);
     else
         vela::settextcharset(vela::localeutf8() ? vela::charset::utf8 : vela::charset::cp437);
     vela::rescueprepare();
     vela::pconhangup(hangup);
     vela::pconcrash(crash);
     vela::journalon(1);
-    vela::edmain(count, words, recover ? 1 : 0);
+    vela::edmain(count, words, w.recover ? 1 : 0, w.line);
     vela::pcclose();
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "lineedit/movement.h"
 #include "lineedit/paste.h"
 #include "lineedit/structure.h"
+#include "lineedit/undokeys.h"
 #include "status/status.h"
 
 namespace vela {
@@ -21,11 +22,12 @@ mode atkey = mode::stay; // the mode waiting for its next key, or stay
 // there and then, and the mode waits on: a paste never gives the mode a key.
 int nextkey(mode waiting) {
     for (;;) {
+        lnstepend(); // the last key's changes are one step
         journalidle();
         atkey = waiting;
         int c = getinput();
         atkey = mode::stay;
-        if (c != key::paste) return c & 0xff;
+        if (c != key::paste) return c;
         lnpaste();
         showstatus();
     }
@@ -35,7 +37,7 @@ int nextkey(mode waiting) {
 // drops the prefix, a text code is the character looked for.
 void prefixed(const char* msg, void (*op)(int)) {
     showmsg(msg);
-    int t = getkey() & 0xff;
+    int t = getkey();
     if (dokey(t) == 0 && iscmdkey(t) == 0) op(t);
 }
 

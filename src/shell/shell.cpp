@@ -4,6 +4,7 @@
 #include "buffer/block.h"
 #include "buffer/linebuf.h"
 #include "buffer/marks.h"
+#include "buffer/undo.h"
 #include "command/cmdloop.h"
 #include "common/common.h"
 #include "console/recorder.h"
@@ -65,6 +66,22 @@ void showrecovered() {
     scrgoto(0, 1);
 }
 
+// The text row that a line asked for on the command line is shown on: the middle one of the
+// rows above the command row, so that the lines around it show too.
+constexpr int startrow = 12;
+
+// Makes line n current (the last line when n lies past it), drawn as the first prompt will show
+// it: on the start row, or on its own row when it is nearer the top. Returns that row.
+int startat(int n) {
+    if (lastline == 0) return 1;
+    bufseek(n);
+    if (bufbeyond()) bufup();
+    int row = curline < startrow ? curline : startrow;
+    int k = sayrows(); // the rows that the load's messages take at the bottom
+    drawlines(curline - row + 1, 2 + k, lastrow - 1 - k);
+    return row;
+}
+
 } // namespace
 
 void modeloop(mode next) {
@@ -88,7 +105,7 @@ void modeloop(mode next) {
     }
 }
 
-int edmain(int count, const char* const* words, int recover) {
+int edmain(int count, const char* const* words, int recover, int line) {
     scrinit();
     setprint(0);
     settabs(8);
@@ -103,6 +120,7 @@ int edmain(int count, const char* const* words, int recover) {
     bufinit();
     clearmarks();
     setpicked(0);
+    int row = 1;
     if (recover == 1) {
         showrecovered();
     } else if (count > 1) {
@@ -110,13 +128,16 @@ int edmain(int count, const char* const* words, int recover) {
         saystart();
         cmdopenword(bytes(words[1]));
         cmdrest(bytes(words[1]));
+        if (line != 0) row = startat(line);
         sayend();
-        scrgoto(0, 1);
+        scrgoto(0, row);
     }
     if (recover != 1) {
         lnload();
         notice(count > 1 ? words[1] : "");
+        scrgoto(0, row); // command mode leaves to the row the line stands on
     }
+    undoclear();
     modeloop(mode::command);
     journaldone();
     return 0;

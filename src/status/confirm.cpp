@@ -21,7 +21,7 @@ int ask(const char* question) {
     vidattr(attrunbold);
     showstatus();
     int k = getkey();
-    scrout(k);
+    scrout(k > 255 ? ' ' : k); // the undo and redo keys have no character
     return k;
 }
 

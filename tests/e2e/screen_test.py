@@ -24,7 +24,7 @@ import time
 import unittest
 
 import vela_test
-from tmuxpane import TIMEOUT, Program, poll, runmain, tmuxtest
+from tmuxpane import TIMEOUT, Program, Timeout, poll, runmain, tmuxtest
 from vela_test import VelaCase, crlf, lf, status, textrows
 
 
@@ -52,26 +52,36 @@ class Pty:
         self.proc.wait()
         os.close(self.master)
 
-    def read(self, until=None, quiet=0.3):
+    def read(self, until=None, quiet=0.3, need=True, timeout=None):
         """Reads what vela sends: until the bytes until appear (and then a quiet spell), or
-        without until, until something came and then nothing for a while. Returns it."""
+        without until, until something came and then nothing for a while. Returns it. When
+        that never comes (within the timeout, TIMEOUT seconds by default, or before vela
+        closes the terminal) the read fails with Timeout; with need=False it returns what
+        came, nothing included."""
         got = b""
-        end = time.monotonic() + TIMEOUT
+        end = time.monotonic() + (TIMEOUT if timeout is None else timeout)
+
+        def done():
+            return until in got if until is not None else bool(got) or not need
+
         while time.monotonic() < end:
-            done = (until in got) if until is not None else bool(got)
-            r, _, _ = select.select([self.master], [], [], quiet if done else 0.05)
+            r, _, _ = select.select([self.master], [], [], quiet if done() else 0.05)
             if not r:
-                if done:
+                if done():
                     break
                 continue
             try:
                 chunk = os.read(self.master, 65536)
             except OSError:  # vela has ended and the terminal is closed
-                break
+                chunk = b""
             if not chunk:
                 break
             got += chunk
         self.out += got
+        if not done():
+            raise Timeout("vela did not send %s; it sent %d bytes, ending %r"
+                          % (repr(until) if until is not None else "anything", len(got),
+                             got[-300:]))
         return got
 
     def key(self, data, until=None):
@@ -80,7 +90,7 @@ class Pty:
 
     def waitexit(self):
         self.proc.wait(timeout=TIMEOUT)
-        self.read(quiet=0.1)
+        self.read(quiet=0.1, need=False)
         return self.proc.returncode
 
 
@@ -173,7 +183,7 @@ class ScrollBytesTest(unittest.TestCase):
         self.addCleanup(p.close)
         p.read(b">")
         p.key(F2 + DOWN * 22)
-        p.read(quiet=0.5)
+        p.read(quiet=0.5, need=False)
         for n in range(2):
             down = p.key(DOWN, b"line 24")
             up = p.key(UP, b"line 1")
@@ -331,11 +341,27 @@ class PlainTerminalTest(VelaCase):
 
     def test_unknown_terminal_type(self):
         advice = "set TERM, for example TERM=xterm-256color\n"
+        # A description of our own that can clear the screen but not move the cursor.
+        info = tempfile.mkdtemp(prefix="vela-terminfo-")
+        self.addCleanup(shutil.rmtree, info, True)
+        with open(os.path.join(info, "nocup.src"), "w") as f:
+            f.write("nocup|a terminal without cursor addressing,\n"
+                    "\tcols#80, lines#25, clear=\\E[H\\E[J, el=\\E[K,\n")
+        tic = shutil.which("tic")
+        if tic:
+            subprocess.run([tic, "-o", info, os.path.join(info, "nocup.src")], check=True,
+                           capture_output=True)
         cases = [("TERM=foo", 'echo mark; exec env TERM=foo "$0"',
                   "vela: unknown terminal type 'foo'; " + advice),
-                 ("no TERM", 'echo mark; exec env -u TERM "$0"', "vela: TERM is not set; " + advice)]
+                 ("no TERM", 'echo mark; exec env -u TERM "$0"', "vela: TERM is not set; " + advice),
+                 ("TERM=dumb", 'echo mark; exec env TERM=dumb "$0"',
+                  "vela: terminal type 'dumb' cannot move the cursor; " + advice),
+                 ("no cup", 'echo mark; exec env TERMINFO=%s TERM=nocup "$0"' % info,
+                  "vela: terminal type 'nocup' cannot move the cursor; " + advice)]
         for name, script, err in cases:
             with self.subTest(name):
+                if name == "no cup" and not tic:
+                    self.skipTest("tic is not installed")
                 p = Program(["sh", "-c", script, vela_test.VELA], stderr=True)
                 self.addCleanup(p.close)
                 self.assertEqual(p.waitstatus(), 2)
@@ -363,13 +389,98 @@ class PlainTerminalTest(VelaCase):
         columns = {tuple(m.start(g) for g in range(1, 5))
                    for m in (re.match(r"  (\S.*?)\s{2,}(\S.*?)\s{2,}(\S.*?)\s{2,}(\S.*)$", l)
                              for l in keys)}
-        self.assertEqual(len(keys), 10)
+        self.assertEqual(len(keys), 11)
         self.assertEqual(len(columns), 1, columns)
         options = lines[lines.index("Options:") + 1:]
-        options = [l for l in options[:options.index("")] if l.startswith("  -")]
+        options = [l for l in options[:options.index("")] if l.startswith(("  -", "  +"))]
         starts = {re.match(r"  \S.*?\s{2,}(\S)", l).start(1) for l in options}
-        self.assertEqual(len(options), 6)  # --printer, --recover, --utf8, --cp437, -h, -V
+        # +N, --printer, --recover, --utf8, --cp437, -h, -V, --
+        self.assertEqual(len(options), 8)
         self.assertEqual(len(starts), 1, options)
+
+
+class PtyReaderTest(unittest.TestCase):
+    """A read that waits for what vela sends fails when it never comes."""
+
+    def test_a_screen_that_never_comes(self):
+        cases = [("vela ends first", ["--bogus-option"], b">"),
+                 ("vela waits", [], b"not on any screen")]
+        for name, args, until in cases:
+            with self.subTest(name):
+                p = Pty("xterm-256color", args=args, cwd=tempfile.gettempdir())
+                self.addCleanup(p.close)
+                with self.assertRaises(Timeout):
+                    p.read(until, timeout=1)
+        p.read(quiet=0.1, need=False)  # what does come is kept
+        self.assertIn(b">", p.out)
+
+
+@tmuxtest
+class StartLineTest(VelaCase):
+    """vela +N FILE, as less's v, more and mail programs start an editor."""
+
+    def test_the_line_is_current_and_edit_mode_lands_on_it(self):
+        text = numbered(40)
+        v = self.start("+13", "in.txt", files={"in.txt": crlf(text)})
+        v.expect({0: status(13, 0, "command:"), **textrows(text[1:23]), 24: ">"},
+                 cursor=(24, 1))
+        v.send("F2")
+        v.expect({0: status(13, 0, "edit:"), 12: "line 13"}, cursor=(12, 0))
+        v.sendtext("X")
+        v.expect({12: "Xine 13"}, cursor=(12, 1))
+        v.send("Escape")
+        v.ready()
+        v.saveas("out.txt")
+        self.assertEqual(v.read("out.txt"), crlf(text[:12] + ["Xine 13"] + text[13:]))
+        self.assertLeaves(v)
+
+    def test_less_v_starts_vela_on_its_line(self):
+        less = shutil.which("less")
+        if not less:
+            self.skipTest("less is not installed")
+        text = numbered(200)
+        work = tempfile.mkdtemp(prefix="vela-work-")
+        self.addCleanup(shutil.rmtree, work, True)
+        with open(os.path.join(work, "in.txt"), "wb") as f:
+            f.write(lf(text))
+        # less's own way of calling the editor (LESSEDIT unset): its prompt shows the line it
+        # will pass, the middle one of its screen.
+        p = Program(["env", "-u", "LESSEDIT", "-u", "LESS", "VISUAL=" + vela_test.VELA, less,
+                     "-Psmid %lm", "in.txt"], cwd=work)
+        self.addCleanup(p.close)
+        p.waittext("mid ")
+        p.sendtext("50g")
+        def middle(lines):
+            m = re.fullmatch(r"mid (\d+)", lines[24].strip())
+            return m and int(m.group(1)) > 50 and int(m.group(1))
+
+        n = p.waitfor(middle, "less at line 50")
+        p.sendtext("v")
+        p.waitrows({0: status(n, 0, "command:"), 12: "line %d" % n, 24: ">"})
+        p.send("F2")
+        p.waitrows({0: status(n, 0, "edit:"), 12: "line %d" % n})
+        p.waitcursor(12, 0)
+        p.send("Escape")
+        p.waitrows({24: ">"})
+        p.sendtext("dos")
+        p.send("Enter")
+        p.waitrows({24: "Buffer not saved.  Proceed  ?"})  # a loaded text counts
+        p.sendtext("y")
+        p.waittext("mid %d" % n)  # back in less
+        p.sendtext("q")
+        self.assertEqual(p.waitstatus(), 0)
+
+    def test_other_plus_words_are_refused_with_the_usage(self):
+        for word in ("+x", "+-3", "+13x"):
+            with self.subTest(word):
+                done = subprocess.run([vela_test.VELA, word, "in.txt"], stdin=subprocess.DEVNULL,
+                                      capture_output=True, timeout=TIMEOUT)
+                self.assertEqual(done.returncode, 2)
+                self.assertEqual(done.stdout, b"")
+                err = done.stderr.decode().split("\n")
+                self.assertEqual(err[0], "vela: %s: not a line number" % word)
+                self.assertTrue(err[1].startswith("usage: vela "), err)
+                self.assertIn("+N", err[1])
 
 
 def setprogram(path):

@@ -23,7 +23,7 @@ import termios
 import unittest
 
 import vela_test
-from tmuxpane import Pane, Program, poll, tmuxtest, waitfile, runmain
+from tmuxpane import Pane, Program, poll, readfile, tmuxtest, waitfile, runmain
 from vela_test import VelaCase, lf, status
 
 
@@ -325,6 +325,37 @@ class JournalTest(VelaCase):
         self.assertLeaves(r)
         self.assertEqual(r.read("in.txt"), lf(["typed one", "two"]))
         self.assertFalse(os.path.exists(self.journal(v)), "saved: the journal is gone")
+
+    def test_kill_9_after_later_writes(self):
+        # The first write is the whole journal; the later ones append what changed to that very
+        # file, and kill -9 after them loses nothing they hold.
+        text = ["line %d" % i for i in range(1, 101)]
+        v = self.start("in.txt", files={"in.txt": lf(text)})
+        journal = self.journal(v)
+        v.send("F4")
+        v.sendtext("typed ")
+        v.expect({1: "typed line 1"}, cursor=(1, 6))
+        poll(lambda: os.path.exists(journal), "the journal", timeout=10)
+        first = readfile(journal, "rb")
+        inode = os.stat(journal).st_ino
+        v.send("Down")  # to the end of line 2, under the column typed to
+        v.sendtext(" again")
+        v.expect({2: "line 2 again"}, cursor=(2, 12))
+        poll(lambda: b"line 2 again" in readfile(journal, "rb"), "the record of the change",
+             timeout=10)
+        now = readfile(journal, "rb")
+        self.assertEqual(os.stat(journal).st_ino, inode, "appended to, not written anew")
+        self.assertEqual(now[:len(first)], first)
+        self.assertTrue(now[len(first):].startswith(b"log 1 "), now[len(first):])
+        v.kill(signal.SIGKILL)
+        v.waitgone()
+
+        r = self.start("--recover", "in.txt", cwd=v.work)
+        r.expect({24: ">", 1: "line 2 again", 2: "line 3"})
+        r.command("name out.txt", tail=False)
+        r.command("save")
+        self.assertLeaves(r)
+        self.assertEqual(r.read("out.txt"), lf(["typed line 1", "line 2 again"] + text[2:]))
 
     def test_a_journal_of_another_user_is_left_alone(self):
         # A journal planted in a shared directory: given to another user (root can), or

@@ -32,7 +32,7 @@ HELP = ["open <f/n> | name <f/n> | rename <f/n> | delname <f/n>",
         "clear | delete [<f t>] | move [<f t n>] | copy [<f t n>]",
         "find | search [<f t>] | change [<f t>] | list [<f t>]",
         "tabs <n> | showtab | hidetab | help | dos | g <n> | count <n>",
-        "update | utf8 | cp437"]
+        "update | utf8 | cp437 | undo [<n>] | redo [<n>]"]
 
 # The tmux flags of a terminal given back: main screen, keypad modes off, cursor shown, no
 # insert or origin mode, line wrap on.
@@ -188,8 +188,8 @@ class StartTest(VelaCase):
         done = subprocess.run([VELA, "--help"], stdin=subprocess.DEVNULL, capture_output=True,
                               timeout=TIMEOUT)
         self.assertEqual(done.returncode, 0)
-        self.assertTrue(done.stdout.startswith(b"usage: vela [--printer=DEST] [--utf8 | --cp437] [--] [FILE]\n"),
-                        done.stdout[:80])
+        synopsis = b"usage: vela [--printer=DEST] [--utf8 | --cp437] [+N | +] [--] [FILE]\n"
+        self.assertTrue(done.stdout.startswith(synopsis), done.stdout[:80])
         self.assertIn(b"--printer=DEST", done.stdout)
         self.assertEqual(done.stderr, b"")
 
@@ -905,6 +905,56 @@ class PromptTest(VelaCase):
         v.waitrows({24: "Buffer not saved.  Proceed  ?"})
         v.send("y")
         self.assertEqual(v.waitstatus(), 0)
+
+class UndoTest(VelaCase):
+    """Undo and redo with the Alt keys as the terminal sends them, and with the command words
+    on a whole file."""
+
+    FIVE = ["one", "two", "three", "four", "five"]
+
+    def test_del_then_alt_u_brings_the_line_back(self):
+        # Alt is Esc before the key, whatever the terminal; Ctrl-E stands in for F2 on the
+        # Linux console's description (see RecordTest).
+        for term in RecordTest.TERMS:
+            with self.subTest(term=term):
+                v = self.start("five.txt", files={"five.txt": lf(self.FIVE)}, term=term)
+                v.send("C-e", "Down")
+                v.expect({0: status(2, 0, "edit:"), **textrows(self.FIVE + [""])}, cursor=(2, 0))
+                v.send("DC")
+                gone = ["one", "three", "four", "five", ""]
+                v.expect(textrows(gone), cursor=(2, 0))
+                v.send("M-u")
+                v.expect({0: status(2, 0, "edit:"), **textrows(self.FIVE + [""])}, cursor=(2, 0))
+                v.send("M-r")
+                v.expect(textrows(gone), cursor=(2, 0))
+                v.send("M-BSpace")
+                v.expect(textrows(self.FIVE + [""]), cursor=(2, 0))
+                v.send("M-u")
+                v.expect({0: status(2, 0, "nothing to undo")})
+                v.send("Escape")
+                v.ready()
+                v.saveas("out.txt")
+                self.assertLeaves(v)
+                self.assertEqual(v.read("out.txt"), lf(self.FIVE))
+
+    def test_change_of_the_whole_file_undone_saves_the_same_bytes(self):
+        # A DOS file with a common letter in nearly every line, more lines than the screen.
+        lines = ["line %d: the quick brown fox jumps over the lazy dog" % i for i in range(300)]
+        lines[7] = ""
+        lines[8] = "\tno such letter here: xyz"
+        original = crlf(lines)
+        v = self.start("f.txt", files={"f.txt": original})
+        v.typeline("change 1 32000")
+        v.answer("search mask ?  >", "e")
+        v.answer("change mask ?  >", "E")
+        v.waitrows({22: "300  linE 299: the quick brown fox jumps over the lazy dog", 24: ">"})
+        v.command("undo", tail=False)
+        v.typeline("delname f.txt")
+        v.waitrows({0: status(1, 0, "command:", rd="no rdfile", wrt="f.txt"), 24: ">"})
+        v.command("save", tail=False)
+        v.command("closewrite", tail=False)
+        self.assertEqual(v.read("f.txt"), original)
+        self.assertLeaves(v)
 
 
 def setprogram(path):

@@ -24,9 +24,11 @@
 //   c8-cf  Alt-minus, Alt-equals, Ctrl-PgUp, Ctrl-PgDn, grey minus, grey plus, an unknown
 //          extended key, Ctrl-Enter
 //   d0-df  the last token again, 1 to 200 times
-//   e0-ef  the next byte as a character code; f0-ff the next byte as an extended scan code,
-//          except f0 (the pair of pasted text): then a paste of the next byte's number of bytes,
-//          taken from the input (LF as a line break, other control characters but tab as '.')
+//   e0-ef  the next byte as a character code, except e3, e4, e5 (Alt-U, Alt-R, Alt-Backspace)
+//          and e9, ea (the words undo and redo and a blank), which take no next byte
+//   f0-ff  the next byte as an extended scan code, except f0 (the pair of pasted text): then a
+//          paste of the next byte's number of bytes, taken from the input (LF as a line break,
+//          other control characters but tab as '.')
 // A first byte of ff, fe or fd is not a key but chooses the run: ff the fixture with a NUL (see
 // below), fe tabs shown (the run starts by typing showtab at the first prompt), fd both.
 #include "fuzzcheck.h"
@@ -266,6 +268,12 @@ void decode() {
         addtext(args[b - 0xa0]);
     else if (b < 0xd0)
         add(otherkey(b - 0xc8));
+    else if (b == 0xe3 || b == 0xe5)
+        add(b == 0xe3 ? ext(key::undostep) : keypair{0x0E, 0}); // Alt-U, Alt-Backspace
+    else if (b == 0xe4)
+        add(ext(key::redostep)); // Alt-R
+    else if (b == 0xe9 || b == 0xea)
+        addtext(b == 0xe9 ? "undo " : "redo ");
     else if (b < 0xf0)
         add(charkey(nextbyte())); // any character code
     else if (std::uint8_t scan = nextbyte(); scan != pastescan)

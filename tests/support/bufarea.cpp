@@ -1,6 +1,7 @@
 #include "support/bufarea.h"
 
 #include "buffer/linebuf.h"
+#include "buffer/undo.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@ bool fill(int spare) {
         if (bufinsert(of(f), std::min(80, rest - 1)) != 1) return false;
     }
     bufsaved();
+    undoclear();
     return true;
 }
 
@@ -51,6 +53,7 @@ void load(const std::vector<std::string>& lines) {
         ASSERT_EQ(bufinsert(of(s), len(s)), 1);
     }
     bufsaved();
+    undoclear();
     bufseek(1);
 }
 

@@ -22,11 +22,12 @@ std::string joined(const std::vector<std::string>& lines);
 // The bytes from bufbase up to buffree, read straight from the area.
 std::string held();
 
-// The lines appended one by one, then the changed flag cleared and line 1 made current.
+// The lines appended one by one, then the changed flag cleared, the history emptied and line 1
+// made current.
 void load(const std::vector<std::string>& lines);
 // Lines of up to 80 bytes appended until exactly `spare` bytes are left below bufceil (a line of
-// n bytes then fits only when n + 1 < spare), the changed flag cleared; the last line put in is
-// left current. Fails the test when a line is refused.
+// n bytes then fits only when n + 1 < spare), the changed flag cleared and the history emptied;
+// the last line put in is left current. Fails the test when a line is refused.
 void fillto(int spare);
 // As fillto, but a refused line is not checked, and the current line is put back.
 void leave(int spare);

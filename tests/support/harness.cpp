@@ -1,6 +1,7 @@
 #include "support/harness.h"
 
 #include "buffer/linebuf.h"
+#include "buffer/undo.h"
 #include "console/keyboard.h"
 #include "console/recorder.h"
 #include "console/screen.h"
@@ -121,6 +122,7 @@ void setlines(const std::vector<std::string>& text) {
         bufdn();
     }
     bufsaved();
+    undoclear();
     bufseek(1);
 }
 
@@ -194,6 +196,12 @@ std::string message() {
 
 std::string str(const byte* b) {
     return reinterpret_cast<const char*>(b);
+}
+
+std::string str(const std::uint16_t* codes) {
+    std::string s;
+    for (; *codes != 0; ++codes) s += static_cast<char>(*codes);
+    return s;
 }
 
 tempdir::tempdir() {

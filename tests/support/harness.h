@@ -55,7 +55,8 @@ std::pair<int, int> cursor();
 // Every module at its load value, the screen blank, the key script empty.
 void boot();
 
-// The line buffer holds exactly these lines, unchanged (saved), line 1 current.
+// The line buffer holds exactly these lines, unchanged (saved), with no history, line 1
+// current.
 void setlines(std::initializer_list<std::string> lines);
 void setlines(const std::vector<std::string>& lines);
 // The buffer's lines, read from the text area without moving the current line.
@@ -77,6 +78,8 @@ std::string edit();
 std::string message();
 // A NUL-ended byte string as text.
 std::string str(const byte* b);
+// Key codes up to their 0 (a recording) as text, a character each.
+std::string str(const std::uint16_t* codes);
 
 // A fresh temporary directory as the working directory for the life of the object (file names
 // of the editor are at most 14 characters, so tests use short names inside it).

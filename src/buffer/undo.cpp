@@ -1,0 +1,287 @@
+// The history area: two stacks of records that face each other across the free space. The undo
+// stack grows up from the start of the area, the redo stack down from its end (the step to redo
+// next is at its low end); undo moves the newest step from the one to the other, redo moves it
+// back, and a new change empties the redo stack. A record is a head (its size, its kind, a line
+// and two line counts), the bytes it holds, and its size again, so that a stack can be walked
+// from either end. A step is a step record followed by its change records in the order they
+// were made, at rising addresses in both stacks. A change record holds the lines that a change
+// took out (each with its CR) and the number of lines it put in; taking it back puts its lines
+// in again in place of those, which are kept in a change record of the other stack. Room is
+// made by dropping the oldest undo steps first, then the redo steps that would be redone last.
+#include "buffer/undo.h"
+
+#include "buffer/block.h"
+#include "buffer/linebuf.h"
+#include "buffer/marks.h"
+#include "common/report.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace vela {
+
+namespace {
+
+enum : std::int16_t { stepkind = 1, changekind = 2 };
+
+struct head {
+    std::uint32_t size; // the whole record
+    std::int16_t kind;
+    std::int16_t line; // a change: where it was made; a step: the first line it changes
+    std::int16_t gone; // a change: the lines held in the record, which the change took out
+    std::int16_t came; // a change: the lines it put in their place
+};
+constexpr long headsize = sizeof(head);
+constexpr long tailsize = sizeof(std::uint32_t);
+constexpr long bare = headsize + tailsize; // a record that holds no bytes
+
+byte area[undosize];
+long limit = undosize;    // the bytes of the area in use
+long undotop;             // the undo stack is [0, undotop)
+long redobase = undosize; // the redo stack is [redobase, limit)
+long pinned = -1; // the undo stack from here up is never dropped: the step open or being moved
+bool open;        // a step is open; its step record is at pinned
+bool muted;       // changes are not recorded until the step closes
+long begun;       // steps begun since start-up
+
+head headat(long at) {
+    head h;
+    std::memcpy(&h, area + at, headsize);
+    return h;
+}
+
+// The start of the record that ends at `end`.
+long recordbelow(long end) {
+    std::uint32_t size;
+    std::memcpy(&size, area + end - tailsize, tailsize);
+    return end - static_cast<long>(size);
+}
+
+void put(long at, head h, const byte* bytes) {
+    std::memcpy(area + at, &h, headsize);
+    if (h.size > bare) std::memcpy(area + at + headsize, bytes, h.size - bare);
+    std::memcpy(area + at + h.size - tailsize, &h.size, tailsize);
+}
+
+head change(int line, int bytes, int gone, int came) {
+    return head{static_cast<std::uint32_t>(bare + bytes), changekind,
+                static_cast<std::int16_t>(line), static_cast<std::int16_t>(gone),
+                static_cast<std::int16_t>(came)};
+}
+
+void clearall() {
+    undotop = 0;
+    redobase = limit;
+    pinned = -1;
+    open = false;
+}
+
+// The end of the undo step that begins at `at` (the next step record, or the top).
+long stepend(long at) {
+    at += headat(at).size;
+    while (at < undotop && headat(at).kind != stepkind) at += headat(at).size;
+    return at;
+}
+
+// Drops the oldest undo steps, those below the pinned one, until `want` bytes are free between
+// the stacks or none is left to drop; one move of the stack for all of them. False when none
+// could go.
+bool dropoldest(long want) {
+    long cut = 0;
+    while (cut < undotop && cut != pinned && redobase - undotop + cut < want) cut = stepend(cut);
+    if (cut == 0) return false;
+    std::memmove(area, area + cut, static_cast<std::size_t>(undotop - cut));
+    undotop -= cut;
+    if (pinned > 0) pinned -= cut;
+    return true;
+}
+
+// Drops the redo step that would be redone last. The records below the first step record (the
+// rest of the step being moved) are never dropped.
+bool dropfarthest() {
+    long last = -1;
+    for (long at = redobase; at < limit; at += headat(at).size)
+        if (headat(at).kind == stepkind) last = at;
+    if (last < 0) return false;
+    long n = limit - last;
+    std::memmove(area + redobase + n, area + redobase, static_cast<std::size_t>(last - redobase));
+    redobase += n;
+    return true;
+}
+
+// Free space of at least `need` bytes between the stacks; false when nothing is left to drop.
+// Once old steps must go, a sixteenth of the area more is freed, so that a full history moves
+// its undo stack once in a while, not at every change; redo steps go only as far as needed.
+bool room(long need) {
+    if (redobase - undotop >= need) return true;
+    dropoldest(need + limit / 16);
+    while (redobase - undotop < need && dropfarthest()) {
+    }
+    return redobase - undotop >= need;
+}
+
+void openstep(int line) {
+    redobase = limit; // a new change: nothing can be redone any more
+    room(bare);
+    pinned = undotop;
+    put(undotop, head{bare, stepkind, static_cast<std::int16_t>(line), 0, 0}, area);
+    undotop += bare;
+    open = true;
+    ++begun;
+}
+
+// Where the lines that change c put in stand now, and their size.
+struct run {
+    const byte* at;
+    int bytes;
+};
+
+run putin(head c) {
+    bufseek(c.line);
+    bufview v = bufstate();
+    return run{v.area + v.bufp, bufspan(c.line, c.came)};
+}
+
+// The current line after a step has been moved: the first line it changes. Marks that name no
+// line any more are cleared.
+int arrive(int line) {
+    if (marktop > lastline) setmarktop(-1);
+    if (markend > lastline) setmarkend(-1);
+    bufseek(line);
+    return bufln();
+}
+
+// The text does not hold what the history says (the line buffer has reported it): the history
+// is given up.
+int broken() {
+    clearall();
+    return bufln();
+}
+
+} // namespace
+
+void undonote(int line, const byte* text, int bytes, int gone, int came) {
+    if (muted) return;
+    if (!open) openstep(line);
+    long need = bare + bytes;
+    if (!room(need)) {
+        clearall();
+        muted = true;
+        showmsg("too large to undo: undo history cleared");
+        return;
+    }
+    put(undotop, change(line, bytes, gone, came), text);
+    undotop += need;
+    head s = headat(pinned);
+    if (line < s.line) {
+        s.line = static_cast<std::int16_t>(line);
+        std::memcpy(area + pinned, &s, headsize);
+    }
+}
+
+void undoclose() {
+    open = false;
+    muted = false;
+    pinned = -1;
+}
+
+int undoback() {
+    undoclose();
+    if (undotop == 0) return 0;
+    long at = recordbelow(undotop);
+    while (headat(at).kind != stepkind) at = recordbelow(at);
+    pinned = at;
+    head s = headat(at);
+    bool keep = true; // the step's redo is kept
+    while (undotop > pinned + bare) {
+        head c = headat(recordbelow(undotop));
+        run out = putin(c);
+        if (keep && !room(bare + out.bytes)) {
+            keep = false;
+            redobase = limit;
+            showmsg("too large to redo: redo history cleared");
+        }
+        long from = recordbelow(undotop); // the making of room moves the stack
+        if (keep) {
+            redobase -= bare + out.bytes;
+            put(redobase, change(c.line, out.bytes, c.came, c.gone), out.at);
+        }
+        if (bufsplice(c.line, c.came, area + from + headsize, static_cast<int>(c.size - bare),
+                      c.gone) != 1)
+            return broken();
+        undotop = from;
+    }
+    undotop = pinned;
+    pinned = -1;
+    if (keep && room(bare)) {
+        redobase -= bare;
+        put(redobase, s, area);
+    } else {
+        redobase = limit;
+    }
+    return arrive(s.line);
+}
+
+int undoforward() {
+    undoclose();
+    if (redobase >= limit) return 0;
+    head s = headat(redobase);
+    redobase += s.size;
+    room(bare);
+    pinned = undotop;
+    put(undotop, s, area);
+    undotop += bare;
+    bool keep = true; // the step's undo is kept
+    while (redobase < limit && headat(redobase).kind != stepkind) {
+        run out = putin(headat(redobase));
+        if (keep && !room(bare + out.bytes)) {
+            keep = false;
+            undotop = 0; // only the step's own records were left there
+            pinned = -1;
+            showmsg("too large to undo: undo history cleared");
+        }
+        long from = redobase; // the making of room moves the stack
+        head c = headat(from);
+        if (keep) {
+            put(undotop, change(c.line, out.bytes, c.came, c.gone), out.at);
+            undotop += bare + out.bytes;
+        }
+        if (bufsplice(c.line, c.came, area + from + headsize, static_cast<int>(c.size - bare),
+                      c.gone) != 1)
+            return broken();
+        redobase = from + c.size;
+    }
+    pinned = -1;
+    return arrive(s.line);
+}
+
+void undoforget() {
+    bool had = undotop > 0 || redobase < limit;
+    clearall();
+    muted = true;
+    if (had) cmdsay("undo history cleared");
+}
+
+void undoclear() {
+    clearall();
+    muted = false;
+}
+
+void undoboot() {
+    undolimit(undosize);
+}
+
+void undolimit(long bytes) {
+    limit = bytes < undosize ? bytes : undosize;
+    undoclear();
+}
+
+undocounts undosteps() {
+    undocounts n{0, 0, begun};
+    for (long at = 0; at < undotop; at += headat(at).size) n.back += headat(at).kind == stepkind;
+    for (long at = redobase; at < limit; at += headat(at).size)
+        n.forward += headat(at).kind == stepkind;
+    return n;
+}
+
+} // namespace vela
