@@ -12,6 +12,7 @@
 #include "platform/keyboard.h"
 #include "status/status.h"
 
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -359,16 +360,20 @@ int syncout(openfile* of) {
 }
 
 // The first CR or LF among the n bytes at p, or n when there is none. Lines are short, so the
-// bytes are looked at eight at a time in a word rather than by a call: a word holds a CR or an
-// LF when one of its bytes, made 0 by the XOR, borrows in the subtraction.
+// bytes are looked at eight at a time in a word rather than by a call: a byte made 0 by the XOR
+// borrows in the subtraction, and the lowest byte that does is the first CR or LF (a borrow
+// can mark bytes above it wrongly, never one below).
 int lineendin(const byte* p, int n) {
     constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
     int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        std::uint64_t cr = w ^ (ones * CR), lf = w ^ (ones * LF);
-        if ((((cr - ones) & ~cr) | ((lf - ones) & ~lf)) & highs) break;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            std::uint64_t cr = w ^ (ones * CR), lf = w ^ (ones * LF);
+            std::uint64_t found = (((cr - ones) & ~cr) | ((lf - ones) & ~lf)) & highs;
+            if (found) return i + std::countr_zero(found) / 8;
+        }
     }
     while (i < n && p[i] != CR && p[i] != LF) ++i;
     return i;
