@@ -55,7 +55,7 @@ int keepof(const byte* p, int stored, int full) {
 // The next line of the file into dest: what sysgetln gives (the line's full length, or sysend,
 // sysfailed, sysstopped), and the bytes kept of the line, its first 80 characters, in *keep. A
 // stop is noted, for "read stopped".
-int getline(int handle, byte* dest, int* keep) {
+int takeline(int handle, byte* dest, int* keep) {
     int len = sysgetln(handle, dest, readlimit());
     if (len == sysstopped) stopped = true;
     if (len >= 0) *keep = keepof(dest, len < readlimit() ? len : readlimit(), len);
@@ -196,7 +196,7 @@ int readlines(long n) {
             }
             at = r.space.at + r.used;
             bool direct = r.space.room - r.used > readlimit();
-            len = getline(rdhandle, direct ? at : linebuf, &keep);
+            len = takeline(rdhandle, direct ? at : linebuf, &keep);
             if (len == sysend) {
                 closeread();
                 result = 1;
@@ -343,7 +343,7 @@ mode cmdappend(const byte* line) {
     readstart(h);
     for (;;) {
         int keep = 0;
-        int len = getline(h, linebuf, &keep);
+        int len = takeline(h, linebuf, &keep);
         if (len < 0) break;
         if (keep < len) ++cut;
         if (bufinsert(linebuf, keep) == -1 || bufdn() == -1) break;
