@@ -39,6 +39,8 @@ import termios
 import textwrap
 import time
 
+import passbench
+
 ROWS, COLS = 25, 80
 TERM = "xterm-256color"
 EDITORS = ("vela", "vim", "nano", "mg")
@@ -898,6 +900,8 @@ def report(runs, options, editors, big_bytes):
     figs = figures(runs)
     parts = []
     for scen in options["scenarios"]:
+        if scen not in SCENARIOS:  # the pass has tables of its own
+            continue
         sc = SCENARIOS[scen]
         eds = [ed for ed in editors if ed in sc.editors]
         for variant in options["variants"]:
@@ -929,6 +933,8 @@ def reprint(path):
     text, _, _ = report(result["runs"], result["options"], list(result["editors"]),
                         result["files"]["big-lf"]["bytes"])
     print(text)
+    if result.get("pass"):
+        print("\n" + passbench.table(passbench.figures(result["pass"]), result["options"]["runs"]))
     return 0
 
 
@@ -1045,8 +1051,10 @@ def parse_args(argv):
     p.add_argument("--runs", type=int, help="rounds of every run (default 5, 1 with --quick)")
     p.add_argument("--quick", action="store_true",
                    help="a fast check: 1 round, 100 Downs and Ups, 50 typed characters, LF only")
-    p.add_argument("--scenarios", default=",".join(SCENARIOS),
-                   help="comma-separated, of: " + ", ".join(SCENARIOS))
+    p.add_argument("--scenarios", default=",".join(list(SCENARIOS) + ["pass"]),
+                   help="comma-separated, of: " + ", ".join(list(SCENARIOS) + ["pass"]))
+    p.add_argument("--pass-sizes", default=None,
+                   help="the files of the pass (default 100M,1G; 20M with --quick)")
     p.add_argument("--editors", default=",".join(EDITORS), help="comma-separated")
     p.add_argument("--variants", default=None, help="lf,crlf (default both; lf with --quick)")
     p.add_argument("--pacing", default="paced,burst", help="paced,burst")
@@ -1081,8 +1089,11 @@ def parse_args(argv):
     a.scenarios = [s for s in a.scenarios.split(",") if s]
     a.editors = [e for e in a.editors.split(",") if e]
     a.pacing = [x for x in a.pacing.split(",") if x]
+    a.pass_sizes = [passbench.parse_size(x) for x in
+                    (a.pass_sizes or ("20M" if a.quick else passbench.DEFAULT_SIZES)).split(",")
+                    if x]
     for s in a.scenarios:
-        if s not in SCENARIOS:
+        if s not in SCENARIOS and s != "pass":
             p.error(f"unknown scenario {s}")
     for e in a.editors:
         if e not in EDITORS:
@@ -1163,6 +1174,8 @@ def main(argv=None):
     # The runs of one round: every keyed run and every distinct baseline.
     jobs, bases = [], {}
     for scen in a.scenarios:
+        if scen not in SCENARIOS:
+            continue
         for variant in a.variants:
             if SCENARIOS[scen].variants and variant not in SCENARIOS[scen].variants:
                 continue
@@ -1229,6 +1242,11 @@ def main(argv=None):
                           f"{job['pacing']}: {rec['error']}", file=sys.stderr)
                 runs.append(rec)
         print(file=sys.stderr)
+        pass_text, pass_runs = "", []
+        if "pass" in a.scenarios:
+            pass_text, pass_runs = passbench.run(
+                Session, vela if "vela" in editors else None, env, quiet, work, a.pass_sizes,
+                a.runs, make_lines(a.seed, size=1_000_000), PROMPTS["vela"], a.seed)
     finally:
         os.chdir(home)
         if not a.keep:
@@ -1240,6 +1258,8 @@ def main(argv=None):
                "scenarios": a.scenarios, "quick": a.quick}
     text, figs, rows = report(runs, options, editors, sizes["big-lf"])
     print(text)
+    if pass_text:
+        print("\n" + pass_text)
 
     result = {
         "when": datetime.datetime.now().isoformat(timespec="seconds"),
@@ -1255,6 +1275,8 @@ def main(argv=None):
         "figures": [{"scenario": k[0], "variant": k[1], "pacing": k[2], "editor": k[3],
                      "figures": v} for k, v in sorted(figs.items())],
         "summary": rows,
+        "pass": pass_runs,
+        "pass_verdicts": passbench.verdicts(passbench.figures(pass_runs)),
     }
     path = a.json
     if not path:

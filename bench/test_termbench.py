@@ -393,5 +393,66 @@ class Peers(unittest.TestCase):
         self.assertIn("unknown editor emacs", err.getvalue())
 
 
+import passbench as pb  # noqa: E402
+
+
+def passrun(way, seconds, size=100_000_000, rnd=0, error=None, cpu=None):
+    r = {"way": way, "seconds": seconds, "size": size, "round": rnd}
+    if error:
+        r["error"] = error
+    if cpu is not None:
+        r["cpu_s"] = cpu
+    return r
+
+
+class Pass(unittest.TestCase):
+    def test_throughput_target_and_share_of_the_floor(self):
+        # cp+fsync at 600 MB/s sets the target at 200; the fsync floor is 250.
+        runs = [passrun("cp+fsync", 100 / 600), passrun("fsync floor", 100 / 250),
+                passrun("cp", 100 / 2000)]
+        cases = [("met", 100 / 210, True), ("missed", 100 / 190, False)]
+        for name, seconds, met in cases:
+            with self.subTest(name):
+                rows = pb.verdicts(pb.figures(runs + [passrun("vela", seconds, cpu=0.5)]))
+                self.assertEqual(len(rows), 1)
+                self.assertAlmostEqual(rows[0]["target"], 200.0)
+                self.assertIs(rows[0]["met"], met)
+                self.assertAlmostEqual(rows[0]["of_floor"], (100 / seconds) / 250)
+        rows = pb.verdicts(pb.figures(runs))
+        self.assertIsNone(rows[0]["met"], "vela not measured")
+
+    def test_failed_runs_count_nowhere_and_sizes_stay_apart(self):
+        runs = [passrun("vela", 1.0), passrun("vela", 0.5, rnd=1, error="differs"),
+                passrun("vela", 2.0, rnd=2), passrun("vela", 10.0, size=10**9)]
+        figs = pb.figures(runs)
+        self.assertEqual(figs[100_000_000]["vela"]["mbps"]["values"], [100.0, 50.0])
+        self.assertEqual(figs[10**9]["vela"]["mbps"]["median"], 100.0)
+        text = pb.table(figs, 3)
+        self.assertIn("== pass: a 100 MB file", text)
+        self.assertIn("not measured", text)
+
+    def test_the_generated_file_is_the_size_asked_and_whole_lines(self):
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "f")
+            for size in (1, 79, 12_345, 250_001):
+                with self.subTest(size=size):
+                    self.assertEqual(pb.make_file(path, size, ["a line", "", "x" * 79]), size)
+                    with open(path, "rb") as f:
+                        data = f.read()
+                    self.assertEqual(len(data), size)
+                    self.assertTrue(data.endswith(b"\n"))
+                    self.assertLessEqual(max(len(l) for l in data.split(b"\n")), 80)
+
+    def test_enough_portions_are_typed_for_any_file(self):
+        # Each portion but the last holds at least a full text area less a line.
+        for size in (1, 59_818, 10**8, 10**9):
+            with self.subTest(size=size):
+                self.assertGreater(pb.cycles_for(size) * (pb.PORTION - 81), size)
+
+    def test_sizes_are_read_in_decimal_units(self):
+        self.assertEqual([pb.parse_size(s) for s in ("100M", "1G", "20m", "512", "1.5K")],
+                         [100_000_000, 10**9, 20_000_000, 512, 1500])
+
+
 if __name__ == "__main__":
     unittest.main()

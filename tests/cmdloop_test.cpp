@@ -116,7 +116,8 @@ TEST_F(cmdloop, every_word_is_found_and_stops_the_recorder_or_not) {
         {"help", "", true, 0},        {"save", "", true, 0},          {"read 1", "", true, 0},
         {"move 1 3 1", "", false, 0}, {"copy 1 3 1", "", false, 0},   {"search 1 1", "\r", true, 0},
         {"tabs 4", "", false, 0},     {"rest", "", true, 0},          {"extract 1 1", "", true, 0},
-        {"update", "", true, 0},      {"g 2", "", false, 3},          {"bogus", "", true, 0},
+        {"update", "", true, 0},      {"utf8", "", false, 0},         {"cp437", "", false, 0},
+        {"g 2", "", false, 3},        {"bogus", "", true, 0},
     };
     tempdir dir;
     for (const wordcase& c : cases) {
@@ -381,7 +382,7 @@ TEST_F(cmdloop, help_clears_the_screen_and_shows_seven_lines) {
         "clear | delete [<f t>] | move [<f t n>] | copy [<f t n>]",
         "find | search [<f t>] | change [<f t>] | list [<f t>]",
         "tabs <n> | showtab | hidetab | help | dos | g <n> | count <n>",
-        "update | undo [<n>] | redo [<n>]",
+        "update | utf8 | cp437 | undo [<n>] | redo [<n>]",
     };
     // Everything above the seven lines was blanked (the echoed command and the text rows with
     // it); the next prompt has moved them up one row and drawn the status line again.

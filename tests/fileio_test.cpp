@@ -102,6 +102,185 @@ TEST_F(fileio, reads_lines_as_the_first_line_end_decides) {
     }
 }
 
+// Every line of the file as the reading commands take it: a line lying whole in the buffer
+// where it lies (cut to 80), any other by sysgetln with limit 80.
+std::vector<std::string> peekedlines(const char* name) {
+    std::vector<std::string> out;
+    int h = sysopen(of(name), "r");
+    EXPECT_GT(h, 0) << name;
+    if (h <= 0) return out;
+    sysstylefrom(h);
+    for (;;) {
+        const byte* p = nullptr;
+        int len = syspeekln(h, &p, 1);
+        if (len >= 0) {
+            out.emplace_back(reinterpret_cast<const char*>(p), len < 80 ? len : 80);
+            systakeln(h);
+            continue;
+        }
+        byte dest[80];
+        if ((len = sysgetln(h, dest, 80)) < 0) break;
+        out.emplace_back(reinterpret_cast<char*>(dest), len < 80 ? len : 80);
+    }
+    EXPECT_EQ(sysclose(h), 1);
+    return out;
+}
+
+// The lines a file of the bytes gives, put so that each byte of `at` in turn is the last byte
+// of the first buffer the file is read in: every line end split from its line, a CR from its LF,
+// a dropped LF from the byte after it.
+void acrossthebuffer(const std::string& head, const std::string& at) {
+    for (std::size_t k = 0; k <= at.size(); ++k) {
+        // Short lines up to 16,384 - k bytes, in the style of head.
+        std::string text = head;
+        bool dos = head.find('\r') != std::string::npos;
+        std::string end = dos ? "\r\n" : "\n";
+        while (text.size() + 40 < 16384 - k) text += std::string(30, 'p') + end;
+        text += std::string(16384 - k - text.size() - end.size(), 'q') + end;
+        text += at + "tail" + end;
+        writefile("in", text);
+        SCOPED_TRACE(::testing::Message() << "the bytes from " << k << " before the end");
+        EXPECT_EQ(peekedlines("in"), linesof("in"));
+    }
+}
+
+TEST_F(fileio, lines_lying_whole_in_the_buffer_are_the_lines_sysgetln_reads) {
+    for (const readcase& c : std::initializer_list<readcase>{
+             {"dos", "abc\r\nde\r\n", {"abc", "de"}},
+             {"dos, LFs", "a\r\n\n\nb\r\ncd\nef\r\n", {"a", "\nb", "cdef"}},
+             {"dos, a CR after a dropped LF", "a\r\n\rb\r\n", {"a", "", "b"}},
+             {"dos, a lone CR", "ab\r\ncd\ref\r\n", {"ab", "cd", "ef"}},
+             {"unix, CR LF and lone CRs", "ab\ncd\r\nef\rg\n\n", {"ab", "cd", "ef", "g", ""}},
+             {"a long line",
+              std::string(100, 'x') + "\n" + std::string(80, 'y') + "\n",
+              {std::string(80, 'x'), std::string(80, 'y')}},
+             {"unfinished last line", "abc\nde", {"abc", "de"}},
+             {"ctrl-z after the last line end", "abc\r\n\x1a", {"abc"}},
+         }) {
+        SCOPED_TRACE(c.what);
+        writefile("in", c.bytes);
+        EXPECT_EQ(peekedlines("in"), c.lines);
+    }
+    acrossthebuffer("d\r\n", "ab\r\n\nc\r\n\n\rd\re\r\n");
+    acrossthebuffer("u\n", "ab\r\ncd\re\n\nf\r\n");
+}
+
+// A line given back is handed over again, whole as far as it was kept, and the file counts as
+// read up to its start until then.
+TEST_F(fileio, a_line_given_back_comes_again) {
+    writefile("in", "first\n" + std::string(100, 'x') + "\nlast\n");
+    int h = sysopen(of("in"), "r");
+    ASSERT_GT(h, 0);
+    sysstylefrom(h);
+    byte dest[90];
+    ASSERT_EQ(sysgetln(h, dest, 90), 5);
+    ASSERT_EQ(sysgetln(h, dest, 90), 100);
+    sysungetln(h, dest, 100);
+    EXPECT_EQ(systell(h), 6);
+    EXPECT_EQ(sysmoreleft(h), 1);
+    const byte* p = nullptr;
+    EXPECT_EQ(syspeekln(h, &p, 1), -1) << "the line given back is sysgetln's to hand over";
+    byte again[90] = {};
+    EXPECT_EQ(sysgetln(h, again, 90), 100);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(again), 90), std::string(90, 'x'));
+    EXPECT_EQ(systell(h), 107);
+    EXPECT_EQ(sysgetln(h, again, 90), 4);
+    EXPECT_EQ(sysgetln(h, again, 90), sysend);
+    sysclose(h);
+}
+
+// The first bytes of a file, looked at before anything is read and taken by nothing: a regular
+// file's up to the size of the text area, a pipe's first read.
+TEST_F(fileio, the_look_ahead_takes_nothing) {
+    std::string big;
+    for (int i = 0; big.size() < 70000; ++i) big += "line " + std::to_string(i) + "\n";
+    writefile("big", big);
+    int h = sysopen(of("big"), "r");
+    ASSERT_GT(h, 0);
+    sysstylefrom(h);
+    const byte* p = nullptr;
+    ASSERT_EQ(syslookahead(h, &p), 59818);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(p), 59818), big.substr(0, 59818));
+    EXPECT_EQ(systell(h), 0);
+    std::vector<std::string> after;
+    byte line[80];
+    for (int len; (len = sysgetln(h, line, 80)) >= 0;)
+        after.emplace_back(reinterpret_cast<char*>(line), len);
+    EXPECT_EQ(after, linesof("big")) << "every line from the first";
+    sysclose(h);
+
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], "ab\ncd", 5), 5);
+    std::string name = "/dev/fd/" + std::to_string(fds[0]);
+    h = sysopen(of(name.c_str()), "r");
+    ASSERT_GT(h, 0);
+    sysreadstart();
+    ASSERT_EQ(syslookahead(h, &p), 5);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(p), 5), "ab\ncd");
+    close(fds[1]);
+    byte dest[80];
+    EXPECT_EQ(sysgetln(h, dest, 80), 2);
+    EXPECT_EQ(sysgetln(h, dest, 80), 2) << "cd, kept in the buffer";
+    EXPECT_EQ(sysgetln(h, dest, 80), sysend);
+    sysreadend();
+    sysclose(h);
+    close(fds[0]);
+}
+
+// A run of lines as the text area holds them goes out with the write style's line ends; a line
+// is cut only past 80 characters, a valid UTF-8 sequence counting as one.
+TEST_F(fileio, a_run_of_lines_goes_out_in_one_piece) {
+    const std::string euro = "\xE2\x82\xAC";
+    std::string e80, e81;
+    for (int i = 0; i < 80; ++i) e80 += euro;
+    e81 = e80 + euro;
+    struct runcase {
+        const char* what;
+        std::string run, unix, dos;
+    };
+    const runcase cases[] = {
+        {"lines", "abc\r\rde\r", "abc\n\nde\n", "abc\r\n\r\nde\r\n"},
+        {"nothing", "", "", ""},
+        {"a line of 100 bytes", std::string(100, 'w') + "\r", std::string(80, 'w') + "\n",
+         std::string(80, 'w') + "\r\n"},
+        {"80 UTF-8 characters", e80 + "\r", e80 + "\n", e80 + "\r\n"},
+        {"81 UTF-8 characters", e81 + "\r", e80 + "\n", e80 + "\r\n"},
+        {"bytes that form no character", std::string(90, '\xE2') + "\r",
+         std::string(80, '\xE2') + "\n", std::string(80, '\xE2') + "\r\n"},
+    };
+    writefile("d", "d\r\n");
+    for (bool dos : {false, true}) {
+        if (dos) readasreadfile("d");
+        for (const runcase& c : cases) {
+            SCOPED_TRACE(c.what);
+            int h = syscreat(of("out"));
+            ASSERT_GT(h, 0);
+            int done = -1;
+            EXPECT_EQ(sysputlines(h, bytes(c.run.c_str()), static_cast<int>(c.run.size()), &done),
+                      1);
+            EXPECT_EQ(done, static_cast<int>(std::count(c.run.begin(), c.run.end(), '\r')));
+            EXPECT_EQ(syslines(h), done);
+            EXPECT_EQ(sysclose(h), 1);
+            EXPECT_EQ(readfile("out"), dos ? c.dos : c.unix);
+        }
+    }
+
+    // A device that takes nothing: the failure is told once, and nothing is counted written.
+    scrgoto(0, 24);
+    int h = sysopen(of("/dev/full"), "w");
+    ASSERT_GT(h, 0);
+    std::string many;
+    for (int i = 0; i < 400; ++i) many += std::string(79, 'm') + "\r";
+    int done = -1;
+    press(key::esc);
+    EXPECT_EQ(sysputlines(h, bytes(many.c_str()), static_cast<int>(many.size()), &done), -1);
+    EXPECT_EQ(headlesspending(), 0) << "\"disk write failed\" took its key";
+    EXPECT_GT(done, 0);
+    EXPECT_LT(done, 400);
+    sysclose(h);
+}
+
 TEST_F(fileio, cuts_a_long_line_to_the_limit_and_returns_its_full_length) {
     writefile("in", std::string(100, 'x') + "\r\n" + std::string(80, 'y') + "\r\nz\r\n");
     int h = sysopen(of("in"), "r");

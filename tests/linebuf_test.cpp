@@ -488,6 +488,145 @@ TEST_F(linebuf, damaged_buffer_is_a_system_error) {
     }
 }
 
+// A run of lines put in the free space joins the text at the end position as that many lines
+// appended one by one would: the changed flag from the lines that are not empty, the end
+// position current, and the caution once the run reaches the ceiling.
+TEST_F(linebuf, a_run_appended_at_the_end_is_as_its_lines_appended) {
+    struct runcase {
+        const char* what;
+        std::vector<std::string> before, run;
+        int changed;
+    };
+    const runcase cases[] = {
+        {"into an empty text", {}, {"x", "", "yz"}, 1},
+        {"after lines", abcdef, {"new", "run"}, 1},
+        {"empty lines only", abcdef, {"", "", ""}, 0},
+        {"nothing", abcdef, {}, 0},
+    };
+    for (const runcase& c : cases) {
+        SCOPED_TRACE(c.what);
+        boot();
+        load(c.before);
+        bufseek(32000);
+        buftail t = bufspace();
+        EXPECT_EQ(t.at, bufstate().area + bufstate().buffree);
+        EXPECT_EQ(t.below, bufstate().bufceil - bufstate().buffree);
+        EXPECT_EQ(t.room, bufareasize - bufstate().buffree);
+        EXPECT_EQ(t.lines, bufmaxlines - lastline);
+        std::string bytes = joined(c.run);
+        std::memcpy(t.at, bytes.data(), bytes.size());
+        EXPECT_EQ(bufappend(len(bytes), static_cast<int>(c.run.size())), 1);
+        std::vector<std::string> all = c.before;
+        all.insert(all.end(), c.run.begin(), c.run.end());
+        EXPECT_EQ(held(), joined(all));
+        EXPECT_EQ(lastline, static_cast<int>(all.size()));
+        EXPECT_EQ(bufbeyond(), 1);
+        EXPECT_EQ(bufstate().bufp, bufstate().buffree);
+        EXPECT_EQ(bufchanged(), c.changed);
+        bufseek(1);
+        EXPECT_EQ(curline, 1) << "the walk back finds every line";
+    }
+
+    // The run that reaches the ceiling is in, with the caution of a forced line.
+    boot();
+    fillto(30);
+    scrgoto(0, 24);
+    bufseek(32000);
+    startrecording();
+    buftail t = bufspace();
+    ASSERT_EQ(t.below, 30);
+    std::string bytes = joined({std::string(20, 'a'), std::string(15, 'b')});
+    std::memcpy(t.at, bytes.data(), bytes.size());
+    outcome o = attempt([&] { return bufappend(len(bytes), 2); });
+    EXPECT_EQ(o.result, -1);
+    EXPECT_EQ(o.report, "");
+    EXPECT_EQ(text(23), "Caution: main buffer is full");
+    EXPECT_EQ(recorderstate().recording, 0);
+    EXPECT_EQ(bufstate().buffree, bufstate().bufceil + 7);
+
+    // Anywhere but at the end position the run would break the text: refused.
+    boot();
+    load(atoe);
+    bufseek(5);
+    std::string before = held();
+    o = attempt([] { return bufappend(2, 1); });
+    EXPECT_EQ(o.result, -1);
+    EXPECT_EQ(o.report, "system error: bufappend: not at the end");
+    EXPECT_EQ(held(), before);
+}
+
+// A run measured from the current line: the lines as they lie, the position after them, and
+// its removal as bufremove of as many lines.
+TEST_F(linebuf, a_run_is_measured_and_removed_in_one_piece) {
+    struct spancase {
+        int at, n;
+        int lines;
+    };
+    const spancase cases[] = {{1, 2, 2}, {1, 5, 5}, {1, 32000, 5}, {3, 2, 2},
+                              {4, 9, 2}, {6, 1, 0}, {2, 0, 0},     {1, -3, 0}};
+    for (const spancase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.n << " from " << c.at);
+        boot();
+        load(atoe);
+        bufseek(c.at);
+        bufpos here = bufwhere();
+        bufrun run;
+        ASSERT_EQ(bufspan(c.n, &run), 1);
+        EXPECT_EQ(run.lines, c.lines);
+        std::vector<std::string> within(atoe.begin() + (c.at - 1),
+                                        atoe.begin() + (c.at - 1 + c.lines));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(run.text),
+                              static_cast<std::size_t>(run.bytes)),
+                  joined(within));
+        EXPECT_EQ(run.after.line, c.at + c.lines);
+        EXPECT_EQ(run.after.p, startof(atoe, c.at + c.lines));
+        EXPECT_EQ(curline, here.line) << "nothing moves";
+
+        std::vector<std::string> after = atoe;
+        after.erase(after.begin() + (c.at - 1), after.begin() + (c.at - 1 + c.lines));
+        ASSERT_EQ(bufremoverun(run), 1);
+        EXPECT_EQ(held(), joined(after));
+        EXPECT_EQ(lastline, static_cast<int>(after.size()));
+        EXPECT_EQ(curline, c.at);
+        EXPECT_EQ(bufchanged(), 1);
+    }
+
+    // A run measured before the text changed is not the run at the current line any more.
+    boot();
+    load(atoe);
+    bufrun run;
+    ASSERT_EQ(bufspan(2, &run), 1);
+    bufseek(2);
+    EXPECT_EQ(attempt([&] { return bufremoverun(run); }).report,
+              "system error: bufremoverun: run moved");
+    EXPECT_EQ(held(), joined(atoe));
+
+    // The last line without its CR: the walk to the end finds the damage, as bufdn does.
+    for (int n : {2, 32000}) {
+        SCOPED_TRACE(n);
+        boot();
+        load(atoe);
+        bufview v = bufstate();
+        v.area[v.buffree - 1] = 'x';
+        bufseek(4);
+        outcome o = attempt([&] { return bufspan(n, &run); });
+        EXPECT_EQ(o.result, -1);
+        EXPECT_EQ(o.report, "system error: bufdn: bufp overflow");
+        EXPECT_EQ(curline, 4);
+    }
+}
+
+// A line longer than 80 bytes (a UTF-8 one) is taken only while the reserve holds it whole.
+TEST_F(linebuf, canforcelen_asks_for_room_for_the_line_itself) {
+    fillto(1);
+    bufseek(32000);
+    int left = bufareasize - bufstate().buffree;
+    EXPECT_EQ(attempt([&] { return bufcanforcelen(left); }).result, 1);
+    outcome o = attempt([&] { return bufcanforcelen(left + 1); });
+    EXPECT_EQ(o.result, -1);
+    EXPECT_EQ(o.report, "error: main buffer is full");
+}
+
 TEST_F(linebuf, sysmove_is_overlap_safe) {
     struct {
         int count, dest, src;

@@ -99,6 +99,39 @@ TEST(words, options_and_their_values) {
     EXPECT_EQ(w.file, nullptr);
     EXPECT_EQ(w.printer, nullptr);
     EXPECT_FALSE(w.recover);
+    EXPECT_FALSE(w.holdset);
+}
+
+// --utf8 and --cp437 hold the text's character set; of the two the last one counts, and after
+// -- they are file names.
+TEST(words, the_character_set_options) {
+    struct setcase {
+        std::vector<const char*> words;
+        bool held;
+        charset set;
+        const char* file;
+    };
+    const setcase cases[] = {
+        {{"--utf8", "f"}, true, charset::utf8, "f"},
+        {{"f", "--cp437"}, true, charset::cp437, "f"},
+        {{"--utf8", "--cp437"}, true, charset::cp437, nullptr},
+        {{"--cp437", "--utf8"}, true, charset::utf8, nullptr},
+        {{"--", "--utf8"}, false, charset::cp437, "--utf8"},
+        {{"f"}, false, charset::cp437, "f"},
+    };
+    for (const setcase& c : cases) {
+        std::string name;
+        for (const char* w : c.words) name += std::string(" ") + w;
+        SCOPED_TRACE("vela" + name);
+        startwords w = readof(c.words);
+        EXPECT_EQ(w.what, ask::edit);
+        EXPECT_EQ(w.holdset, c.held);
+        if (c.held) {
+            EXPECT_EQ(w.set, c.set);
+        }
+        EXPECT_EQ(orempty(w.file), orempty(c.file));
+    }
+    EXPECT_EQ(readof({"--utf-8"}).what, ask::refused) << "no other spelling";
 }
 
 struct startline : fixture {

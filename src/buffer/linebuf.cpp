@@ -68,6 +68,24 @@ int systemfault(const char* msg, std::uint16_t saved) {
     return -1;
 }
 
+// The k lines of `gone` bytes from the current line on leave the text, which closes over them
+// with one move: the one place where the text shrinks.
+void shrink(int gone, int k) {
+    if (k > 0) undonote(theline, area + bufp, gone, k, 0);
+    bufshiftdn(bufp + gone, buffree - 1, gone);
+    buffree = static_cast<std::uint16_t>(buffree - gone);
+    lines = static_cast<std::int16_t>(lines - k);
+    bufdirty = edited = 1;
+    ++serial;
+}
+
+// The start of the line after the one that starts at q: just past its CR, which lies before
+// buffree; -1 when there is none.
+int nextline(int q) {
+    const void* cr = std::memchr(area + q, CR, static_cast<std::size_t>(buffree - q));
+    return cr ? static_cast<int>(static_cast<const byte*>(cr) - area) + 1 : -1;
+}
+
 } // namespace
 
 const std::int16_t& curline = theline;
@@ -118,8 +136,9 @@ int bufup() {
     if (theline == 1) return 1;
     int q = bufp - 1;
     if (q < 0 || area[q] != CR) return systemfault("bufup:\tmissing CR", saved);
-    do --q;
-    while (q >= 0 && area[q] != CR);
+    // The CR before that one (the sentinel's at the latest), found from the end.
+    const void* cr = memrchr(area, CR, static_cast<std::size_t>(q));
+    q = cr ? static_cast<int>(static_cast<const byte*>(cr) - area) : -1;
     if (q + 1 < bufbase) return systemfault("bufup: bufp underflow", saved);
     bufp = static_cast<std::uint16_t>(q + 1);
     --theline;
@@ -129,10 +148,8 @@ int bufup() {
 int bufdn() {
     std::uint16_t saved = bufp;
     if (theline > lines) return 1;
-    int q = bufp;
-    while (q < bufareasize && area[q] != CR) ++q;
-    ++q;
-    if (q > buffree) return systemfault("bufdn: bufp overflow", saved);
+    int q = nextline(bufp);
+    if (q < 0) return systemfault("bufdn: bufp overflow", saved);
     bufp = static_cast<std::uint16_t>(q);
     ++theline;
     return 1;
@@ -180,7 +197,11 @@ int bufinsert(const byte* text, int len) {
 }
 
 int bufcanforce() {
-    if (lines >= bufmaxlines || !fitsreserve(bufmaxline)) return full();
+    return bufcanforcelen(bufmaxline);
+}
+
+int bufcanforcelen(int n) {
+    if (lines >= bufmaxlines || !fitsreserve(n)) return full();
     return 1;
 }
 
@@ -233,14 +254,9 @@ int bufremove(int n) {
         }
     }
     int gone = bufp - savedp;
-    if (k > 0) undonote(savedline, area + savedp, gone, k, 0);
-    bufshiftdn(bufp, buffree - 1, gone);
-    buffree = static_cast<std::uint16_t>(buffree - gone);
     bufp = savedp;
     theline = savedline;
-    lines = static_cast<std::int16_t>(lines - k);
-    bufdirty = edited = 1;
-    ++serial;
+    shrink(gone, k);
     return 1;
 }
 
@@ -316,6 +332,59 @@ int bufsplice(int line, int remove, const byte* block, int bytes, int count) {
     lines = static_cast<std::int16_t>(lines - remove + count);
     bufdirty = edited = 1;
     ++serial;
+    return 1;
+}
+
+buftail bufspace() {
+    return buftail{area + buffree, bufceil - buffree, bufareasize - buffree, bufmaxlines - lines};
+}
+
+int bufappend(int bytes, int n) {
+    if (theline <= lines) {
+        syserr("bufappend: not at the end");
+        stopmacro();
+        return -1;
+    }
+    if (n <= 0) return 1;
+    undonote(theline, nullptr, 0, 0, n);
+    buffree = static_cast<std::uint16_t>(buffree + bytes);
+    bufp = buffree;
+    lines = static_cast<std::int16_t>(lines + n);
+    theline = static_cast<std::int16_t>(lines + 1);
+    if (bytes > n) bufdirty = edited = 1; // a line that is not empty
+    ++serial;
+    if (buffree < bufceil) return 1;
+    cmdsay("Caution: main buffer is full");
+    stopmacro();
+    return -1;
+}
+
+int bufremoverun(const bufrun& run) {
+    if (run.text != area + bufp || run.after.line - theline != run.lines ||
+        run.after.p - bufp != run.bytes || run.after.p > buffree) {
+        syserr("bufremoverun: run moved");
+        stopmacro();
+        return -1;
+    }
+    shrink(run.bytes, run.lines);
+    return 1;
+}
+
+int bufspan(int n, bufrun* run) {
+    int q = bufp, k = 0;
+    if (n > lines - theline && theline <= lines) {
+        // All the lines to the end: the last one's CR is the last byte of the text.
+        if (area[buffree - 1] != CR) return systemfault("bufdn: bufp overflow", bufp);
+        q = buffree;
+        k = lines - theline + 1;
+    }
+    for (; k < n && theline + k <= lines; ++k) {
+        int next = nextline(q);
+        if (next < 0) return systemfault("bufdn: bufp overflow", bufp);
+        q = next;
+    }
+    *run = bufrun{area + bufp, q - bufp, k,
+                  bufpos{static_cast<std::int16_t>(theline + k), static_cast<std::uint16_t>(q)}};
     return 1;
 }
 

@@ -51,6 +51,8 @@ int bufinsert(const byte* text, int len);
 int bufinsertforced(const byte* text, int len);
 // 1 when a forced line of the greatest length still fits; else "main buffer is full" and -1.
 int bufcanforce();
+// The same for a forced line of n bytes, its CR included (more than a line of 80 bytes takes).
+int bufcanforcelen(int n);
 // Replaces the current line (at the end position, inserts).
 int bufreplace(const byte* text, int len);
 // Removes up to n lines from the current line on.
@@ -99,5 +101,39 @@ void bufopen(int n, int lines);
 // history, and only the area's end is a limit (the history goes back and forth between texts
 // that the area has held). The text counts as changed.
 int bufsplice(int line, int remove, const byte* block, int bytes, int count);
+
+// Runs of lines moved in one piece, for the commands that pass a file through the buffer.
+//
+// The free space after the last line, where the lines read from a file are put before bufappend
+// makes them the last lines of the text: its first byte, the bytes up to bufceil (a run that
+// reaches them has filled the area), the bytes up to the end of the reserve, and how many more
+// lines the text may hold.
+struct buftail {
+    byte* at;
+    int below;
+    int room;
+    int lines;
+};
+buftail bufspace();
+// The run of `bytes` bytes put at bufspace().at, `lines` lines each ended by CR, joins the text
+// as its last lines. The current line is the end position, and stays it. Each line that is not
+// empty marks the text changed (as bufinsert at the end position does). This is the one place
+// where a run makes the text grow. -1 when the run reached bufceil: the lines are in, and
+// "Caution: main buffer is full" has been said, as for a forced insertion.
+int bufappend(int bytes, int lines);
+// Up to n lines from the current line on, as they lie in the area: back to back, each ended by
+// its CR.
+struct bufrun {
+    const byte* text;
+    int bytes;
+    int lines;
+    bufpos after; // the position that follows them
+};
+// Measures the run, moving nothing: 1, or -1 after "bufdn: bufp overflow" when a line has no CR
+// before buffree.
+int bufspan(int n, bufrun* run);
+// Removes the lines of a run that bufspan measured from the current line, with no change to the
+// text since, as bufremove of as many lines does (with one move, and without walking them again).
+int bufremoverun(const bufrun& run);
 
 } // namespace vela

@@ -5,6 +5,7 @@
 #include "buffer/linebuf.h"
 #include "command/bufcmds.h"
 #include "command/patterns.h"
+#include "common/charset.h"
 #include "console/keyboard.h"
 #include "console/prompt.h"
 #include "console/recorder.h"
@@ -74,8 +75,30 @@ mode help(const byte*) {
     cmdsay("clear | delete [<f t>] | move [<f t n>] | copy [<f t n>]");
     cmdsay("find | search [<f t>] | change [<f t>] | list [<f t>]");
     cmdsay("tabs <n> | showtab | hidetab | help | dos | g <n> | count <n>");
-    cmdsay("update | undo [<n>] | redo [<n>]");
+    cmdsay("update | utf8 | cp437 | undo [<n>] | redo [<n>]");
     return mode::stay;
+}
+
+// utf8 and cp437 say how the text's bytes are taken, for the whole text; the bytes stay as they
+// are. The text rows are drawn anew when command mode ends.
+mode settext(charset set) {
+    if (lnstore() != 1) return mode::stay;
+    settextcharset(set);
+    if (set == charset::cp437)
+        cmdsay("the text is code page 437");
+    else if (localeutf8())
+        cmdsay("the text is UTF-8");
+    else
+        cmdsay("the text is UTF-8, shown as code page 437");
+    return mode::stay;
+}
+
+mode utf8word(const byte*) {
+    return settext(charset::utf8);
+}
+
+mode cp437word(const byte*) {
+    return settext(charset::cp437);
 }
 
 // The command table: the word, whether recording and replay end before the command runs, and the
@@ -102,6 +125,7 @@ constexpr command commands[] = {
     {"copy",       false, cmdcopy},       {"search",    true,  cmdsearch},
     {"tabs",       false, cmdtabs},       {"rest",      true,  cmdrest},
     {"extract",    true,  cmdextract},    {"update",    true,  cmdupdate},
+    {"utf8",       false, utf8word},      {"cp437",     false, cp437word},
     {"undo",       false, cmdundo},       {"redo",      false, cmdredo},
 };
 // clang-format on

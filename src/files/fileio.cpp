@@ -5,12 +5,16 @@
 // together with the keyboard and the signals when they have nothing to give or take.
 #include "files/fileio.h"
 
+#include "buffer/linebuf.h"
+#include "common/charset.h"
 #include "console/keyboard.h"
 #include "console/text.h"
 #include "platform/keyboard.h"
 #include "status/status.h"
 
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -25,10 +29,11 @@ namespace {
 enum class style { unknown, dos, unix };
 
 constexpr int maxfiles = 8;
-constexpr int iosize = 16384;   // bytes of a file's buffer
-constexpr int lookahead = 4096; // bytes looked at for the first line end of a read file
-constexpr long keydelay = 200;  // ms into a read command before a key stops it
-constexpr long keyevery = 10;   // ms between two looks at the keyboard during a long read
+constexpr int iosize = 16384;             // bytes of a file's buffer
+constexpr int lookahead = 4096;           // bytes looked at for the first line end of a read file
+constexpr long keydelay = 200;            // ms into a read command before a key stops it
+constexpr long keyevery = 10;             // ms between two looks at the keyboard during a long read
+constexpr int looksize = buftextsize - 1; // the first bytes of a file that tell its character set
 
 struct openfile {
     int fd;
@@ -46,6 +51,16 @@ struct openfile {
     long long lines;
     long long marked; // the length and lines at the mark
     long long marklines;
+    int peeked; // reading: where the line that syspeekln handed over ends, -1 when none
+    // Reading: the line the last sysgetln handed over, when it is given back (sysungetln) for the
+    // next read to hand over again: its first bytes, its length, where it began in the file.
+    long long linefrom; // where the last sysgetln began
+    int linelimit;      // and the limit it was given
+    bool back;
+    int backlen;    // its length, as sysgetln gave it
+    int backstored; // its bytes kept
+    long long backat;
+    byte backbuf[linebytes];
     byte buf[iosize];
 };
 
@@ -53,6 +68,8 @@ openfile files[maxfiles]; // handle h is files[h - 1]; fd -1 when free
 bool booted;
 linestyle writestyle = linestyle::unix;
 int stylesource = -1; // the read file whose line ends decide writestyle
+
+byte looked[looksize]; // the first bytes of a regular file, read apart from its buffer
 
 const sysio systemio = {::read, ::write, ::fsync};
 const sysio* io = &systemio;
@@ -93,6 +110,10 @@ int take(int fd, bool writing) {
         of.since = 0;
         of.head = of.tail = 0;
         of.pos = of.lines = of.marked = of.marklines = 0;
+        of.peeked = -1;
+        of.back = false;
+        of.linefrom = 0;
+        of.linelimit = 0;
         return i + 1;
     }
     close(fd);
@@ -164,21 +185,27 @@ int stall(const openfile* of, long since) {
     }
 }
 
-// Reads more of the file into its buffer: 1, or sysend, sysfailed, sysstopped. A pipe or a
-// device is read without waiting, and waited on (with the keyboard) only when it has nothing.
+// Reads more of the file into its buffer: 1, or sysend, sysfailed, sysstopped. The bytes not yet
+// taken (a line begun) move to the buffer's start and the rest of it is filled; there must be
+// room. A pipe or a device is read without waiting, and waited on (with the keyboard) only when
+// it has nothing.
 int fill(openfile* of) {
     if (of->stop) return sysstopped;
     if (of->failed) return sysfailed;
     if (of->ended) return sysend;
+    int kept = of->tail - of->head;
+    if (kept > 0 && of->head > 0)
+        std::memmove(of->buf, of->buf + of->head, static_cast<std::size_t>(kept));
+    of->head = 0;
+    of->tail = kept;
     for (;;) {
         if (keystopped()) {
             of->stop = true;
             return sysstopped;
         }
-        ssize_t n = io->read(of->fd, of->buf, iosize);
+        ssize_t n = io->read(of->fd, of->buf + kept, static_cast<std::size_t>(iosize - kept));
         if (n > 0) {
-            of->head = 0;
-            of->tail = static_cast<int>(n);
+            of->tail = kept + static_cast<int>(n);
             of->pos += n;
             return 1;
         }
@@ -332,6 +359,69 @@ int syncout(openfile* of) {
     }
 }
 
+// The first CR or LF among the n bytes at p, or n when there is none. Lines are short, so the
+// bytes are looked at eight at a time in a word rather than by a call: a byte made 0 by the XOR
+// borrows in the subtraction, and the lowest byte that does is the first CR or LF (a borrow
+// can mark bytes above it wrongly, never one below).
+int lineendin(const byte* p, int n) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    int i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            std::uint64_t cr = w ^ (ones * CR), lf = w ^ (ones * LF);
+            std::uint64_t found = (((cr - ones) & ~cr) | ((lf - ones) & ~lf)) & highs;
+            if (found) return i + std::countr_zero(found) / 8;
+        }
+    }
+    while (i < n && p[i] != CR && p[i] != LF) ++i;
+    return i;
+}
+
+// The whole line at the head of a read file's buffer, when its bytes lie there back to back, in
+// the file's style: where it starts, its length, and where the line after it starts. False when
+// the buffer holds no such line: its end not yet read, an LF of a DOS file to drop inside it, or
+// the style not yet decided; sysgetln takes it then.
+bool wholeline(const openfile* of, int* start, int* len, int* next) {
+    const byte* p = of->buf + of->head;
+    int n = of->tail - of->head;
+    if (n <= 0 || of->ends == style::unknown) return false;
+    int from = 0;
+    if (of->ends == style::dos && p[0] == LF) {
+        // The LF after the last line's CR is dropped; the byte after a dropped LF is taken
+        // whatever it is, so an LF or a CR there is left to sysgetln.
+        if (n < 2 || p[1] == LF || p[1] == CR) return false;
+        from = 1;
+    }
+    int e = from + lineendin(p + from, n - from);
+    if (e == n) return false;
+    int after = e + 1;
+    if (of->ends == style::dos) {
+        if (p[e] == LF) return false;               // dropped from inside the line
+    } else if (p[e] == CR) {                        // CR LF or a lone CR
+        if (after == n && !of->ended) return false; // its LF may come with the next read
+        if (after < n && p[after] == LF) ++after;
+    }
+    *start = of->head + from;
+    *len = e - from;
+    *next = of->head + after;
+    return true;
+}
+
+// The bytes of a line that go out: all of them up to 80 characters, each valid UTF-8 sequence
+// counted as one character whatever the text's set, so that no line that a read or an edit can
+// have made in either set is cut; of a longer line its first 80 characters.
+int writecut(const byte* p, int len) {
+    int i = 0;
+    for (int k = 0; k < linemax && i < len; ++k) {
+        char32_t u;
+        int n = p[i] < 0x80 ? 1 : utf8seq(p + i, len - i, &u);
+        i += n > 0 ? n : 1;
+    }
+    return i;
+}
+
 int openfd(const char* name, int flags, int perms) {
     for (;;) {
         int fd = open(name, flags | O_CLOEXEC, perms);
@@ -393,6 +483,8 @@ int sysseek(int handle, long long offset) {
     openfile* of = lookup(handle);
     if (!of || of->writing || !of->regular || lseek(of->fd, offset, SEEK_SET) != offset) return -1;
     of->head = of->tail = 0;
+    of->peeked = -1;
+    of->back = false;
     of->pos = offset;
     of->ended = of->failed = of->stop = false;
     return 1;
@@ -425,6 +517,7 @@ int sysclose(int handle) {
 int sysgetch(int handle) {
     openfile* of = lookup(handle);
     if (!of || of->writing) return sysend;
+    of->peeked = -1;
     if (of->stop) {
         of->stop = false;
         return sysstopped;
@@ -437,7 +530,20 @@ int sysgetch(int handle) {
 int sysgetln(int handle, byte* dest, int limit) {
     openfile* of = lookup(handle);
     if (!of || of->writing) return sysend;
-    if (of->stop) {
+    of->peeked = -1;
+    if (of->back) { // the line given back comes first
+        of->back = false;
+        int n = of->backstored < limit ? of->backstored : limit;
+        std::memcpy(dest, of->backbuf, static_cast<std::size_t>(n));
+        of->linefrom = of->backat;
+        of->linelimit = of->backstored;
+        return of->backlen;
+    }
+    of->linefrom = systell(handle);
+    of->linelimit = limit;
+    // A stop comes after what was read before it (a line begun when syspeekln filled the buffer
+    // further), as when sysgetln itself met it.
+    if (of->stop && of->head == of->tail) {
         of->stop = false;
         return sysstopped;
     }
@@ -490,6 +596,86 @@ int sysputln(int handle, const byte* text, int len) {
     for (int i = 0; i < len; ++i)
         if (sysputch(text[i], handle) == -1) return -1;
     return sysputch(CR, handle);
+}
+
+void sysungetln(int handle, const byte* text, int len) {
+    openfile* of = lookup(handle);
+    if (!of || of->writing || of->back || len < 0) return;
+    int stored = len < of->linelimit ? len : of->linelimit;
+    if (stored > linebytes) stored = linebytes;
+    std::memcpy(of->backbuf, text, static_cast<std::size_t>(stored));
+    of->backstored = stored;
+    of->backlen = len;
+    of->backat = of->linefrom;
+    of->back = true;
+}
+
+int syspeekln(int handle, const byte** text, int more) {
+    openfile* of = lookup(handle);
+    if (!of || of->writing || of->stop || of->back) return -1;
+    int start, len, next;
+    bool whole = wholeline(of, &start, &len, &next);
+    if (!whole && more == 1 && of->tail - of->head < iosize && fill(of) == 1)
+        whole = wholeline(of, &start, &len, &next);
+    if (!whole) return -1;
+    of->peeked = next;
+    *text = of->buf + start;
+    return len;
+}
+
+void systakeln(int handle) {
+    openfile* of = lookup(handle);
+    if (!of || of->writing || of->peeked < 0) return;
+    of->head = of->peeked;
+    of->peeked = -1;
+}
+
+int sysputlines(int handle, const byte* text, int n, int* done) {
+    *done = 0;
+    openfile* of = lookup(handle);
+    if (!of || !of->writing) return writefailed(nullptr);
+    bool dosend = writestyle == linestyle::dos;
+    const byte* end = text + n;
+    for (const byte* p = text; p < end;) {
+        const void* cr = std::memchr(p, CR, static_cast<std::size_t>(end - p));
+        int len = static_cast<int>((cr ? static_cast<const byte*>(cr) : end) - p);
+        int keep = len > linemax ? writecut(p, len) : len;
+        // Whole lines wait in the buffer, so a pipe or a device takes them all when it is
+        // written out; only a line begun by sysputch can be left, and then all goes out.
+        for (bool room = true; of->tail + keep + 2 > iosize; room = false) {
+            int out = writeout(of, room);
+            if (out == sysstopped) return -1;
+            if (out == -1) return writefailed(of);
+        }
+        std::memcpy(of->buf + of->tail, p, static_cast<std::size_t>(keep));
+        of->tail += keep;
+        if (dosend) of->buf[of->tail++] = CR;
+        of->buf[of->tail++] = LF;
+        ++of->lines;
+        ++*done;
+        p += len + 1;
+    }
+    return 1;
+}
+
+int syslookahead(int handle, const byte** text) {
+    openfile* of = lookup(handle);
+    if (!of || of->writing) return 0;
+    if (!of->regular) {
+        if (of->head == of->tail && fill(of) != 1) return 0;
+        *text = of->buf + of->head;
+        return of->tail - of->head;
+    }
+    int n = 0;
+    long long at = systell(handle);
+    while (n < looksize) {
+        ssize_t r = pread(of->fd, looked + n, static_cast<std::size_t>(looksize - n), at + n);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        n += static_cast<int>(r);
+    }
+    *text = looked;
+    return n;
 }
 
 int checkfn(const byte* name) {
@@ -555,6 +741,7 @@ int syssamename(const byte* a, const byte* b) {
 int sysmoreleft(int handle) {
     openfile* of = lookup(handle);
     if (!of || of->writing) return 0;
+    if (of->back) return 1;
     if (of->head < of->tail || of->stop) return 1;
     if (of->ended) return 0;
     if (!of->regular) return 1;
@@ -565,6 +752,7 @@ int sysmoreleft(int handle) {
 long long systell(int handle) {
     openfile* of = lookup(handle);
     if (!of) return -1;
+    if (!of->writing && of->back) return of->backat;
     return of->writing ? of->pos + of->tail : of->pos - (of->tail - of->head);
 }
 

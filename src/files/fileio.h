@@ -60,6 +60,29 @@ int sysgetln(int handle, byte* dest, int limit);
 int sysputch(int b, int handle);
 // Writes len bytes of text and a line end; -1 as sysputch.
 int sysputln(int handle, const byte* text, int len);
+// Writes a run of lines as the text area holds them, n bytes back to back, each ended by CR: each
+// line with the line end of the write style, up to 80 characters of it (a valid UTF-8 sequence
+// is one character, in either set; a line that long is never cut). *done tells how many lines
+// went into the file's buffer before a failure (all of them on success). -1 as sysputch.
+int sysputlines(int handle, const byte* text, int n, int* done);
+// The next line of a read file when it lies whole in the file's buffer, handed over where it
+// lies: its length, and its bytes at *text until the next call on the file. It is taken only by
+// systakeln. With more 1, a buffer that holds no whole line is first filled further, the bytes
+// of a line begun kept (which may wait, or meet a stop or a failure, as sysgetln would). -1 when
+// there is still no such line: the end of the file, a stop, a failure, a line longer than the
+// buffer, or one whose bytes are not back to back (a DOS file's LF inside it); sysgetln reads it.
+int syspeekln(int handle, const byte** text, int more);
+void systakeln(int handle);
+// Gives back the line the last sysgetln on the file handed over (text its bytes, len what it
+// returned, read with a limit of at most linebytes): the next sysgetln hands it over again, and
+// until then the file counts as read up to the line's start.
+void sysungetln(int handle, const byte* text, int len);
+// The first bytes of a read file, to tell its character set by: up to as many as the text area
+// holds, from where the file is read, of a regular file (read apart from its buffer, into an area
+// of the layer's own), or what a first read of a pipe or a device brings (kept in its buffer for
+// the lines; a key may stop the wait for it once sysreadstart has run). Returns their number
+// (0 when there are none) with the bytes at *text.
+int syslookahead(int handle, const byte** text);
 // -1 with "no file name" when the name is empty.
 int checkfn(const byte* name);
 // At most fnmax bytes of src, then a NUL.

@@ -35,6 +35,9 @@ struct cutfile {
 cutfile cuts[maxcut];
 long unplaced; // lines cut from files that found no free entry
 
+bool held;       // the options hold the character set
+charset heldset; // and which
+
 cutfile* cutentry(const fileid& id) {
     for (cutfile& c : cuts)
         if (c.lines > 0 && c.id.dev == id.dev && c.id.ino == id.ino) return &c;
@@ -89,7 +92,19 @@ int takefn(const byte* name, byte* dest) {
     return 1;
 }
 
+void holdcharset(charset set) {
+    held = true;
+    heldset = set;
+    settextcharset(set);
+}
+
+int charsetheld(charset* set) {
+    if (held) *set = heldset;
+    return held ? 1 : 0;
+}
+
 void filestateboot() {
+    held = false;
     rdhandle = wrthandle = -1;
     rdname[0] = wrtname[0] = lastread[0] = NUL;
     for (cutfile& c : cuts) c.lines = 0;

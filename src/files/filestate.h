@@ -4,6 +4,7 @@
 // path limit.
 #pragma once
 
+#include "common/charset.h"
 #include "common/common.h"
 #include "files/fileio.h"
 
@@ -33,7 +34,14 @@ void notecut(const fileid& id, long lines);
 void forgetcut(const fileid& id);
 long cutlines(const byte* name);
 
-// No file open, no names, nothing cut.
+// The character set that the options --utf8 and --cp437 hold for the whole session: each text
+// read into an empty buffer takes it, whatever its first bytes would tell (the words utf8 and
+// cp437 still change the text in hand). holdcharset sets the text's set to it as well; charsetheld
+// gives 1 and the set, or 0 when none is held (at start-up).
+void holdcharset(charset set);
+int charsetheld(charset* set);
+
+// No file open, no names, nothing cut, no character set held.
 void filestateboot();
 
 } // namespace vela

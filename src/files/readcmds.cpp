@@ -4,6 +4,7 @@
 #include "buffer/linebuf.h"
 #include "buffer/undo.h"
 #include "common/args.h"
+#include "common/charset.h"
 #include "console/recorder.h"
 #include "console/screen.h"
 #include "console/text.h"
@@ -14,44 +15,77 @@
 #include "status/confirm.h"
 #include "status/status.h"
 
+#include <cstring>
+
 namespace vela {
 
 namespace {
 
 // Line 1 current, lines 1 to 23 on rows 2 to 24 (the next prompt moves them up a row); fewer
-// when messages are to be said again below them.
-void showfromtop() {
+// when messages are to be said again below them. Line 1 is reached by its position when that is
+// known (top: lines were only added after it), else by the walk.
+void showfromtop(const bufpos* top = nullptr) {
     int k = sayrows();
-    bufseek(1);
+    if (top)
+        bufgoback(*top);
+    else
+        bufseek(1);
     drawlines(1, 2 + k, lastrow - 1 - k);
     bufseek(1);
 }
 
-long cut;      // lines cut to 80 bytes by the reading command that runs
+long cut;      // lines cut to 80 characters by the reading command that runs
 bool stopped;  // a key stopped it
 fileid source; // the file it reads
 bool known;    // and whether that could be told
 
-// The next line of the file into linebuf, cut to 80 bytes; sysend at the end of the file,
-// sysfailed when it cannot be read ("disk read failed" shown), sysstopped when a key stopped the
-// read ("read stopped" shown).
-int takeline(int handle) {
-    int len = sysgetln(handle, linebuf, linemax);
+// The bytes of a line that sysgetln stores: 80 in a code page 437 text, where a character is a
+// byte; in a UTF-8 text the bytes of 80 characters at the most.
+int readlimit() {
+    return utf8mode() ? linebytes : linemax;
+}
+
+// The bytes kept of a line of `full` bytes whose first `stored` bytes are at p: its first 80
+// characters.
+int keepof(const byte* p, int stored, int full) {
+    if (full <= linemax) return full;
+    return chindex(p, stored < linebytes ? stored : linebytes, linemax);
+}
+
+// The next line of the file into dest: what sysgetln gives (the line's full length, or sysend,
+// sysfailed, sysstopped), and the bytes kept of the line, its first 80 characters, in *keep. A
+// stop is noted, for "read stopped".
+int takeline(int handle, byte* dest, int* keep) {
+    int len = sysgetln(handle, dest, readlimit());
     if (len == sysstopped) stopped = true;
-    if (len < 0) return len;
-    if (len > linemax) {
-        ++cut;
-        len = linemax;
-    }
+    if (len >= 0) *keep = keepof(dest, len < readlimit() ? len : readlimit(), len);
     return len;
 }
 
-// A reading command begins on the file of the handle.
+// A file read from its start into an empty text tells the text's character set by its first
+// bytes, unless the options hold it: UTF-8 when every byte from 80h up is part of a valid UTF-8
+// sequence, code page 437 when one is not, and the locale's when there is none.
+void decideset(int handle) {
+    if (lastline != 0 || systell(handle) != 0) return;
+    charset held;
+    if (charsetheld(&held) == 1) {
+        settextcharset(held);
+        return;
+    }
+    const byte* first = nullptr;
+    int n = syslookahead(handle, &first);
+    detected d = n > 0 ? detectcharset(first, n) : detected::ascii;
+    if (d == detected::ascii) d = localeutf8() ? detected::utf8 : detected::cp437;
+    settextcharset(d == detected::utf8 ? charset::utf8 : charset::cp437);
+}
+
+// A reading command begins on the file of the handle (and a key may stop it from a moment on).
 void readstart(int handle) {
     cut = 0;
     stopped = false;
     known = sysident(handle, &source) == 1;
     sysreadstart();
+    decideset(handle);
 }
 
 // The lines cut, told once, with their number when there were several.
@@ -64,7 +98,8 @@ void saycut() {
     for (const char* s = "line truncated: "; *s; ++s) msg[n++] = static_cast<byte>(*s);
     for (int i = 0; number[i] != NUL; ++i) msg[n++] = number[i];
     if (cut > 32767) msg[n++] = '+';
-    for (const char* s = " lines cut to 80 bytes"; *s; ++s) msg[n++] = static_cast<byte>(*s);
+    const char* unit = utf8mode() ? " lines cut to 80 characters" : " lines cut to 80 bytes";
+    for (const char* s = unit; *s; ++s) msg[n++] = static_cast<byte>(*s);
     msg[n] = NUL;
     cmdsay(msg);
 }
@@ -84,31 +119,113 @@ void closeread() {
     showrdname(rdname);
 }
 
-// Reads up to n lines of the read file in front of the current line. Returns 1 when the file
-// ended (and was closed), 0 when n lines were read, -1 when the buffer became full, the file
-// could not be read or a key stopped the read (the read file stays open at the next line). What
-// comes in from the read file is not a change the emergency copy must keep.
+// The lines read so far, put after the text in its free space, and not yet part of it.
+struct run {
+    buftail space;
+    int used;  // bytes
+    int lines; // lines, each ended by its CR
+};
+
+void startrun(run* r) {
+    r->space = bufspace();
+    r->used = r->lines = 0;
+}
+
+// The lines of the run become the last lines of the text: 1, or -1 when they filled the area
+// ("Caution: main buffer is full" said).
+int joinrun(run* r) {
+    int ok = bufappend(r->used, r->lines);
+    startrun(r);
+    return ok;
+}
+
+// Before each line the reserve must still hold it: a line of the greatest length of a code page
+// 437 text (80 bytes and its CR), or the line itself when it is longer (80 characters of a UTF-8
+// text). True when the run has room for a line of keep bytes.
+bool roomfor(const run& r, int keep) {
+    int need = keep + 1 > bufmaxline ? keep + 1 : bufmaxline;
+    return r.lines < r.space.lines && r.used + need <= r.space.room;
+}
+
+// The run has no room for a line of keep bytes: it joins the text, and the line buffer says that
+// it is full. False then (true only when the text could take the line after all).
+bool nomore(run* r, int keep) {
+    joinrun(r);
+    return bufcanforcelen(keep + 1 > bufmaxline ? keep + 1 : bufmaxline) == -1;
+}
+
+// Reads up to n lines of the read file at the end of the text, the current line being the end
+// position: lines lying whole in the file's buffer go straight from it into the free space
+// after the text, and join the text as a run; the others are read by sysgetln, once the run so
+// far has joined the text (the read may wait or report). Returns 1 when the file ended (and was
+// closed), 0 when n lines were read, -1 when the buffer became full, the file could not be read
+// or a key stopped the read (the read file stays open at the next line). No line taken from the
+// file is ever lost: a line the buffer cannot take is left to the file (given back when it had
+// to be read to be measured), and the reading stops there. What comes in from the read file is
+// not a change the emergency copy must keep.
 int readlines(long n) {
     int edited = bufedited();
     readstart(rdhandle);
     int result = 0;
+    run r;
+    startrun(&r);
     for (long i = 0; i < n; ++i) {
-        if (bufcanforce() == -1) {
+        const byte* line = nullptr;
+        int len = syspeekln(rdhandle, &line, 0);
+        if (len < 0) {
+            joinrun(&r);
+            len = syspeekln(rdhandle, &line, 1);
+        }
+        byte* at = r.space.at + r.used;
+        int keep = 0;
+        if (len >= 0) {
+            keep = keepof(line, len, len);
+            if (!roomfor(r, keep) && nomore(&r, keep)) {
+                result = -1;
+                break;
+            }
+            at = r.space.at + r.used;
+            std::memcpy(at, line, static_cast<std::size_t>(keep));
+            systakeln(rdhandle);
+        } else {
+            // Not seen whole: read by sysgetln, straight into the free space when that has room
+            // for the longest line there can be, else into the scratch line to be measured first.
+            if (!roomfor(r, linemax) && nomore(&r, linemax)) {
+                result = -1;
+                break;
+            }
+            at = r.space.at + r.used;
+            bool direct = r.space.room - r.used > readlimit();
+            len = takeline(rdhandle, direct ? at : linebuf, &keep);
+            if (len == sysend) {
+                closeread();
+                result = 1;
+                break;
+            }
+            if (len < 0) {
+                result = -1;
+                break;
+            }
+            if (!direct && !roomfor(r, keep)) {
+                sysungetln(rdhandle, linebuf, len);
+                if (nomore(&r, keep)) {
+                    result = -1;
+                    break;
+                }
+                continue; // taken after all (cannot be: the text has no more room than the run)
+            }
+            if (!direct) std::memcpy(at, linebuf, static_cast<std::size_t>(keep));
+        }
+        if (keep < len) ++cut;
+        at[keep] = CR;
+        r.used += keep + 1;
+        ++r.lines;
+        if (r.used >= r.space.below) { // the line that fills the area is the last one taken
             result = -1;
             break;
         }
-        int len = takeline(rdhandle);
-        if (len == sysend) {
-            closeread();
-            result = 1;
-            break;
-        }
-        if (len < 0 || bufinsertforced(linebuf, len) == -1) {
-            result = -1;
-            break;
-        }
-        if (bufdn() == -1) break;
     }
+    if (joinrun(&r) == -1) result = -1;
     readend();
     bufkeepedited(edited);
     return result;
@@ -185,9 +302,16 @@ mode cmdrest(const byte*) {
     }
     showrdname(rdname);
     undoforget();
-    if (bufchanged() == 0 || !keepchanged()) clearall();
+    // Where line 1 is: lines read come after it, so it stays there.
+    bool attop = curline == 1;
+    bufpos top = bufwhere();
+    if (bufchanged() == 0 || !keepchanged()) {
+        clearall();
+        attop = true;
+        top = bufwhere();
+    }
     readlines(0x7fffffffL);
-    showfromtop();
+    showfromtop(attop ? &top : nullptr);
     return mode::stay;
 }
 
@@ -199,10 +323,12 @@ mode cmdread(const byte* line) {
     showrdname(rdname);
     std::int16_t n;
     if (argn(line, &n) == -1 || n < 1) return mode::stay;
+    bool attop = curline == 1;
+    bufpos top = bufwhere();
     if (bufseek(32000) == -1) return mode::stay;
     undoforget();
     readlines(n);
-    showfromtop();
+    showfromtop(attop ? &top : nullptr);
     return mode::stay;
 }
 
@@ -216,8 +342,11 @@ mode cmdappend(const byte* line) {
     }
     readstart(h);
     for (;;) {
-        int len = takeline(h);
-        if (len < 0 || bufinsert(linebuf, len) == -1 || bufdn() == -1) break;
+        int keep = 0;
+        int len = takeline(h, linebuf, &keep);
+        if (len < 0) break;
+        if (keep < len) ++cut;
+        if (bufinsert(linebuf, keep) == -1 || bufdn() == -1) break;
     }
     readend();
     sysclose(h);

@@ -120,7 +120,8 @@ int cutasked(const byte* name) {
     long n = cutlines(name);
     if (n <= agreed) return 1;
     char question[80];
-    std::snprintf(question, sizeof question, "%ld lines were cut to 80 bytes.  Proceed  ? ", n);
+    std::snprintf(question, sizeof question, "%ld lines were cut to 80 %s.  Proceed  ? ", n,
+                  utf8mode() ? "characters" : "bytes");
     if (confirm(question) == 0) return 0;
     agreed = n;
     return 1;
@@ -212,22 +213,25 @@ bool moved() {
     return true;
 }
 
-// Writes the lines from the current one while curline <= last and lines remain, then writes
-// them out and syncs the file. Returns 1 when every line reached the disk; otherwise the file
-// holds what it held before (a failed write is taken back by the file layer before it is
-// reported) and -1 is returned.
-int writelines(int last) {
+// Writes the lines from the current one up to line last (or the last line), as one run taken
+// straight from the text area, then writes them out and syncs the file. The line after the run
+// becomes current, or the line at which a write failed. Returns 1 when every line reached the
+// disk (the run written in *written, when given); otherwise the file holds what it held before
+// (a failed write is taken back by the file layer before it is reported) and -1 is returned.
+int writelines(int last, bufrun* written = nullptr) {
     sysmark(wrthandle);
-    byte line[linebytes]; // the first 80 characters of a line: in a UTF-8 text up to 320 bytes
-    while (curline <= last && curline <= lastline) {
-        int len = bufcopyline(line, linebytes);
-        len = chindex(line, len < linebytes ? len : linebytes, linemax);
-        if (sysputln(wrthandle, line, len) == -1) return -1;
-        if (bufdn() == -1) {
-            sysrollback(wrthandle);
-            return -1;
-        }
+    bufrun run;
+    if (bufspan(last - curline + 1, &run) == -1) {
+        sysrollback(wrthandle);
+        return -1;
     }
+    int done = 0;
+    if (sysputlines(wrthandle, run.text, run.bytes, &done) == -1) {
+        if (bufspan(done, &run) == 1) bufgoback(run.after);
+        return -1;
+    }
+    bufgoback(run.after);
+    if (written) *written = run;
     return sysflush(wrthandle);
 }
 
@@ -290,11 +294,14 @@ mode cmdwrite(const byte* line) {
         wrtclose(0);
         return mode::stay;
     }
-    // Lines leave the buffer only once they are safely in the file.
-    if (writelines(n) == -1) return mode::stay;
+    // Lines leave the buffer only once they are safely in the file, all in one move.
+    bufpos top = bufwhere();
+    bufrun run;
+    if (writelines(n, &run) == -1) return mode::stay;
     if (n > 0 && lastline > 0) undoforget();
     int edited = bufedited();
-    if (bufseek(1) == -1 || bufremove(n) == -1) return mode::stay;
+    bufgoback(top);
+    if (bufremoverun(run) == -1) return mode::stay;
     bufkeepedited(edited);
     int k = sayrows();
     drawlines(curline, 1 + k, lastrow - k);

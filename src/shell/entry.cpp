@@ -1,5 +1,6 @@
 // The process: options, the terminal, and the editor on the words of the command line.
 #include "common/charset.h"
+#include "files/filestate.h"
 #include "files/journal.h"
 #include "files/rescue.h"
 #include "platform/fsname.h"
@@ -18,7 +19,7 @@
 namespace {
 
 const char usage[] =
-    "usage: vela [--printer=DEST] [+N | +] [--] [FILE]\n"
+    "usage: vela [--printer=DEST] [--utf8 | --cp437] [+N | +] [--] [FILE]\n"
     "       vela --recover [FILE]\n"
     "       vela -h | --help | -V | --version\n"
     "\n"
@@ -27,9 +28,10 @@ const char usage[] =
     "Modes: command mode comes first (a prompt on the bottom row); F2 goes to edit mode\n"
     "(typing overtypes), F4 to insert mode (typing inserts, Enter opens a line), F1 or Esc\n"
     "back to command mode. In command mode, help lists the command words and dos leaves;\n"
-    "update writes the text back to the file it was read from. At the prompt Up and Down\n"
-    "bring back the earlier command lines, newest first, and a line longer than the row\n"
-    "scrolls sideways.\n"
+    "update writes the text back to the file it was read from; utf8 and cp437 take the\n"
+    "text as UTF-8 or as code page 437 (its bytes stay as they are). At the prompt Up and\n"
+    "Down bring back the earlier command lines, newest first, and a line longer than the\n"
+    "row scrolls sideways.\n"
     "\n"
     "Keys in edit and insert mode:\n"
     "  arrows       move                Ctrl-Left/Right  start/end of line\n"
@@ -53,6 +55,10 @@ const char usage[] =
     "                  the default is the print spooler (lp -s, or lpr)\n"
     "  --recover       take the text from FILE's journal of unsaved changes (left by an\n"
     "                  editor that was killed) instead of from FILE\n"
+    "  --utf8          take every text of the session as UTF-8 ...\n"
+    "  --cp437         ... or as code page 437; without either, a file's first bytes tell\n"
+    "                  (UTF-8 when all its bytes from 80h up form UTF-8), and a text of\n"
+    "                  ASCII only, or none, follows the locale\n"
     "  -h, --help      this text\n"
     "  -V, --version   the version\n"
     "  --              the end of the options: a word after it is a file name\n"
@@ -135,7 +141,13 @@ int main(int argc, char** argv) {
         cannotopen(opened);
         return 2;
     }
-    vela::setlocaleutf8(vela::pcutf8() == 1); // the terminal has set the locale
+    // The locale is known once the terminal is open, before anything is read; a text that starts
+    // empty follows it.
+    vela::setlocaleutf8(vela::pcutf8() == 1);
+    if (w.holdset)
+        vela::holdcharset(w.set);
+    else
+        vela::settextcharset(vela::localeutf8() ? vela::charset::utf8 : vela::charset::cp437);
     vela::rescueprepare();
     vela::pconhangup(hangup);
     vela::pconcrash(crash);

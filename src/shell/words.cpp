@@ -7,7 +7,7 @@ namespace vela {
 
 namespace {
 
-enum class opt { end, help, version, recover, printer, line };
+enum class opt { end, help, version, recover, printer, utf8, cp437, line };
 
 // The options. A name that ends in '=' or '+' takes the rest of its word as its value.
 struct option {
@@ -23,6 +23,8 @@ const option options[] = {
     {"--version", opt::version},
     {"--recover", opt::recover},
     {"--printer=", opt::printer},
+    {"--utf8", opt::utf8},
+    {"--cp437", opt::cp437},
     {"+", opt::line},
 };
 
@@ -73,6 +75,9 @@ startwords readwords(int argc, const char* const* argv) {
             w.recover = true;
         } else if (o && o->what == opt::printer) {
             w.printer = a + std::strlen(o->name);
+        } else if (o && (o->what == opt::utf8 || o->what == opt::cp437)) {
+            w.holdset = true;
+            w.set = o->what == opt::utf8 ? charset::utf8 : charset::cp437;
         } else if (o) {
             int line = lineof(a);
             if (line == 0) return refuse(w, a, "not a line number");

@@ -394,7 +394,8 @@ class PlainTerminalTest(VelaCase):
         options = lines[lines.index("Options:") + 1:]
         options = [l for l in options[:options.index("")] if l.startswith(("  -", "  +"))]
         starts = {re.match(r"  \S.*?\s{2,}(\S)", l).start(1) for l in options}
-        self.assertEqual(len(options), 6)  # +N, --printer, --recover, -h, -V, --
+        # +N, --printer, --recover, --utf8, --cp437, -h, -V, --
+        self.assertEqual(len(options), 8)
         self.assertEqual(len(starts), 1, options)
 
 

@@ -32,7 +32,7 @@ HELP = ["open <f/n> | name <f/n> | rename <f/n> | delname <f/n>",
         "clear | delete [<f t>] | move [<f t n>] | copy [<f t n>]",
         "find | search [<f t>] | change [<f t>] | list [<f t>]",
         "tabs <n> | showtab | hidetab | help | dos | g <n> | count <n>",
-        "update | undo [<n>] | redo [<n>]"]
+        "update | utf8 | cp437 | undo [<n>] | redo [<n>]"]
 
 # The tmux flags of a terminal given back: main screen, keypad modes off, cursor shown, no
 # insert or origin mode, line wrap on.
@@ -188,7 +188,7 @@ class StartTest(VelaCase):
         done = subprocess.run([VELA, "--help"], stdin=subprocess.DEVNULL, capture_output=True,
                               timeout=TIMEOUT)
         self.assertEqual(done.returncode, 0)
-        synopsis = b"usage: vela [--printer=DEST] [+N | +] [--] [FILE]\n"
+        synopsis = b"usage: vela [--printer=DEST] [--utf8 | --cp437] [+N | +] [--] [FILE]\n"
         self.assertTrue(done.stdout.startswith(synopsis), done.stdout[:80])
         self.assertIn(b"--printer=DEST", done.stdout)
         self.assertEqual(done.stderr, b"")

@@ -9,10 +9,17 @@
 //   a dropped LF, which stays in the line;
 // - Unix: each LF ends a line, a CR directly before it is dropped, a lone CR also ends a line;
 // - an unfinished last line is still a line, but a lone Ctrl-Z after the last line end is none;
-// - a line over 80 bytes keeps its first 80, and "line truncated" tells of it once (each reading
+// - the file's first 59,818 bytes tell its character set: UTF-8 when they hold bytes from 80h up
+//   and all of those form valid UTF-8 (a sequence cut by the end counts as valid), code page
+//   437 when one does not, the locale's when there are none; inputs of an odd size run in a
+//   UTF-8 locale, the others in one that is not;
+// - a line over 80 characters keeps its first 80 (in a code page 437 text, or in a locale that
+//   is not UTF-8, a character is a byte; in a UTF-8 text each valid sequence is one character
+//   and each other byte one of its own), and "line truncated" tells of it once (each reading
 //   command says it once, with the number of lines it cut when there were several);
-// - the buffer takes lines while a forced line still fits the reserve and fewer than 31,999
-//   lines are held; the line that passes the ceiling is still taken in, and reading stops.
+// - the buffer takes lines while the reserve still holds a forced line of 80 bytes, or the line
+//   itself when it is longer, and fewer than 31,999 lines are held; the line that passes the
+//   ceiling is still taken in, and reading stops.
 //
 // A file larger than the buffer is edited in portions, as the user would: after the load,
 // "write 32000" sends the buffer to the write file and empties it, and "rest" brings the next
@@ -29,6 +36,7 @@
 #include "fuzzcheck.h"
 
 #include "buffer/linebuf.h"
+#include "common/charset.h"
 #include "console/screen.h"
 #include "console/text.h"
 #include "files/fileio.h"
@@ -56,13 +64,29 @@ constexpr std::size_t maxfile = 262144;
 
 struct expectation {
     bool unixstyle;
-    std::vector<std::string> lines; // as loaded: cut to 80 bytes
-    std::vector<bool> cut;          // the line was longer than 80 bytes
+    bool characters;                // a line is cut by UTF-8 characters, not by bytes
+    std::vector<std::string> lines; // as loaded: cut to 80 characters
+    std::vector<bool> cut;          // the line was longer than 80 characters
 };
 
+// The bytes of the line's first 80 characters.
+std::size_t first80(const expectation& e, const std::string& line) {
+    if (!e.characters) return line.size() < 80 ? line.size() : 80;
+    const byte* p = reinterpret_cast<const byte*>(line.data());
+    std::size_t i = 0;
+    int n = static_cast<int>(line.size());
+    for (int k = 0; k < 80 && i < line.size(); ++k) {
+        char32_t u;
+        int len = utf8seq(p + i, n - static_cast<int>(i), &u);
+        i += len > 0 ? static_cast<std::size_t>(len) : 1;
+    }
+    return i;
+}
+
 void endline(expectation* e, std::string* line) {
-    e->cut.push_back(line->size() > 80);
-    if (line->size() > 80) line->resize(80);
+    std::size_t keep = first80(*e, *line);
+    e->cut.push_back(keep < line->size());
+    line->resize(keep);
     e->lines.push_back(*line);
     line->clear();
 }
@@ -72,8 +96,40 @@ void finish(expectation* e, std::string* line) {
     endline(e, line);
 }
 
-expectation expect(const std::uint8_t* data, std::size_t size) {
-    expectation e{true, {}, {}};
+// What the first bytes tell, worked out byte by byte: the set of the text, in a UTF-8 locale or
+// not, and whether its lines are cut by characters.
+bool utf8text(const std::uint8_t* data, std::size_t size, bool utf8locale) {
+    std::size_t n = size < 59818 ? size : 59818;
+    bool high = false;
+    for (std::size_t i = 0; i < n;) {
+        if (data[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        high = true;
+        char32_t u;
+        int len = utf8seq(data + i, static_cast<int>(n - i), &u);
+        if (len > 0) {
+            i += static_cast<std::size_t>(len);
+            continue;
+        }
+        // Not whole: valid only as the start of a sequence that the end of the bytes cuts.
+        for (int want = 2; want <= 4 && len == 0; ++want) {
+            if (n - i >= static_cast<std::size_t>(want)) continue;
+            std::uint8_t tail[4] = {data[i], 0x80, 0x80, 0x80};
+            for (std::size_t k = 1; k < n - i; ++k) tail[k] = data[i + k];
+            if (data[i] == 0xE0) tail[1] = n - i > 1 ? tail[1] : 0xA0;
+            if (data[i] == 0xF0) tail[1] = n - i > 1 ? tail[1] : 0x90;
+            len = utf8seq(tail, want, &u) == want ? want : 0;
+        }
+        if (len == 0) return false;
+        break; // the end of the bytes looked at
+    }
+    return high || utf8locale;
+}
+
+expectation expect(const std::uint8_t* data, std::size_t size, bool utf8locale) {
+    expectation e{true, utf8locale && utf8text(data, size, utf8locale), {}, {}};
     for (std::size_t i = 0; i < size; ++i) {
         if (data[i] == CR) {
             e.unixstyle = false;
@@ -125,10 +181,11 @@ intake taken(const expectation& e, std::size_t from) {
     const long bufceil = 1 + buftextsize;
     std::size_t k = 0;
     for (;;) {
-        if (k >= static_cast<std::size_t>(bufmaxlines) || buffree + bufmaxline > bufareasize)
+        long len = from + k < e.lines.size() ? static_cast<long>(e.lines[from + k].size()) + 1 : 0;
+        long need = len > bufmaxline ? len : bufmaxline;
+        if (k >= static_cast<std::size_t>(bufmaxlines) || buffree + need > bufareasize)
             return {k, true};
         if (from + k == e.lines.size()) return {k, false};
-        long len = static_cast<long>(e.lines[from + k].size()) + 1;
         bool fits = buffree + len < bufceil;
         buffree += len;
         ++k;
@@ -200,13 +257,16 @@ std::size_t edit(const expectation& e, bool back) {
     compareportion(e, 0, "load");
     scrgoto(0, 24);
     cmdname(bytes("name ot"));
-    // Written back onto itself, the file keeps its bytes until the close.
+    // Written back onto itself, the file keeps its bytes until the close. delname asks about the
+    // lines cut so far ("N lines were cut to 80 bytes.  Proceed  ? "), the close about those cut
+    // in the later portions.
+    std::size_t first = static_cast<std::size_t>(lastline);
+    bool cutfirst = false, cutlater = false;
+    for (std::size_t i = 0; i < e.cut.size(); ++i) (i < first ? cutfirst : cutlater) |= e.cut[i];
     if (back) {
         cmdclosewrite(bytes("closewrite"));
         std::remove("ot");
-        bool cut = false;
-        for (bool c : e.cut) cut = cut || c;
-        if (cut) headlesspush({0x15, 'y'}); // "N lines were cut to 80 bytes.  Proceed  ? "
+        if (cutfirst) headlesspush({0x15, 'y'});
         cmddelname(bytes("delname ./in"));
     }
     bool pending = back;
@@ -228,6 +288,7 @@ std::size_t edit(const expectation& e, bool back) {
     cmdsave(bytes("save"));
     if (bufchanged() != 0) fail("save: every line written, yet the buffer is marked changed");
     if (pending) compareoriginal("save");
+    if (back && cutlater) headlesspush({0x15, 'y'});
     cmdclosewrite(bytes("closewrite"));
     if (wrthandle != -1) fail("closewrite: the write file is still open");
     if (back) std::rename("in", "ot");
@@ -246,7 +307,9 @@ void comparemessages(const expectation& e) {
     // file line of the same words is not taken for one.
     std::size_t said = 0;
     const std::string one = "line truncated\r\n";
-    const std::string many = "line truncated: ", tail = " lines cut to 80 bytes\r\n";
+    const std::string many = "line truncated: ";
+    const std::string tail =
+        e.characters ? " lines cut to 80 characters\r\n" : " lines cut to 80 bytes\r\n";
     for (std::size_t at = printed.find(one); at != std::string::npos;
          at = printed.find(one, at + 1))
         ++said;
@@ -290,8 +353,11 @@ ssize_t crashingwrite(int fd, const void* buf, std::size_t n) {
 }
 const sysio crashio = {::read, crashingwrite, ::fsync};
 
+bool utf8locale; // the run's locale
+
 void startrun() {
     bootall();
+    setlocaleutf8(utf8locale);
     std::remove("pr");
     pcprintdest((dirpath() + "/pr").c_str());
     headlessclear();
@@ -351,7 +417,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     inputsize = size;
     freshdir();
     writefile("in", data, size);
-    expectation e = expect(data, size);
+    utf8locale = size % 2 == 1;
+    expectation e = expect(data, size, utf8locale);
     std::string bytesin(reinterpret_cast<const char*>(data), size);
     original = &bytesin;
 

@@ -2,6 +2,7 @@
 #include "fuzzcheck.h"
 
 #include "buffer/linebuf.h"
+#include "common/charset.h"
 #include "platform/screen.h"
 #include "platform/unicode.h"
 
@@ -129,22 +130,20 @@ void checkbuffer(bool whole, bool utf8) {
             ++len;
             continue;
         }
-        if (utf8) {
-            const std::uint8_t* text = v.area + p - len;
-            int chars = 0;
-            for (int i = 0; i < len; ++chars) {
-                char32_t u;
-                int n = utf8at(text + i, len - i, &u);
-                i += n > 0 ? n : 1;
-            }
-            if (chars > 80)
-                fail("line buffer: line %d holds %d characters (at most 80)", line, chars);
-            if (int at = notutf8(text, len); at >= 0)
-                fail("line buffer: line %d holds the byte %02x at %d, part of no UTF-8 sequence",
-                     line, text[at], at);
-        } else if (len > 80) {
-            fail("line buffer: line %d holds %d bytes (at most 80)", line, len);
+        // At most 80 characters, a valid UTF-8 sequence counted as one (a UTF-8 text's lines
+        // are taken as code page 437 after the word cp437, and keep their bytes).
+        int chars = 0;
+        for (int i = p - len; i < p; ++chars) {
+            char32_t u;
+            int n = utf8seq(v.area + i, p - i, &u);
+            i += n > 0 ? n : 1;
         }
+        if (chars > 80 || len > linebytes)
+            fail("line buffer: line %d holds %d characters, %d bytes (at most 80)", line, chars,
+                 len);
+        if (int at = utf8 ? notutf8(v.area + p - len, len) : -1; at >= 0)
+            fail("line buffer: line %d holds the byte %02x at %d, part of no UTF-8 sequence",
+                 line, v.area[p - len + at], at);
         ++crs;
         ++line;
         len = 0;
