@@ -240,8 +240,8 @@ class PasteTest(VelaCase):
         self.assertEqual(v.waitstatus(), 0)
 
     def test_the_recorders_keys_as_text(self):
-        # The glyphs of the codes 205 and 204 (replay and record) in code page 437.
-        v = self.start()
+        # The glyphs of the codes 205 and 204 (replay and record) in a code page 437 text.
+        v = self.start("--cp437")
         v.send("F4", "KP-")
         v.sendtext("ab")
         v.send("KP-")
