@@ -147,7 +147,70 @@ def make_lines(seed, nlines=None, size=57000):
 
 
 def file_bytes(lines, eol):
-    return "".join(line + eol for line in lines).encode("ascii")
+    return "".join(line + eol for line in lines).encode("utf-8")
+
+
+# A UTF-8 text of mixed scripts, made from ASCII lines so that each line keeps its screen
+# columns: accented Latin, Cyrillic and Greek letter for letter, CJK ideographs and emoji (two
+# columns each) for pairs of letters. The ASCII lines themselves are its twin, the text of the
+# same layout that the UTF-8 figures are held against.
+ACCENTED = {"a": "áàâä", "e": "éèêë", "i": "íîï", "o": "óôö", "u": "úûü", "c": "ç", "n": "ñ",
+            "y": "ÿ", "s": "ş", "z": "ž"}
+CYRILLIC = "абцдефгхийклмнопярстужвьыз"
+GREEK = "αβψδεφγηιξκλμνοπθρστυωςχυζ"
+IDEOGRAPHS = "日本語中文字漢東京大学生時間人名前山川田水火木金土月"
+EMOJI = "😀😃😄😁😆😅😂🙂😉😊😍🎉👍🔥💡🚀"
+UTF8_SCRIPTS = (("accents", 0.45), ("cyrillic", 0.20), ("greek", 0.10), ("cjk", 0.15),
+                ("emoji", 0.10))
+
+
+def _pairs(word, rng, glyphs, share):
+    """The word with pairs of letters turned into two-column glyphs, each with the share's
+    chance (a letter left over stays)."""
+    out, i = "", 0
+    while i < len(word):
+        if i + 1 < len(word) and word[i:i + 2].isalpha() and rng.random() < share:
+            out += rng.choice(glyphs)
+            i += 2
+        else:
+            out += word[i]
+            i += 1
+    return out
+
+
+def utf8_line(line, rng):
+    pick, kind = rng.random(), UTF8_SCRIPTS[-1][0]
+    for name, share in UTF8_SCRIPTS:
+        if pick < share:
+            kind = name
+            break
+        pick -= share
+    if kind == "accents":
+        return "".join(rng.choice(ACCENTED[c]) if c in ACCENTED and rng.random() < 0.4 else c
+                       for c in line)
+    if kind in ("cyrillic", "greek"):
+        letters = CYRILLIC if kind == "cyrillic" else GREEK
+        return "".join(letters[ord(c) - 97] if "a" <= c <= "z" else c for c in line)
+    glyphs, share = (IDEOGRAPHS, 1.0) if kind == "cjk" else (EMOJI, 0.3)
+    return " ".join(_pairs(w, rng, glyphs, share) for w in line.split(" "))
+
+
+def utf8_lines(lines, seed):
+    rng = random.Random(seed)
+    return [utf8_line(line, rng) for line in lines]
+
+
+UTF8_VARIANTS = ("utf8", "twin")  # the UTF-8 text and its ASCII twin
+UTF8_TWIN_BYTES = 38000  # the twin's size: the UTF-8 text is about a third larger
+UTF8_SCENARIOS = ("down", "type", "findmiss")  # what runs on them
+
+
+def runs_on(scenario, variant):
+    """Whether the scenario runs on the variant's file."""
+    sc = SCENARIOS[scenario]
+    if sc.variants and variant not in sc.variants:
+        return False
+    return variant not in UTF8_VARIANTS or scenario in UTF8_SCENARIOS
 
 
 # ---------------------------------------------------------------------------------------------
@@ -178,6 +241,17 @@ TYPED = (b"the quick brown fox jumps over the lazy dog and types on into the lin
 
 def typed_text(n):
     return (TYPED * (n // len(TYPED) + 1))[:n]
+
+
+def typed_keys(n, variant):
+    """The keys that type n characters: ASCII, or on the UTF-8 text accented (a key each
+    character, in UTF-8)."""
+    text = typed_text(n).decode("ascii")
+    if variant == "utf8":
+        rng = random.Random(n)
+        text = "".join(rng.choice(ACCENTED[c]) if c in ACCENTED and rng.random() < 0.4 else c
+                       for c in text)
+    return [c.encode("utf-8") for c in text]
 
 
 def paragraph(n):
@@ -310,7 +384,7 @@ def plan_for(scenario, editor, k, files, variant, nkeys, ntyped, paste=b"", njou
     if scenario == "type":
         pre = {"vela": k["f4"], "vim": b"i"}.get(editor, b"")
         quit = {"vim": b"\x1b" + QUIT["vim"]}.get(editor, edit_quit)
-        return Plan(main, pre, [bytes([c]) for c in typed_text(ntyped)], quit)
+        return Plan(main, pre, typed_keys(ntyped, variant), quit)
     if scenario in ("change", "search"):
         cmd = b"change 1 32000\r" + CHANGE[0] + b"\r" + CHANGE[1] + b"\r" if scenario == "change" \
             else b"search 1 32000\r" + CHANGE[0] + b"\r"
@@ -623,6 +697,9 @@ def run_once(argv, plan, pacing, prompts, cwd, env, quiet):
         s.leave(plan.quit, prompts)
         rec["quit_bytes"] = len(s.out) - before
         rec["total_bytes"] = len(s.out)
+        # The bytes after the first of each UTF-8 character, so that a figure can count the
+        # characters written rather than their encoding.
+        rec["total_cont"] = len(s.out) - len(bytes(s.out).translate(None, CONTINUATION))
         rec["wall_s"] = time.perf_counter() - s.t0
         ru = s.rusage
         rec["cpu_s"] = ru.ru_utime + ru.ru_stime
@@ -646,6 +723,9 @@ def run_once(argv, plan, pacing, prompts, cwd, env, quiet):
 
 # ---------------------------------------------------------------------------------------------
 # Results: pairing runs with their baselines and summarising
+
+CONTINUATION = bytes(range(0x80, 0xC0))
+
 
 def _stats(values):
     if not values:
@@ -671,8 +751,12 @@ def run_figures(scenario, rec, base, nkeys):
     dcpu = rec["cpu_s"] - base["cpu_s"]
     peak = rec["peak_kb"] / 1024 if rec.get("peak_kb") else None
     if SCENARIOS[scenario].per_key:
-        return {"bytes_per_key": dbytes / nkeys, "cpu_per_key_us": dcpu / nkeys * 1e6,
-                "time_per_key_us": rec["scenario_s"] / nkeys * 1e6, "peak_mb": peak}
+        fig = {"bytes_per_key": dbytes / nkeys, "cpu_per_key_us": dcpu / nkeys * 1e6,
+               "time_per_key_us": rec["scenario_s"] / nkeys * 1e6, "peak_mb": peak}
+        if "total_cont" in rec and "total_cont" in base:
+            dcont = rec["total_cont"] - base["total_cont"]
+            fig["chars_per_key"] = (dbytes - dcont) / nkeys
+        return fig
     return {"bytes": dbytes, "cpu_ms": dcpu * 1e3, "time_ms": rec["scenario_s"] * 1e3,
             "peak_mb": peak}
 
@@ -779,16 +863,63 @@ SUMMARY = (
 )
 
 
+class Twin:
+    """A target on the UTF-8 text: vela's median of a figure on its ASCII twin, and a tenth
+    more. The characters written are held against the twin's bytes: a character is one cell,
+    whatever its UTF-8."""
+
+    def __init__(self, figure, share=1.10):
+        self.figure, self.share = figure, share
+
+    def of(self, figs, scen, pacing):
+        st = figs.get((scen, "twin", pacing, "vela"), {}).get(self.figure)
+        return None if not st else st["median"] * self.share
+
+    def basis(self):
+        return f"{self.share:g} × the ASCII twin's"
+
+
+# The UTF-8 text's figures, held against its ASCII twin and against the peers on the same file.
+UTF8_SUMMARY = (
+    ("UTF-8 chars per Down, paced", "down", "paced", "chars_per_key", "",
+     Twin("bytes_per_key")),
+    ("UTF-8 bytes per Down, paced", "down", "paced", "bytes_per_key", "", BEST_PEER),
+    ("UTF-8 CPU per Down, paced", "down", "paced", "cpu_per_key_us", "µs",
+     Twin("cpu_per_key_us")),
+    ("UTF-8 CPU per Down, paced, peers", "down", "paced", "cpu_per_key_us", "µs", BEST_PEER),
+    ("UTF-8 chars per Down, burst", "down", "burst", "chars_per_key", "",
+     Twin("bytes_per_key")),
+    ("UTF-8 CPU per Down, burst", "down", "burst", "cpu_per_key_us", "µs",
+     Twin("cpu_per_key_us")),
+    ("UTF-8 CPU per Down, burst, peers", "down", "burst", "cpu_per_key_us", "µs", BEST_PEER),
+    ("UTF-8 chars per typed key, paced", "type", "paced", "chars_per_key", "",
+     Twin("bytes_per_key")),
+    ("UTF-8 bytes per typed key, paced", "type", "paced", "bytes_per_key", "", BEST_PEER),
+    ("UTF-8 CPU per typed key, paced", "type", "paced", "cpu_per_key_us", "µs",
+     Twin("cpu_per_key_us")),
+    ("UTF-8 CPU per typed key, peers", "type", "paced", "cpu_per_key_us", "µs", BEST_PEER),
+    ("UTF-8 CPU per find that misses", "findmiss", "paced", "cpu_per_key_us", "µs",
+     Twin("cpu_per_key_us")),
+    ("UTF-8 CPU per missed find, peers", "findmiss", "paced", "cpu_per_key_us", "µs",
+     BEST_PEER),
+)
+
+
 def summary(figs, editors, variant="lf"):
     """Rows of the summary: label, unit, {editor: median}, {peer: ratio to vela}, target,
-    and whether vela reaches it (None when vela was not measured)."""
+    and whether vela reaches it (None when vela was not measured). The rows of the UTF-8 text
+    follow when it was measured."""
     rows = []
-    for label, scen, pacing, name, unit, target in SUMMARY:
+    utf8 = any(key[1] == "utf8" for key in figs)
+    entries = [(e, variant) for e in SUMMARY] + [(e, "utf8") for e in UTF8_SUMMARY if utf8]
+    for (label, scen, pacing, name, unit, target), var in entries:
         med = {}
         for ed in editors:
-            st = figs.get((scen, variant, pacing, ed), {}).get(name)
+            st = figs.get((scen, var, pacing, ed), {}).get(name)
             if st:
                 med[ed] = st["median"]
+        if var == "utf8" and not med:
+            continue
         vela = med.get("vela")
         ratios = {ed: med[ed] / vela for ed in med
                   if ed != "vela" and vela is not None and vela > 0 and med[ed] > 0}
@@ -799,6 +930,8 @@ def summary(figs, editors, variant="lf"):
             basis = "the best peer"
         elif isinstance(target, PeerShare):
             target, basis = target.of(med), target.basis()
+        elif isinstance(target, Twin):
+            target, basis = target.of(figs, scen, pacing), target.basis()
         met = None if vela is None or target is None else vela <= target
         rows.append({"label": label, "scenario": scen, "pacing": pacing, "figure": name,
                      "unit": unit, "median": med, "ratio": ratios, "target": target,
@@ -826,11 +959,13 @@ LABELS = {
     "startup_bytes": "bytes at start-up", "startup_ms": "start-up wall (ms)",
     "cpu_ms": "CPU (ms)", "quit_bytes": "bytes at quit", "peak_mb": "peak RSS (MB)",
     "bytes_per_key": "bytes per key", "cpu_per_key_us": "CPU per key (µs)",
+    "chars_per_key": "chars per key",
     "time_per_key_us": "wall per key (µs)", "bytes": "bytes", "time_ms": "wall (ms)",
     "journal_bytes": "bytes a minute", "fsyncs": "fsyncs a minute",
     "first_bytes": "bytes, 1st minute", "first_fsyncs": "fsyncs, 1st minute",
 }
-ORDER = ("startup_bytes", "startup_ms", "quit_bytes", "bytes_per_key", "cpu_per_key_us",
+ORDER = ("startup_bytes", "startup_ms", "quit_bytes", "bytes_per_key", "chars_per_key",
+         "cpu_per_key_us",
          "time_per_key_us", "bytes", "cpu_ms", "time_ms", "peak_mb", "journal_bytes", "fsyncs",
          "first_bytes", "first_fsyncs")
 
@@ -1056,7 +1191,10 @@ def parse_args(argv):
     p.add_argument("--pass-sizes", default=None,
                    help="the files of the pass (default 100M,1G; 20M with --quick)")
     p.add_argument("--editors", default=",".join(EDITORS), help="comma-separated")
-    p.add_argument("--variants", default=None, help="lf,crlf (default both; lf with --quick)")
+    p.add_argument("--variants", default=None,
+                   help="lf,crlf,utf8,twin (default all; lf with --quick): the 57 KB text with "
+                   "LF and with CR LF line ends, and a UTF-8 text of mixed scripts beside its "
+                   "ASCII twin of the same layout")
     p.add_argument("--pacing", default="paced,burst", help="paced,burst")
     p.add_argument("--keys", type=int, help="Down and Up presses (default 1000)")
     p.add_argument("--typed", type=int, help="typed characters (default 200)")
@@ -1085,7 +1223,7 @@ def parse_args(argv):
     a.keys = a.keys or (100 if a.quick else 1000)
     a.typed = a.typed or (50 if a.quick else 200)
     a.journal_keys = a.journal_keys or (400 if a.quick else 1200)
-    a.variants = (a.variants or ("lf" if a.quick else "lf,crlf")).split(",")
+    a.variants = (a.variants or ("lf" if a.quick else "lf,crlf,utf8,twin")).split(",")
     a.scenarios = [s for s in a.scenarios.split(",") if s]
     a.editors = [e for e in a.editors.split(",") if e]
     a.pacing = [x for x in a.pacing.split(",") if x]
@@ -1099,7 +1237,7 @@ def parse_args(argv):
         if e not in EDITORS:
             p.error(f"unknown editor {e}")
     for v in a.variants:
-        if v not in ("lf", "crlf"):
+        if v not in ("lf", "crlf") + UTF8_VARIANTS:
             p.error(f"unknown variant {v}")
     for x in a.pacing:
         if x not in ("paced", "burst"):
@@ -1159,11 +1297,17 @@ def main(argv=None):
         shutil.copy2(built, vela)
     lines = make_lines(a.seed, nlines=1800, size=57000)
     big = make_lines(a.seed + 1, size=59000)
+    # The UTF-8 text and its twin are smaller: the UTF-8 one must fit in vela's text area whole.
+    twin = make_lines(a.seed + 2, nlines=1300, size=UTF8_TWIN_BYTES)
+    bigtwin = make_lines(a.seed + 3, size=UTF8_TWIN_BYTES)
     files = {"lf": "lf.txt", "crlf": "crlf.txt", "big-lf": "big.txt", "big-crlf": "bigcrlf.txt",
-             "empty": "empty.txt"}
+             "empty": "empty.txt", "utf8": "utf8.txt", "big-utf8": "bigutf8.txt",
+             "twin": "twin.txt", "big-twin": "bigtwin.txt"}
     for name, data in (("lf", file_bytes(lines, "\n")), ("crlf", file_bytes(lines, "\r\n")),
                        ("big-lf", file_bytes(big, "\n")), ("big-crlf", file_bytes(big, "\r\n")),
-                       ("empty", b"")):
+                       ("empty", b""), ("utf8", file_bytes(utf8_lines(twin, a.seed), "\n")),
+                       ("big-utf8", file_bytes(utf8_lines(bigtwin, a.seed + 1), "\n")),
+                       ("twin", file_bytes(twin, "\n")), ("big-twin", file_bytes(bigtwin, "\n"))):
         with open(os.path.join(work, files[name]), "wb") as f:
             f.write(data)
     sizes = {name: os.path.getsize(os.path.join(work, fn)) for name, fn in files.items()}
@@ -1177,7 +1321,7 @@ def main(argv=None):
         if scen not in SCENARIOS:
             continue
         for variant in a.variants:
-            if SCENARIOS[scen].variants and variant not in SCENARIOS[scen].variants:
+            if not runs_on(scen, variant):
                 continue
             for ed in editors:
                 plan = plan_for(scen, ed, keys, files, variant, a.keys, a.typed,

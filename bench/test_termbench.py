@@ -1,6 +1,7 @@
 """Tests of how termbench turns runs into figures: pairing each keyed run with the baseline of
 its round, leaving failed runs out, the summary's ratios and targets, and a result file read
-back; what the journal scenario counts in a trace and the paragraph it types; and of the peers
+back; what the journal scenario counts in a trace and the paragraph it types; the UTF-8 text,
+its twin and their targets; and of the peers
 it tells bench/run to install. None needs a peer installed. Run with:
 python3 -m unittest bench/test_termbench.py (the test command runs them too)."""
 
@@ -356,6 +357,78 @@ class Journal(unittest.TestCase):
         # Typed into a line of up to 32 characters, each line stays within 79 columns.
         self.assertLessEqual(max(len(l) for l in lines) + 32, 79)
         self.assertEqual(keys.replace(b"\r", b" "), tb.typed_text(1200), "blanks become Enter")
+
+
+class Utf8Text(unittest.TestCase):
+    def width(self, line):
+        import unicodedata
+        return sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in line)
+
+    def tabs(self, line):
+        """The columns the tabs of a line stand in."""
+        return [self.width(line[:i]) for i, c in enumerate(line) if c == "\t"]
+
+    def test_each_line_keeps_its_twins_columns_in_another_script(self):
+        twin = tb.make_lines(3, nlines=400, size=12000)
+        text = tb.utf8_lines(twin, 1)
+        self.assertEqual(len(text), len(twin))
+        for a, b in zip(twin, text):
+            self.assertEqual(self.width(b), self.width(a), (a, b))
+            self.assertEqual(self.tabs(b), self.tabs(a), (a, b))
+        joined = "".join(text)
+        for letters in (tb.CYRILLIC, tb.GREEK, tb.IDEOGRAPHS, tb.EMOJI, "éèêëáàâä"):
+            self.assertTrue(any(c in joined for c in letters), letters)
+        self.assertGreater(len(tb.file_bytes(text, "\n")), len(tb.file_bytes(twin, "\n")))
+
+    def test_the_utf8_text_fits_in_the_text_area(self):
+        twin = tb.make_lines(3, nlines=1300, size=tb.UTF8_TWIN_BYTES)
+        self.assertLess(len(tb.file_bytes(tb.utf8_lines(twin, 1), "\n")), 59818)
+
+    def test_accented_keys_are_one_character_each(self):
+        keys = tb.typed_keys(200, "utf8")
+        self.assertEqual(len(keys), 200)
+        self.assertTrue(any(len(k) > 1 for k in keys))
+        self.assertEqual([k.decode() for k in keys if len(k) == 1],
+                         [k.decode() for k in keys if len(k) == 1 and k.isascii()])
+        self.assertEqual(tb.typed_keys(200, "twin"), [bytes([c]) for c in tb.typed_text(200)])
+
+    def test_only_the_utf8_scenarios_run_on_the_utf8_files(self):
+        self.assertTrue(tb.runs_on("down", "utf8"))
+        self.assertTrue(tb.runs_on("type", "twin"))
+        self.assertFalse(tb.runs_on("change", "utf8"))
+        self.assertTrue(tb.runs_on("change", "lf"))
+
+    def test_characters_per_key_leave_out_the_later_bytes_of_each_character(self):
+        base = run(0, "base", total=1000)
+        keyed = run(0, "keys", total=1000 + 5000, nkeys=1000)
+        base["total_cont"], keyed["total_cont"] = 10, 10 + 1500
+        fig = tb.run_figures("down", keyed, base, 1000)
+        self.assertAlmostEqual(fig["bytes_per_key"], 5.0)
+        self.assertAlmostEqual(fig["chars_per_key"], 3.5)
+
+    def test_utf8_targets_are_a_tenth_above_the_twin_and_the_best_peer(self):
+        figs = {}
+        def put(var, ed, name, v, scen="down", pacing="paced"):
+            figs.setdefault((scen, var, pacing, ed), {})[name] = {"median": v, "min": v,
+                                                                  "max": v, "n": 1}
+        put("twin", "vela", "bytes_per_key", 50.0)
+        put("twin", "vela", "cpu_per_key_us", 100.0)
+        put("utf8", "vela", "chars_per_key", 54.0)
+        put("utf8", "vela", "cpu_per_key_us", 111.0)
+        put("utf8", "vim", "cpu_per_key_us", 300.0)
+        rows = {r["label"]: r for r in tb.summary(figs, ["vela", "vim"])}
+        chars = rows["UTF-8 chars per Down, paced"]
+        self.assertAlmostEqual(chars["target"], 55.0)
+        self.assertIs(chars["met"], True)
+        cpu = rows["UTF-8 CPU per Down, paced"]
+        self.assertAlmostEqual(cpu["target"], 110.0)
+        self.assertIs(cpu["met"], False)
+        self.assertIs(rows["UTF-8 CPU per Down, paced, peers"]["met"], True)
+        self.assertNotIn("UTF-8 CPU per find that misses", rows)  # not measured
+
+    def test_without_the_utf8_text_the_summary_is_as_before(self):
+        figs = figs_for({"vela": {("down", "paced", "bytes_per_key"): 50.0}})
+        self.assertEqual(len(tb.summary(figs, ["vela"])), len(tb.SUMMARY))
 
 
 class Peers(unittest.TestCase):
