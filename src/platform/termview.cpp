@@ -3,11 +3,15 @@
 // cells with the fewest bytes it knows: the cheapest cursor move, attributes changed only where
 // they differ, blanks skipped where the terminal already shows them and erased to the end of
 // the row where the row ends blank. Attribute 07h is the terminal's own colours, bright is bold,
-// black on grey is reverse video, bit 7 blinks; other colours come from the description.
+// black on grey is reverse video, bit 7 blinks; other colours come from the description. A cell
+// of a Unicode character goes out as its UTF-8; a wide character is drawn whole, from its left
+// half, and where the terminal showed one, a cell written over either half leaves the other
+// half unknown, so that it is drawn again.
 #include "platform/termview.h"
 
 #include "platform/cp437.h"
 #include "platform/screen.h"
+#include "platform/unicode.h"
 
 #include <curses.h>
 
@@ -124,23 +128,21 @@ void emitglyph(std::uint8_t b) {
         emit(&c, 1);
         return;
     }
-    char32_t u = cp437glyph(b);
     char s[4];
-    int n;
-    if (u < 0x80) {
-        s[0] = static_cast<char>(u);
-        n = 1;
-    } else if (u < 0x800) {
-        s[0] = static_cast<char>(0xC0 | (u >> 6));
-        s[1] = static_cast<char>(0x80 | (u & 0x3F));
-        n = 2;
+    emit(s, pcutf8put(cp437glyph(b), s));
+}
+
+// What a cell shows: its Unicode character (a "?" for each column on a terminal without UTF-8),
+// or its byte's glyph.
+void emitcell(const cell& v) {
+    if (v.uni == 0) {
+        emitglyph(v.ch);
+    } else if (!unicode) {
+        emit("??", v.half == lefthalf ? 2 : 1);
     } else {
-        s[0] = static_cast<char>(0xE0 | (u >> 12));
-        s[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        s[2] = static_cast<char>(0x80 | (u & 0x3F));
-        n = 3;
+        char s[4];
+        emit(s, pcutf8put(v.uni, s));
     }
-    emit(s, n);
 }
 
 // The look of an attribute byte on the terminal.
@@ -242,17 +244,26 @@ bool blankglyph(std::uint8_t ch) {
 // A cell as the eye sees it: a blank shows only its background, so its foreground, bright and
 // blink bits do not count.
 cell visual(cell c) {
-    if (blankglyph(c.ch) && (c.attr & 0x70) == 0) return cell{' ', 0x07};
+    if (c.uni == 0 && blankglyph(c.ch) && (c.attr & 0x70) == 0) return cell{' ', 0x07};
     return c;
 }
 
 bool blank(cell c) {
     cell v = visual(c);
-    return v.ch == ' ' && v.attr == 0x07;
+    return v.uni == 0 && v.ch == ' ' && v.attr == 0x07;
 }
 
 bool same(cell a, cell b) {
-    return a.ch == b.ch && a.attr == b.attr;
+    return a.ch == b.ch && a.attr == b.attr && a.uni == b.uni && a.half == b.half;
+}
+
+// What the terminal shows once cells left..right of row r are written: a wide character it
+// showed with one half among them and the other outside loses the other half, which is no
+// longer known.
+void unpairshadow(int r, int left, int right) {
+    cell* s = shadow[r];
+    if (s[left].half == righthalf && left > 0) s[left - 1] = cell{0, 0};
+    if (s[right].half == lefthalf && right < gridcols - 1) s[right + 1] = cell{0, 0};
 }
 
 // The terminal draws a plain blank with the attribute it has unless that shows a background.
@@ -317,10 +328,16 @@ void passscroll(const gridscroll& s) {
 // Writes the glyph of grid cell (r, c), the cursor being there, and notes it in the shadow.
 void drawcell(int r, int c, cell g) {
     cell v = visual(g);
+    // Half a wide character cannot be drawn: one cut by the edge of the part shown is a blank.
+    bool wide = v.half == lefthalf && c + 1 < left + cols;
+    if (v.half != 0 && !wide) v = cell{' ', v.attr};
+    int last = wide ? c + 1 : c;
+    unpairshadow(r, c, last);
     if (!(blank(v) && plainblankok())) setattr(v.attr);
-    emitglyph(v.ch);
+    emitcell(v);
     shadow[r][c] = v;
-    atcol = c + 1 - left < termcols ? c + 1 : -1; // in the last column the cursor stays put
+    if (wide) shadow[r][c + 1] = cell{v.ch, v.attr, righthalf, v.uni};
+    atcol = last + 1 - left < termcols ? last + 1 : -1; // in the last column the cursor stays
     if (atcol < 0) atrow = -1;
 }
 
@@ -330,7 +347,8 @@ bool rewritecheaper(int r, int c) {
     if (atrow != r || atcol < 0 || c <= atcol || c - atcol > 4) return false;
     for (int k = atcol; k < c; ++k) {
         cell v = shadow[r][k];
-        if (v.ch >= 0x80 || v.ch < 0x20 || (v.attr != attr && !(blank(v) && plainblankok())))
+        if (v.uni != 0 || v.ch >= 0x80 || v.ch < 0x20 ||
+            (v.attr != attr && !(blank(v) && plainblankok())))
             return false;
     }
     return true;
@@ -358,10 +376,13 @@ void syncrow(int r) {
             for (int k = c; k < end; ++k) s[k] = cell{' ', 0x07};
             break;
         }
+        // A wide character is drawn from its left half.
+        if (g[c].half == righthalf && c > left) --c;
         if (rewritecheaper(r, c))
             for (int k = atcol; k < c; ++k) drawcell(r, k, s[k]);
         moveto(r, c);
         drawcell(r, c, g[c]);
+        if (g[c].half == lefthalf) ++c;
     }
     known[r] = true;
 }

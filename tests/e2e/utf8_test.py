@@ -70,17 +70,17 @@ class Utf8Test(VelaCase):
     def test_a_utf8_file_edited_and_saved(self):
         v = self.start("u.txt", files={"u.txt": lf(["café", "naïve", "€5"])})
         v.send("F4")
-        v.expect({0: status(1, 0, "insert", rd="u.txt"), 1: "café", 2: "naïve", 3: "€5"},
+        v.expect({0: status(1, 0, "insert"), 1: "café", 2: "naïve", 3: "€5"},
                  cursor=(1, 0))
         v.sendtext("é€☃日本 ")
-        v.expect({0: status(1, 8, "insert", rd="u.txt"), 1: "é€☃日本 café"}, cursor=(1, 8))
+        v.expect({0: status(1, 8, "insert"), 1: "é€☃日本 café"}, cursor=(1, 8))
         # Over the characters: Left passes a wide one whole, Backspace takes one whole.
         v.send("Left", "Left")
-        v.expect({0: status(1, 5, "insert", rd="u.txt")}, cursor=(1, 5))
+        v.expect({0: status(1, 5, "insert")}, cursor=(1, 5))
         v.send("BSpace")
         v.expect({1: "é€☃日 café"}, cursor=(1, 5))
         v.send("Down")
-        v.expect({0: status(2, 5, "insert", rd="u.txt")}, cursor=(2, 5))
+        v.expect({0: status(2, 5, "insert")}, cursor=(2, 5))
         v.sendtext("ü")
         v.expect({2: "naïveü"}, cursor=(2, 6))
         v.send("Escape")
@@ -100,7 +100,7 @@ class Utf8Test(VelaCase):
                 self.assertEqual(column(lines[r], len(lines[r]) - 1), 78)
         # The cursor at the end of a row of wide characters stands in column 79.
         v.send("Down", "Down", "Down", "Down", "C-Right")
-        v.expect({0: status(5, 79, "edit:", rd="w.txt")}, cursor=(5, 79))
+        v.expect({0: status(5, 79, "edit:")}, cursor=(5, 79))
 
     @needsutf8
     def test_a_paste_of_mixed_text(self):
@@ -125,6 +125,38 @@ class Utf8Test(VelaCase):
                 cells = sgrcells(v.styledrow(r))
                 self.assertIn("reverse", cells[1][1])  # the stand-in, in a column of its own
                 self.assertEqual(column(lines[r], lines[r].index("|")), len(lines[r]) - 1)
+
+    @needsutf8
+    def test_edits_over_wide_characters_leave_no_half_on_the_terminal(self):
+        v = self.start("e.txt", files={"e.txt": lf(["日本語テスト", "x"])})
+        v.send("F2")
+        v.expect({1: "日本語テスト"}, cursor=(1, 0))
+        steps = [  # keys, then text overtyped in edit mode, the row afterwards, the cursor
+            (["Right"], "a", "日a語テスト", 3),           # a narrow character over a wide one
+            (["Left", "Left"], "é", "éa語テスト", 1),     # the columns after it move left
+            (["Right"], "本", "éa本テスト", 4),
+            (["BSpace"], "", "éa本スト", 4),              # the wide ones after it move in
+            (["C-Right"], "😀", "éa本スト😀", 10),
+            (["C-Left", "Right"], "xy", "éxyスト😀", 3),  # y over the left half of 本
+        ]
+        for keys, text, row, col in steps:
+            with self.subTest(row=row):
+                if keys:
+                    v.send(*keys)
+                if text:
+                    v.sendtext(text)
+                v.expect({1: row, 2: "x"}, cursor=(1, col))
+        v.send("Escape")
+        v.ready()
+        v.saveas("out.txt")
+        self.assertEqual(v.read("out.txt"), lf(["éxyスト😀", "x"]))
+
+    @needsutf8
+    def test_a_wide_character_cut_by_a_narrow_terminal_is_not_drawn_half(self):
+        v = self.start("n.txt", files={"n.txt": lf(["a" + "日" * 39])}, width=40)
+        v.send("F2")
+        lines = v.expect({1: "a" + "日" * 19}, cursor=(1, 0))
+        self.assertEqual(column(lines[1], len(lines[1])), 39)
 
     def test_a_code_page_437_file_shows_and_types_as_before(self):
         box = b"\xc9\xcd\xcd\xbb\r\n\xba\x82\x81\xba\r\n\xc8\xcd\xcd\xbc\r\n"
