@@ -3,12 +3,14 @@
 // the current line afterwards, the recorder, and the keys that pause or stop a long scan.
 #include "support/harness.h"
 
+#include "support/utf8.h"
 #include "support/waits.h"
 
 #include "buffer/linebuf.h"
 #include "buffer/marks.h"
 #include "command/cmdloop.h"
 #include "command/patterns.h"
+#include "common/charset.h"
 #include "console/keyboard.h"
 #include "console/recorder.h"
 #include "console/screen.h"
@@ -37,12 +39,19 @@ void startrecording() {
 
 // ---- patmatch ----
 
+struct matchcase {
+    const char* what;
+    std::string line, mask;
+    int sliding, offset;
+};
+
+void expectmatch(const matchcase& c) {
+    std::vector<byte> line = nulended(c.line), mask = nulended(c.mask);
+    EXPECT_EQ(patmatch(line.data(), mask.data(), c.sliding), c.offset) << c.what;
+}
+
 TEST(patmatch, cases) {
-    const struct {
-        const char* what;
-        std::string line, mask;
-        int sliding, offset;
-    } cases[] = {
+    const matchcase cases[] = {
         {"an empty mask never matches", "abc", "", 1, -1},
         {"an empty mask never matches anchored", "abc", "", 0, -1},
         {"an empty mask and an empty line", "", "", 1, -1},
@@ -70,25 +79,70 @@ TEST(patmatch, cases) {
         {"the line ends at its NUL", "ab\0cd"s, "cd", 1, -1},
         {"? does not match the NUL", "ab\0cd"s, "b?", 1, -1},
     };
-    for (const auto& c : cases) {
-        std::vector<byte> line = nulended(c.line), mask = nulended(c.mask);
-        EXPECT_EQ(patmatch(line.data(), mask.data(), c.sliding), c.offset) << c.what;
-    }
+    for (const auto& c : cases) expectmatch(c);
+}
+
+// In a UTF-8 text ? matches one whole character, and a match starts only where one does.
+TEST(patmatch, utf8_cases) {
+    const matchcase cases[] = {
+        {"? matches a character of three bytes", "日本", "?本", 1, 0},
+        {"? matches one character, not one byte", "日x", "??", 0, 0},
+        {"? is one character: two are needed for two", "日本x", "?x", 1, 3},
+        {"a character of several bytes matches itself", "café", "é", 1, 3},
+        {"an accent and its capital differ", "CAFÉ", "é", 1, -1},
+        {"a match starts only at a character", "\xe2\x82\xac", "\x82\xac", 1, -1},
+        {"a precomposed accent is not a combining one", "cafe\xcc\x81", "é", 1, -1},
+        {"? matches a combining mark alone", "e\xcc\x81!", "e?!", 0, 0},
+        {"a byte that is no UTF-8 is one character for ?",
+         "\xff\xfe"
+         "a",
+         "??a", 0, 0},
+        {"a mask longer than the line in characters", "日本", "???", 1, -1},
+        {"ASCII as before", "xabab", "ab", 1, 1},
+    };
+    textutf8(true);
+    for (const auto& c : cases) expectmatch(c);
+    charsetboot();
 }
 
 // ---- chgline ----
 
 struct changeline : fixture {};
 
+struct changecase {
+    const char* what;
+    std::string line, smask, cmask;
+    int offset;
+    std::string result; // the new line, when error is null
+    const char* error;
+};
+
+// chgline on the case, the recorder running: the new line and no message, or the message on
+// the command row and the recorder stopped.
+void expectchange(const changecase& c) {
+    startrecording();
+    scrgoto(0, 24);
+    std::vector<byte> line = nulended(c.line), smask = nulended(c.smask), cmask = nulended(c.cmask);
+    std::vector<byte> area(linebytes + 1, 0xee);
+    int n = chgline(line.data(), static_cast<int>(c.line.size()), area.data(), smask.data(),
+                    cmask.data(), c.offset);
+    if (c.error) {
+        EXPECT_EQ(n, -1) << c.what;
+        EXPECT_EQ(text(23), c.error) << c.what;
+        EXPECT_EQ(recorderstate().recording, 0) << c.what << ": the recorder is stopped";
+    } else {
+        ASSERT_EQ(n, static_cast<int>(c.result.size())) << c.what;
+        EXPECT_EQ(std::string(area.begin(), area.begin() + n), c.result) << c.what;
+        EXPECT_EQ(area[n], NUL) << c.what;
+        EXPECT_EQ(text(23), "") << c.what << ": no message";
+        EXPECT_EQ(text(24), "") << c.what << ": no message";
+        EXPECT_EQ(recorderstate().recording, 1) << c.what;
+    }
+}
+
 TEST_F(changeline, cases) {
     const std::string y77(77, 'y'), y78(78, 'y');
-    const struct {
-        const char* what;
-        std::string line, smask, cmask;
-        int offset;
-        std::string result; // the new line, when error is null
-        const char* error;
-    } cases[] = {
+    const changecase cases[] = {
         {"zabcz with a?c and ?x", "zabcz", "a?c", "?x", 1, "zbxz", nullptr},
         {"each ? takes the next ? of the search mask", "abcde", "?b?d", "[?|?]", 0, "[a|c]e",
          nullptr},
@@ -113,25 +167,31 @@ TEST_F(changeline, cases) {
     };
     for (const auto& c : cases) {
         boot();
-        startrecording();
-        scrgoto(0, 24);
-        std::vector<byte> line = nulended(c.line), smask = nulended(c.smask),
-                          cmask = nulended(c.cmask);
-        std::vector<byte> area(81, 0xee);
-        int n = chgline(line.data(), static_cast<int>(c.line.size()), area.data(), smask.data(),
-                        cmask.data(), c.offset);
-        if (c.error) {
-            EXPECT_EQ(n, -1) << c.what;
-            EXPECT_EQ(text(23), c.error) << c.what;
-            EXPECT_EQ(recorderstate().recording, 0) << c.what << ": the recorder is stopped";
-        } else {
-            ASSERT_EQ(n, static_cast<int>(c.result.size())) << c.what;
-            EXPECT_EQ(std::string(area.begin(), area.begin() + n), c.result) << c.what;
-            EXPECT_EQ(area[n], NUL) << c.what;
-            EXPECT_EQ(text(23), "") << c.what << ": no message";
-            EXPECT_EQ(text(24), "") << c.what << ": no message";
-            EXPECT_EQ(recorderstate().recording, 1) << c.what;
-        }
+        expectchange(c);
+    }
+}
+
+// In a UTF-8 text ? takes one whole character, and the limit counts characters.
+TEST_F(changeline, utf8_cases) {
+    std::string e78, e79;
+    for (int i = 0; i < 78; ++i) e78 += "é";
+    e79 = e78 + "é";
+    const changecase cases[] = {
+        {"? copies a character of three bytes", "z日本z", "日?", "?x", 1, "z本xz", nullptr},
+        {"each ? its own character", "αβγδ", "?β?", "[?|?]", 0, "[α|γ]δ", nullptr},
+        {"matched characters that no ? takes are dropped", "日本語x", "???", "?", 0, "日x",
+         nullptr},
+        {"the rest of the line after a match of wide characters", "a日本b", "日本", "-", 1, "a-b",
+         nullptr},
+        {"80 characters of two bytes fit", e78 + "ab", "ab", "éé", 156, e78 + "éé", nullptr},
+        {"81 do not", e79 + "ab", "ab", "éé", 158, "", "new line too long"},
+        {"81 from the rest of the line", "ab" + e79, "a", "xx", 0, "", "new line too long"},
+        {"too many ?'s", "日本", "日", "??", 0, "", "too many ?'s in change mask"},
+    };
+    for (const auto& c : cases) {
+        boot();
+        textutf8(true);
+        expectchange(c);
     }
 }
 

@@ -1,5 +1,5 @@
-// Command mode and the keyboard in a UTF-8 text: the masks of find, search and change with ?
-// over characters of several bytes, the 80 characters of a changed line, the prompt's text and
+// Command mode and the keyboard in a UTF-8 text: change and find with masks typed in UTF-8 (the
+// cases of the matcher and of the changed line are in patterns_test), the prompt's text and
 // Backspace, the key codes of typed characters and the recorder, and list's bytes.
 #include "support/harness.h"
 
@@ -29,82 +29,10 @@ namespace {
 
 struct utf8commands : utf8fixture {};
 
-std::vector<byte> nulended(const std::string& s) {
-    std::vector<byte> v(s.begin(), s.end());
-    v.push_back(NUL);
-    return v;
-}
-
 std::string times(const std::string& s, int n) {
     std::string out;
     for (int i = 0; i < n; ++i) out += s;
     return out;
-}
-
-TEST_F(utf8commands, masks_match_whole_characters) {
-    const struct {
-        const char* what;
-        std::string line, mask;
-        int sliding, offset;
-    } cases[] = {
-        {"? matches a character of three bytes", "日本", "?本", 1, 0},
-        {"? matches one character, not one byte", "日x", "??", 0, 0},
-        {"? is one character: two are needed for two", "日本x", "?x", 1, 3},
-        {"a character of several bytes matches itself", "café", "é", 1, 3},
-        {"an accent and its capital differ", "CAFÉ", "é", 1, -1},
-        {"a match starts only at a character", "\xe2\x82\xac", "\x82\xac", 1, -1},
-        {"a precomposed accent is not a combining one", "cafe\xcc\x81", "é", 1, -1},
-        {"? matches a combining mark alone", "e\xcc\x81!", "e?!", 0, 0},
-        {"a byte that is no UTF-8 is one character for ?",
-         "\xff\xfe"
-         "a",
-         "??a", 0, 0},
-        {"a mask longer than the line in characters", "日本", "???", 1, -1},
-        {"ASCII as before", "xabab", "ab", 1, 1},
-    };
-    for (const auto& c : cases) {
-        std::vector<byte> line = nulended(c.line), mask = nulended(c.mask);
-        EXPECT_EQ(patmatch(line.data(), mask.data(), c.sliding), c.offset) << c.what;
-    }
-}
-
-TEST_F(utf8commands, the_change_mask_copies_whole_characters) {
-    const std::string e78 = times("é", 78), e79 = times("é", 79);
-    const struct {
-        const char* what;
-        std::string line, smask, cmask;
-        int offset;
-        std::string result; // the new line, when error is null
-        const char* error;
-    } cases[] = {
-        {"? copies a character of three bytes", "z日本z", "日?", "?x", 1, "z本xz", nullptr},
-        {"each ? its own character", "αβγδ", "?β?", "[?|?]", 0, "[α|γ]δ", nullptr},
-        {"matched characters that no ? takes are dropped", "日本語x", "???", "?", 0, "日x",
-         nullptr},
-        {"the rest of the line after a match of wide characters", "a日本b", "日本", "-", 1, "a-b",
-         nullptr},
-        {"80 characters of two bytes fit", e78 + "ab", "ab", "éé", 156, e78 + "éé", nullptr},
-        {"81 do not", e79 + "ab", "ab", "éé", 158, "", "new line too long"},
-        {"81 from the rest of the line", "ab" + e79, "a", "xx", 0, "", "new line too long"},
-        {"too many ?'s", "日本", "日", "??", 0, "", "too many ?'s in change mask"},
-    };
-    for (const auto& c : cases) {
-        boot();
-        textutf8(true);
-        scrgoto(0, 24);
-        std::vector<byte> line = nulended(c.line), smask = nulended(c.smask),
-                          cmask = nulended(c.cmask);
-        std::vector<byte> area(linebytes + 1, 0xee);
-        int n = chgline(line.data(), static_cast<int>(c.line.size()), area.data(), smask.data(),
-                        cmask.data(), c.offset);
-        if (c.error) {
-            EXPECT_EQ(n, -1) << c.what;
-            EXPECT_EQ(text(23), c.error) << c.what;
-        } else {
-            ASSERT_EQ(n, static_cast<int>(c.result.size())) << c.what;
-            EXPECT_EQ(std::string(area.begin(), area.begin() + n), c.result) << c.what;
-        }
-    }
 }
 
 // Command mode on the scripted keys, cut where it waits for a key the script does not hold.
