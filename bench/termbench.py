@@ -382,6 +382,8 @@ def plan_for(scenario, editor, k, files, variant, nkeys, ntyped, paste=b"", njou
     if scenario == "del":
         return Plan(main, k["f2"], [k["del"]] * nkeys, edit_quit)
     if scenario == "type":
+        if editor == "mg" and variant == "utf8":
+            return None  # mg takes a byte from 80h up for a key of its own, not as text
         pre = {"vela": k["f4"], "vim": b"i"}.get(editor, b"")
         quit = {"vim": b"\x1b" + QUIT["vim"]}.get(editor, edit_quit)
         return Plan(main, pre, typed_keys(ntyped, variant), quit)

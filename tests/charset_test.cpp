@@ -52,6 +52,26 @@ const seqcase seqcases[] = {
     {"a lead followed by a lead", "\xC3\xC3\xA9", 0, 0},
 };
 
+// The inline decoder of the drawing loops gives what utf8seq gives, for every lead byte and
+// continuation bytes of each kind around it, cut short at each length.
+TEST(utf8next, agrees_with_utf8seq) {
+    const byte tails[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xFF};
+    for (int lead = 0; lead < 256; ++lead)
+        for (byte b1 : tails)
+            for (byte b2 : tails)
+                for (byte b3 : tails)
+                    for (int n = 1; n <= 4; ++n) {
+                        const byte p[4] = {static_cast<byte>(lead), b1, b2, b3};
+                        char32_t want = 0, got = 0;
+                        int len = utf8seq(p, n, &want);
+                        ASSERT_EQ(utf8next(p, n, &got), len)
+                            << std::hex << lead << " " << +b1 << " " << +b2 << " n " << n;
+                        if (len > 0) {
+                            ASSERT_EQ(got, want) << std::hex << lead;
+                        }
+                    }
+}
+
 TEST_F(charsets, each_byte_sequence_is_a_character_only_when_it_is_valid_utf8) {
     for (const seqcase& c : seqcases) {
         char32_t u = 0;

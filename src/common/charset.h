@@ -29,6 +29,26 @@ bool utf8mode();
 int utf8seq(const byte* p, int n, char32_t* u);
 // The UTF-8 of u (at most U+10FFFF) into out, which has room for 4 bytes; returns its length.
 int utf8put(char32_t u, byte* out);
+// utf8seq, with the common sequences decoded inline: ASCII, and the two- and three-byte
+// sequences whose lead byte admits any continuation bytes (neither overlong nor a surrogate can
+// start with it). The drawing loops call it for every character.
+inline int utf8next(const byte* p, int n, char32_t* u) {
+    byte b = p[0];
+    if (b < 0x80) {
+        *u = b;
+        return 1;
+    }
+    if (b >= 0xC2 && b <= 0xDF && n >= 2 && (p[1] & 0xC0) == 0x80) {
+        *u = static_cast<char32_t>(((b & 0x1F) << 6) | (p[1] & 0x3F));
+        return 2;
+    }
+    bool plain3 = b >= 0xE1 && b <= 0xEF && b != 0xED;
+    if (plain3 && n >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+        *u = static_cast<char32_t>(((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+        return 3;
+    }
+    return utf8seq(p, n, u);
+}
 
 // The characters of a text of n bytes at p, by the set the text is handled in: in UTF-8 mode a
 // valid sequence is one character and any other byte one of its own; otherwise each byte is one.

@@ -76,12 +76,40 @@ void outuni(char32_t u, int width) {
     for (int i = 0; i < n; ++i) sysprtch(s[i]);
 }
 
+// The columns of Unicode character u (from 80h up) on the screen or the printer, by the
+// rules above, and its drawing.
+int uniwidth(char32_t u) {
+    if (isc1(u)) return printing ? 2 : 1;
+    int w = pcwidth(u);
+    if (printing) return w < 0 ? 1 : w;
+    return w == 2 ? 2 : 1;
+}
+
+void drawuni(char32_t u) {
+    if (isc1(u) && printing) {
+        outch('^');
+        outch(c1letter(u));
+    } else if (isc1(u)) {
+        vidattr(attrreverse);
+        outch(c1letter(u));
+        vidattr(attrnormal);
+    } else if (printing) {
+        outuni(u, 0);
+    } else if (int w = pcwidth(u); w < 1) {
+        vidattr(attrreverse);
+        outuni(dottedcircle, 1);
+        vidattr(attrnormal);
+    } else {
+        outuni(u, w);
+    }
+}
+
 } // namespace
 
 textch chat(const byte* p, int n, int i) {
     if (p[i] < 0x80 || !utf8mode()) return textch{p[i], 0, 1};
     char32_t u;
-    int len = utf8seq(p + i, n - i, &u);
+    int len = utf8next(p + i, n - i, &u);
     return len > 1 ? textch{p[i], u, len} : textch{p[i], 0, 1};
 }
 
@@ -98,32 +126,14 @@ int chcode(const textch& c) {
 }
 
 int chwidth(const textch& c, int col) {
-    if (c.u == 0) return chwidth(c.b, col);
-    if (isc1(c.u)) return printing ? 2 : 1;
-    int w = pcwidth(c.u);
-    if (printing) return w < 0 ? 1 : w;
-    return w == 2 ? 2 : 1;
+    return c.u == 0 ? chwidth(c.b, col) : uniwidth(c.u);
 }
 
 void drawch(const textch& c, int col) {
-    if (c.u == 0) {
+    if (c.u == 0)
         drawch(c.b, col);
-    } else if (isc1(c.u) && printing) {
-        outch('^');
-        outch(c1letter(c.u));
-    } else if (isc1(c.u)) {
-        vidattr(attrreverse);
-        outch(c1letter(c.u));
-        vidattr(attrnormal);
-    } else if (printing) {
-        outuni(c.u, 0);
-    } else if (int w = pcwidth(c.u); w < 1) {
-        vidattr(attrreverse);
-        outuni(dottedcircle, 1);
-        vidattr(attrnormal);
-    } else {
-        outuni(c.u, w);
-    }
+    else
+        drawuni(c.u);
 }
 
 int chwidth(int ch, int col) {
@@ -182,12 +192,17 @@ int puttext(const byte* text, int startcol) {
     }
     // A character's bytes end where the text does: neither NUL nor CR continues a sequence.
     for (int i = 0; text[i] != NUL && text[i] != CR;) {
-        textch c = chat(text, i + 4, i);
-        int w = chwidth(c, p);
+        byte b = text[i];
+        char32_t u = 0;
+        int len = b < 0x80 ? 1 : utf8next(text + i, 4, &u);
+        int w = len > 1 ? uniwidth(u) : chwidth(b, p);
         if (startcol + p + w > lastcolumn) break;
-        drawch(c, p);
+        if (len > 1)
+            drawuni(u);
+        else
+            drawch(b, p);
         p += w;
-        i += c.len;
+        i += len > 1 ? len : 1;
     }
     return p;
 }

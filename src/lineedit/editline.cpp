@@ -70,7 +70,7 @@ void lnload() {
     cursor = 0;
     changed = 0;
     int len = bufcopyline(text, lnmax);
-    int kept = chindex(text, len < lnmax ? len : lnmax, linemax);
+    int kept = len <= linemax ? len : chindex(text, len < lnmax ? len : lnmax, linemax);
     if (kept < len) {
         usererr("line truncated");
         len = kept;
@@ -108,8 +108,13 @@ void mapcols(int from, int to) {
         return;
     }
     for (int i = chbegin(text, length, from); i < to;) {
-        textch c = chat(text, length, i);
         int col = columns[i];
+        if (text[i] < 0x80) { // a character of a byte, as in a code page 437 text
+            columns[i + 1] = col + chwidth(text[i], col);
+            ++i;
+            continue;
+        }
+        textch c = chat(text, length, i);
         for (int k = 1; k < c.len; ++k) columns[i + k] = col;
         i += c.len;
         columns[i] = col + chwidth(c, col);

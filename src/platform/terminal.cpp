@@ -9,6 +9,7 @@
 #include "platform/printer.h"
 #include "platform/termkeys.h"
 #include "platform/termview.h"
+#include "platform/unicode.h"
 
 #include <curses.h>
 
@@ -427,6 +428,7 @@ int pcopen() {
     if (opened) return 1;
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return -1;
     std::setlocale(LC_ALL, "");
+    pcnewlocale();
     unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     havesaved = tcgetattr(STDIN_FILENO, &saved) == 0;
     if (pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) return -1;

@@ -1,13 +1,34 @@
 // Widths from the C library, UTF-8 by hand.
 #include "platform/unicode.h"
 
+#include <cstdint>
+#include <cstring>
 #include <cwchar>
 
 namespace vela {
 
-int pcwidth(char32_t u) {
+namespace {
+
+// The widths of the characters below U+20000 (the BMP and the emoji's plane) as looked up, each
+// stored plus 2 so that 0 is "not yet": a text draws the same few characters again and again.
+constexpr char32_t cached = 0x20000;
+std::int8_t widths[cached];
+
+int lookup(char32_t u) {
     int w = wcwidth(static_cast<wchar_t>(u));
     return w > 2 ? 2 : w;
+}
+
+} // namespace
+
+int pcwidth(char32_t u) {
+    if (u >= cached) return lookup(u);
+    if (widths[u] == 0) widths[u] = static_cast<std::int8_t>(lookup(u) + 2);
+    return widths[u] - 2;
+}
+
+void pcnewlocale() {
+    std::memset(widths, 0, sizeof widths);
 }
 
 int pcutf8put(char32_t u, char* out) {

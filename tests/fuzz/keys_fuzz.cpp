@@ -635,6 +635,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A UTF-8 run: the locale's widths and set, and the text's set as a read of the fixture in
     // a UTF-8 locale decides it.
     std::setlocale(LC_CTYPE, utf8run ? "C.UTF-8" : "C");
+    pcnewlocale();
     setlocaleutf8(utf8run);
     settextcharset(utf8run ? charset::utf8 : charset::cp437);
     pcprintdest((dirpath() + "/pr").c_str());

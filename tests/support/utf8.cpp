@@ -15,12 +15,14 @@ void utf8fixture::SetUp() {
     fixture::SetUp();
     oldlocale = std::setlocale(LC_CTYPE, nullptr);
     ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    pcnewlocale();
     textutf8(true);
 }
 
 void utf8fixture::TearDown() {
     fixture::TearDown();
     std::setlocale(LC_CTYPE, oldlocale.c_str());
+    pcnewlocale();
     charsetboot();
 }
 
