@@ -102,7 +102,7 @@ int utf8put(char32_t u, byte* out) {
 int chbytes(const byte* p, int n, int i) {
     if (!utf8mode() || p[i] < 0x80) return 1;
     char32_t u;
-    int len = utf8seq(p + i, n - i, &u);
+    int len = utf8next(p + i, n - i, &u);
     return len > 0 ? len : 1;
 }
 

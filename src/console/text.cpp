@@ -77,15 +77,15 @@ void outuni(char32_t u, int width) {
 }
 
 // The columns of Unicode character u (from 80h up) on the screen or the printer, by the
-// rules above, and its drawing.
-int uniwidth(char32_t u) {
+// rules above, and its drawing, from the columns the locale gives it (pw: pcwidth(u), not
+// looked at for a C1 control).
+int uniwidth(char32_t u, int pw) {
     if (isc1(u)) return printing ? 2 : 1;
-    int w = pcwidth(u);
-    if (printing) return w < 0 ? 1 : w;
-    return w == 2 ? 2 : 1;
+    if (printing) return pw < 0 ? 1 : pw;
+    return pw == 2 ? 2 : 1;
 }
 
-void drawuni(char32_t u) {
+void drawuni(char32_t u, int pw) {
     if (isc1(u) && printing) {
         outch('^');
         outch(c1letter(u));
@@ -95,13 +95,17 @@ void drawuni(char32_t u) {
         vidattr(attrnormal);
     } else if (printing) {
         outuni(u, 0);
-    } else if (int w = pcwidth(u); w < 1) {
+    } else if (pw < 1) {
         vidattr(attrreverse);
         outuni(dottedcircle, 1);
         vidattr(attrnormal);
     } else {
-        outuni(u, w);
+        outuni(u, pw);
     }
+}
+
+int localewidth(char32_t u) {
+    return isc1(u) ? 1 : pcwidth(u);
 }
 
 } // namespace
@@ -126,14 +130,14 @@ int chcode(const textch& c) {
 }
 
 int chwidth(const textch& c, int col) {
-    return c.u == 0 ? chwidth(c.b, col) : uniwidth(c.u);
+    return c.u == 0 ? chwidth(c.b, col) : uniwidth(c.u, localewidth(c.u));
 }
 
 void drawch(const textch& c, int col) {
     if (c.u == 0)
         drawch(c.b, col);
     else
-        drawuni(c.u);
+        drawuni(c.u, localewidth(c.u));
 }
 
 int chwidth(int ch, int col) {
@@ -195,10 +199,11 @@ int puttext(const byte* text, int startcol) {
         byte b = text[i];
         char32_t u = 0;
         int len = b < 0x80 ? 1 : utf8next(text + i, 4, &u);
-        int w = len > 1 ? uniwidth(u) : chwidth(b, p);
+        int pw = len > 1 ? localewidth(u) : 0;
+        int w = len > 1 ? uniwidth(u, pw) : chwidth(b, p);
         if (startcol + p + w > lastcolumn) break;
         if (len > 1)
-            drawuni(u);
+            drawuni(u, pw);
         else
             drawch(b, p);
         p += w;
