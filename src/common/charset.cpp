@@ -131,7 +131,11 @@ int chprev(const byte* p, int n, int i) {
 int chcount(const byte* p, int n) {
     if (!utf8mode()) return n;
     int k = 0;
-    for (int i = 0; i < n; i += chbytes(p, n, i)) ++k;
+    for (int i = 0; i < n; ++k) {
+        char32_t u;
+        int len = p[i] < 0x80 ? 1 : utf8next(p + i, n - i, &u);
+        i += len > 0 ? len : 1;
+    }
     return k;
 }
 

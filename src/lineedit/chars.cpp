@@ -160,7 +160,7 @@ void padtocursor() {
 }
 
 bool full() {
-    return lnchars() >= linemax;
+    return lnfull() == 1;
 }
 
 void lnoverch(const textch& c);
@@ -168,8 +168,10 @@ void lninsertch(const textch& c);
 
 void lninsertch(const textch& c) {
     if (full()) return;
-    if (lncur == lnlen && pastend()) padtocursor();
-    if (full()) return; // the blanks filled the line: the character does not fit
+    if (lncur == lnlen && pastend()) {
+        padtocursor();
+        if (full()) return; // the blanks filled the line: the character does not fit
+    }
     if (aftertab() && filltab(c)) return;
     insertat(c);
 }

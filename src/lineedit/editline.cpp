@@ -31,6 +31,11 @@ int lnchars() {
     return chcount(text, length);
 }
 
+// A line of fewer than linemax bytes has fewer characters: only a longer one is counted.
+int lnfull() {
+    return length >= linemax && lnchars() >= linemax ? 1 : 0;
+}
+
 void lnsetcur(int index) {
     cursor = static_cast<std::int16_t>(chbegin(text, length, index));
 }
@@ -114,10 +119,16 @@ void mapcols(int from, int to) {
             ++i;
             continue;
         }
-        textch c = chat(text, length, i);
-        for (int k = 1; k < c.len; ++k) columns[i + k] = col;
-        i += c.len;
-        columns[i] = col + chwidth(c, col);
+        char32_t u;
+        int len = utf8next(text + i, length - i, &u);
+        if (len < 2) { // a byte that is part of no character: its own glyph
+            columns[i + 1] = col + 1;
+            ++i;
+            continue;
+        }
+        for (int k = 1; k < len; ++k) columns[i + k] = col;
+        i += len;
+        columns[i] = col + chwidth(textch{text[i - len], u, len}, col);
     }
 }
 
@@ -150,10 +161,15 @@ void lndraw(int from, int to) {
         for (; i < to && lncols[i + 1] <= drawlimit(); ++i) drawch(text[i], lncols[i]);
     } else {
         while (i < to) {
-            textch c = chat(text, length, i);
-            if (lncols[i + c.len] > drawlimit()) break;
-            drawch(c, lncols[i]);
-            i += c.len;
+            char32_t u = 0;
+            int len = text[i] < 0x80 ? 1 : utf8next(text + i, length - i, &u);
+            if (len < 1) len = 1; // a byte that is part of no character
+            if (lncols[i + len] > drawlimit()) break;
+            if (len > 1)
+                drawch(textch{text[i], u, len}, lncols[i]);
+            else
+                drawch(text[i], lncols[i]);
+            i += len;
         }
     }
     if (lncols[i] < lastcol) scrclreol();

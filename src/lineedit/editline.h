@@ -25,6 +25,8 @@ extern const int* const lncols;
 
 // Characters in the edit line (in a code page 437 text its bytes).
 int lnchars();
+// 1 when it holds linemax characters, the most a line holds.
+int lnfull();
 
 // The changes of the edit line. None draws or maps the columns again (mapcols does that).
 // The cursor goes to the start of the character that holds byte index.

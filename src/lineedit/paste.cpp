@@ -66,7 +66,7 @@ cut intotab(const textch& c) {
 }
 
 cut putchar(const byte* p, const textch& c) {
-    if (lnchars() >= linemax) return cut::line;
+    if (lnfull()) return cut::line;
     if (!roomfor(lnlen + c.len)) return cut::buffer;
     lnopen(lncur, c.len);
     for (int k = 0; k < c.len; ++k) lnput(lncur + k, p[k]);
