@@ -19,6 +19,7 @@
 #include "files/fileio.h"
 #include "files/filestate.h"
 #include "files/journal.h"
+#include "files/journalwhen.h"
 #include "files/readcmds.h"
 #include "files/rescue.h"
 #include "files/writecmds.h"
