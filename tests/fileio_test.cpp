@@ -11,7 +11,10 @@
 #include "files/fileio.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <poll.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -506,6 +509,122 @@ TEST_F(fileio, a_failed_write_is_returned_once_and_not_remembered) {
     std::string disk = readfile("out");
     ASSERT_GE(disk.size(), 7u);
     EXPECT_EQ(disk.substr(disk.size() - 6), "later\n");
+}
+
+// The first free name of a run, made exclusively: a name taken by anything (a symlink too, even
+// one that leads nowhere) is passed by, and nothing that exists is opened.
+TEST_F(fileio, syscreatnext_takes_the_first_free_name) {
+    struct nextcase {
+        const char* what;
+        strings taken; // names that exist before
+        int tries;
+        std::string want; // the name made, "" when none
+        int err;          // errno when none
+    };
+    const std::string longest(fnmax - 2, 'n'); // fits, but not with ".1" after it
+    const nextcase cases[] = {
+        {"the base itself", {}, 3, "b", 0},
+        {"past a file and a symlink", {"b", "b.1"}, 3, "b.2", 0},
+        {"every name taken", {"b", "b.1", "b.2"}, 3, "", EEXIST},
+        {"a gap is taken", {"b", "b.2"}, 3, "b.1", 0},
+        {"the numbered names do not fit", {longest}, 3, "", ENAMETOOLONG},
+    };
+    for (const nextcase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(system("rm -rf b b.* n*"), 0);
+        for (const std::string& t : c.taken) {
+            if (t == "b.1") {
+                ASSERT_EQ(symlink("nowhere", "b.1"), 0);
+            } else {
+                writefile(t.c_str(), "old\n");
+            }
+        }
+        const std::string base = c.taken.size() == 1 && c.taken[0] == longest ? longest : "b";
+        static byte made[fnsize];
+        made[0] = NUL;
+        errno = 0;
+        int h = syscreatnext(bytes(base.c_str()), c.tries, 0600, made);
+        EXPECT_EQ(h != -1, !c.want.empty());
+        if (h == -1) {
+            EXPECT_EQ(errno, c.err);
+            continue;
+        }
+        EXPECT_EQ(str(made), c.want);
+        EXPECT_EQ(sysputln(h, of("new"), 3), ioresult::ok);
+        EXPECT_EQ(sysclose(h), ioresult::ok);
+        EXPECT_EQ(readfile(c.want.c_str()), "new\n");
+        for (const std::string& t : c.taken) {
+            if (t != "b.1") {
+                EXPECT_EQ(readfile(t.c_str()), "old\n") << t;
+            }
+        }
+    }
+}
+
+// Waits that the tests script: a key is waiting once the read or write may be stopped by one.
+struct scriptedwaits {
+    static inline int asked;  // waits that let a key stop it
+    static inline int stops;  // keys taken
+    static inline bool wrote; // the last wait was for a descriptor to take more
+    static int wait(int fd, bool out, int ms, bool keys) {
+        wrote = out;
+        if (keys) {
+            ++asked;
+            return 0;
+        }
+        pollfd p{fd, static_cast<short>(out ? POLLOUT : POLLIN), 0};
+        return poll(&p, 1, ms) > 0 ? 1 : -1;
+    }
+    static bool stop() {
+        ++stops;
+        return true;
+    }
+    static constexpr syswaits waits = {stop, wait};
+};
+
+// The layer asks the keyboard only through the waits it is given: a pipe that gives nothing, or
+// takes nothing, is waited on through them, and a key they say is waiting stops the read or the
+// write; the layer itself says nothing of it.
+TEST_F(fileio, a_stall_is_stopped_through_the_waits_given) {
+    syssetwaits(&scriptedwaits::waits);
+    scriptedwaits::asked = scriptedwaits::stops = 0;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], "ab\nc", 4), 4);
+    std::string name = "/dev/fd/" + std::to_string(fds[0]);
+    int h = sysopen(of(name.c_str()), "r");
+    ASSERT_GT(h, 0);
+    sysreadstart();
+    byte dest[80];
+    EXPECT_EQ(getln(h, dest, 80), lineof(2));
+    EXPECT_EQ(getln(h, dest, 80), lineof(1)) << "the part read before the stop";
+    EXPECT_EQ(scriptedwaits::asked, 1);
+    EXPECT_EQ(scriptedwaits::stops, 1) << "the key that stopped it taken";
+    EXPECT_FALSE(scriptedwaits::wrote);
+    EXPECT_EQ(getln(h, dest, 80), (gotline{ioresult::stopped, 0}));
+    sysreadend();
+    sysclose(h);
+
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    int r = open("fifo", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(r, 0);
+    ASSERT_GE(fcntl(r, F_SETPIPE_SZ, 4096), 4096);
+    h = sysopen(of("fifo"), "w");
+    ASSERT_GT(h, 0);
+    sysmark(h);
+    std::string many;
+    for (int i = 0; i < 400; ++i) many += std::string(79, 'm') + "\r";
+    int done = 0;
+    ioresult put = sysputlines(h, bytes(many.c_str()), static_cast<int>(many.size()), &done);
+    if (put == ioresult::ok) put = sysflush(h);
+    EXPECT_EQ(put, ioresult::stopped);
+    EXPECT_EQ(scriptedwaits::stops, 2);
+    EXPECT_TRUE(scriptedwaits::wrote);
+    EXPECT_EQ(text(23), "") << "the caller says \"write stopped\"";
+    sysclose(h);
+    close(r);
+    close(fds[0]);
+    close(fds[1]);
 }
 
 TEST_F(fileio, checkfn_refuses_an_empty_name) {

@@ -1,11 +1,12 @@
-// The only place that touches files (but for the emergency exit's own twins in rescue.cpp, which
-// may run in a signal handler): open, create and close behind small positive handles (-1 is no
-// file), read and write a byte or a line, take a file whole (the journal's), make, rename and
-// remove names, and check and copy file names. Each file read or written by lines has a fixed
-// buffer of its own over the system's calls, which are retried when a signal interrupts them. In
-// memory a line ends in CR; on disk it ends in CR LF in a DOS file and in LF in a Unix file. Each
-// file read takes its style from its first line end; the write file is written in the style of
-// the most recent read file (LF when none has been read).
+// The only module of the editor that touches files (but for the emergency exit's own twins in
+// rescue.cpp, which may run in a signal handler; the printer's destination is the platform's):
+// open, create and close behind small positive handles (-1 is no file), read and write a byte or
+// a line, take a file whole (the journal's), make, rename and remove names, and check and copy
+// file names. Each file read or written by lines has a fixed buffer of its own over the system's
+// calls, which are retried when a signal interrupts them. In memory a line ends in CR; on disk it
+// ends in CR LF in a DOS file and in LF in a Unix file. Each file read takes its style from its
+// first line end; the write file is written in the style of the most recent read file (LF when
+// none has been read).
 //
 // What a write command reports as written is on the disk: it marks the write file's length when
 // it starts, and ends by writing out and syncing (sysflush); a failure takes the file back to the

@@ -7,7 +7,6 @@
 #include "buffer/linebuf.h"
 #include "common/charset.h"
 #include "console/keyboard.h"
-#include "console/text.h"
 #include "files/fileio.h"
 #include "files/filestate.h"
 #include "files/journalformat.h"

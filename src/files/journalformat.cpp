@@ -14,8 +14,8 @@ namespace {
 // --- the table of fields ------------------------------------------------------------------------
 
 // A value of a field: a number, a word for 0 or 1, bytes with their length, or the bytes up to
-// the end of the line (at most linemost of them).
-enum class kind { number, word, bytes, line };
+// the end of the line (at most linemost of them); none after a field's last value.
+enum class kind { none, number, word, bytes, line };
 constexpr long long linemost = 255;
 
 struct slot {
@@ -55,10 +55,9 @@ struct field {
     const char* name;
     unsigned where;
     slot slots[maxslots];
-    int nslots;
-    bool jstate::*seen;             // set when the field is read; for recordmaybe, whether
-                                    // it is written
-    bool (*valid)(const jstate& s); // what the values read must hold, or nullptr
+    bool jstate::*seen = nullptr; // set when the field is read; for recordmaybe, whether it is
+                                  // written
+    bool (*valid)(const jstate& s) = nullptr; // what the values read must hold
 };
 
 // The edit line's change is no longer than the edit line.
@@ -79,41 +78,28 @@ bool textwhole(const jstate& s) {
 }
 
 const field fields[] = {
-    {"pid", head | owner, {num(&jstate::pid)}, 1, nullptr, nullptr},
-    {"host", head | owner, {line(&jstate::host)}, 1, nullptr, nullptr},
-    {"started", head | owner, {num(&jstate::started)}, 1, nullptr, nullptr},
-    {"time", head | record, {num(&jstate::time), num(&jstate::timens)}, 2, nullptr, nullptr},
-    {"style", head | recordkept, {word(&jstate::dos, "unix", "dos")}, 1, nullptr, nullptr},
-    {"charset",
-     headmaybe | recordkept,
-     {word(&jstate::utf8, "cp437", "utf8")},
-     1,
-     &jstate::hasset,
-     nullptr},
-    {"file", head, {bytes(&jstate::file)}, 1, nullptr, nullptr},
+    {"pid", head | owner, {num(&jstate::pid)}},
+    {"host", head | owner, {line(&jstate::host)}},
+    {"started", head | owner, {num(&jstate::started)}},
+    {"time", head | record, {num(&jstate::time), num(&jstate::timens)}},
+    {"style", head | recordkept, {word(&jstate::dos, "unix", "dos")}},
+    {"charset", headmaybe | recordkept, {word(&jstate::utf8, "cp437", "utf8")}, &jstate::hasset},
+    {"file", head, {bytes(&jstate::file)}},
     {"read",
      head | recordkept,
      {bytes(&jstate::read), num(&jstate::readat), num(&jstate::readsize), num(&jstate::mtimesec),
-      num(&jstate::mtimensec), num(&jstate::readdev, 2), num(&jstate::readino, 2)},
-     7,
-     nullptr,
-     nullptr},
+      num(&jstate::mtimensec), num(&jstate::readdev, 2), num(&jstate::readino, 2)}},
     {"write",
      head | recordkept,
      {bytes(&jstate::write), bytes(&jstate::writing), bytes(&jstate::replaced),
-      num(&jstate::length)},
-     4,
-     nullptr,
-     nullptr},
-    {"cursor", head | record, {num(&jstate::line), num(&jstate::col)}, 2, nullptr, nullptr},
-    {"edit", head | record, {num(&jstate::editline), bytes(&jstate::edit)}, 2, nullptr, editfits},
-    {"text", head, {num(&jstate::lines), bytes(&jstate::text)}, 2, nullptr, textwhole},
+      num(&jstate::length)}},
+    {"cursor", head | record, {num(&jstate::line), num(&jstate::col)}},
+    {"edit", head | record, {num(&jstate::editline), bytes(&jstate::edit)}, nullptr, editfits},
+    {"text", head, {num(&jstate::lines), bytes(&jstate::text)}, nullptr, textwhole},
     {"change",
      recordmaybe,
      {num(&jstate::chat), num(&jstate::chold), num(&jstate::chlines), bytes(&jstate::chbytes)},
-     4,
-     &jstate::haschange,
-     nullptr},
+     &jstate::haschange},
 };
 constexpr int nfields = sizeof fields / sizeof fields[0];
 
@@ -162,15 +148,17 @@ void putslot(sink& o, const slot& v, const jstate& s) {
         o.put((s.*v.b).at, static_cast<std::size_t>((s.*v.b).len));
         break;
     case kind::line: o.put((s.*v.b).at, static_cast<std::size_t>((s.*v.b).len)); break;
+    case kind::none: break;
     }
 }
 
 // The field's line: its name, and its values each after a blank.
 void putfield(sink& o, const field& f, const jstate& s) {
     o.str(f.name);
-    for (int i = 0; i < f.nslots; ++i) {
+    for (const slot& v : f.slots) {
+        if (v.k == kind::none) break;
         o.str(" ");
-        putslot(o, f.slots[i], s);
+        putslot(o, v, s);
     }
     o.str("\n");
 }
@@ -293,13 +281,14 @@ void readslot(reader& r, const slot& v, jstate* s) {
         break;
     case kind::bytes: s->*v.b = r.bytes(); break;
     case kind::line: s->*v.b = r.rest(linemost); break;
+    case kind::none: break;
     }
 }
 
 // The field after its name and blank: its values, a blank between two (0 for those its version
 // does not have, which come last), up to the end of its line.
 void readvalues(reader& r, const field& f, jstate* s) {
-    for (int i = 0; i < f.nslots; ++i) {
+    for (int i = 0; i < maxslots && f.slots[i].k != kind::none; ++i) {
         const slot& v = f.slots[i];
         if (v.since > s->version) {
             s->*v.n = 0;
