@@ -6,7 +6,7 @@
 
 namespace vela {
 
-// Nothing found, no cursor to put back.
+// No cursor to put back. The journal taken stays: start-up takes it before the editor boots.
 void recoverboot();
 // The journal at the path is the one to recover: true when it is whole (and read).
 bool takejournal(const char* path);
