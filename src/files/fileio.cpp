@@ -75,8 +75,8 @@ int openpath(const char* path, int flags, mode_t perms) {
     return ::open(path, flags, perms);
 }
 
-const sysio systemio = {::read,  ::write,     ::fsync,  ::fdatasync, openpath,
-                        ::pread, ::ftruncate, ::rename, ::unlink};
+constexpr sysio systemio = {::read,  ::write,     ::fsync,  ::fdatasync, openpath,
+                            ::pread, ::ftruncate, ::rename, ::unlink};
 sysio io = systemio;
 
 const syswaits* waits; // nullptr: no keyboard

@@ -66,7 +66,7 @@ void gatherread(gathered* g) {
     struct stat st {};
     g->read[0] = 0;
     if (rdhandle != -1) {
-        absolute(str(rdname), g->read, pathmax);
+        abspath(str(rdname), g->read, pathmax);
         sysstat(rdhandle, &st);
     }
     s.read = text(g->read);
@@ -83,9 +83,9 @@ void gatherwrite(gathered* g) {
     g->write[0] = g->writing[0] = g->replaced[0] = 0;
     s.length = 0;
     if (wrthandle != -1) {
-        absolute(str(wrtname), g->write, pathmax);
-        absolute(str(wrtwriting()), g->writing, pathmax);
-        absolute(str(wrtpending()), g->replaced, pathmax);
+        abspath(str(wrtname), g->write, pathmax);
+        abspath(str(wrtwriting()), g->writing, pathmax);
+        abspath(str(wrtpending()), g->replaced, pathmax);
         s.length = systell(wrthandle);
     }
     s.write = text(g->write);
@@ -138,15 +138,15 @@ void gather(const char* subject) {
 // directory.
 bool store(const char* subject) {
     gather(subject);
-    if (std::strcmp(subject, jn.subject) == 0 && appendable() &&
+    if (std::strcmp(subject, jn.subject) == 0 && canappend() &&
         buildrecord(now.s, logrecords() + 1)) {
-        jbytes record = built();
+        jbytes record = builtjournal();
         if (logbytes() + record.len <= now.s.text.len && appendjournal(record)) return true;
     }
     if (!buildhead(now.s)) return false;
     char base[pathmax];
-    return (besidepath(subject, base, sizeof base) && storejournal(base, built())) ||
-           (statepath(subject, base, sizeof base, true) && storejournal(base, built()));
+    return (besidepath(subject, base, sizeof base) && storejournal(base, builtjournal())) ||
+           (statepath(subject, base, sizeof base, true) && storejournal(base, builtjournal()));
 }
 
 // The journal on disk now holds the text as it is.
@@ -180,7 +180,7 @@ bool later(const jstate& j, long long sec, long long ns) {
 
 void look(const char* file, survey* s) {
     char subject[PATH_MAX];
-    absolute(file, subject, sizeof subject);
+    abspath(file, subject, sizeof subject);
     journalplaces(subject, [&](const char* path) {
         jstate j;
         jfound r = readjournal(path, &j);
@@ -189,7 +189,7 @@ void look(const char* file, survey* s) {
         if (r == jfound::foreign && s->foreign[0] == 0)
             std::snprintf(s->foreign, sizeof s->foreign, "%s", path);
         if (r != jfound::found) return false;
-        if (alive(j)) {
+        if (writerruns(j)) {
             s->running = j.pid;
         } else if (later(j, s->newest, s->newestns)) {
             s->newest = j.time;
@@ -218,7 +218,7 @@ int journalwrite() {
     char subject[PATH_MAX];
     journalsubject(subject, sizeof subject);
     bool stored = store(subject);
-    written(stored);
+    wrotejournal(stored);
     if (!stored) {
         if (!jn.failureshown) showmsg("journal not written");
         jn.failureshown = true;

@@ -448,7 +448,7 @@ bool buildrecord(const jstate& s, long long number) {
     return !out.full;
 }
 
-jbytes built() {
+jbytes builtjournal() {
     return jbytes{area + recat, out.len - recat};
 }
 

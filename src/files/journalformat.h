@@ -90,7 +90,7 @@ jdelta textdelta(const byte* was, int waslen, const byte* is, int islen);
 bool buildhead(const jstate& s);
 bool buildrecord(const jstate& s, long long number);
 // What was built last.
-jbytes built();
+jbytes builtjournal();
 // What was built last is on disk now: later records leave its fields out until they change.
 void keepbuilt();
 // Nothing is known to be on disk: the next record holds every field.

@@ -42,7 +42,7 @@ bool statedir(char* dest, int size, bool make) {
 
 } // namespace
 
-void absolute(const char* name, char* dest, int size) {
+void abspath(const char* name, char* dest, int size) {
     int n;
     if (name[0] == 0 || name[0] == '/') {
         n = std::snprintf(dest, static_cast<std::size_t>(size), "%s", name);
@@ -56,7 +56,7 @@ void absolute(const char* name, char* dest, int size) {
 
 void journalsubject(char* dest, int size) {
     const char* s = lastread[0] != NUL ? str(lastread) : wrtname[0] != NUL ? str(wrtname) : "";
-    absolute(s, dest, size);
+    abspath(s, dest, size);
 }
 
 bool besidepath(const char* subject, char* dest, int size) {

@@ -15,7 +15,7 @@ inline constexpr int pathmax = PATH_MAX + 64; // bytes of a journal's path
 
 // The name as an absolute path (the names of a session are relative to its directory); empty
 // when that does not fit.
-void absolute(const char* name, char* dest, int size);
+void abspath(const char* name, char* dest, int size);
 // The file the text is of, as an absolute path: the file last opened as the read file, else the
 // write file; empty when there is neither.
 void journalsubject(char* dest, int size);

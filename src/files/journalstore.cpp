@@ -93,10 +93,10 @@ void adoptjournal(const char* path) {
     st.adopted = true;
 }
 
-bool appendable() {
+bool canappend() {
     struct stat now;
     return st.handle >= 0 && !st.adopted && sysstatname(name(st.ours), &now, false) == 1 &&
-           untouched(now) && mine(st.ours);
+           untouched(now) && ownjournal(st.ours);
 }
 
 long long logbytes() {
@@ -125,10 +125,11 @@ bool storejournal(const char* base, jbytes whole) {
     for (int i = 0; i < journalnames; ++i) {
         char path[pathmax];
         if (!sysnumbered(base, i, path, sizeof path)) return false;
-        bool taken = sysexists(name(path)) == 1 && !mine(path);
+        bool taken = sysexists(name(path)) == 1 && !ownjournal(path);
         if (taken && !(st.adopted && std::strcmp(path, st.ours) == 0)) continue;
         if (!storeas(path, whole)) return false;
-        if (st.ours[0] != 0 && std::strcmp(path, st.ours) != 0 && (st.adopted || mine(st.ours)))
+        if (st.ours[0] != 0 && std::strcmp(path, st.ours) != 0 &&
+            (st.adopted || ownjournal(st.ours)))
             sysremove(name(st.ours));
         std::snprintf(st.ours, sizeof st.ours, "%s", path);
         st.adopted = false;
@@ -138,7 +139,7 @@ bool storejournal(const char* base, jbytes whole) {
 }
 
 void removejournal() {
-    if (st.ours[0] != 0 && (st.adopted || mine(st.ours))) {
+    if (st.ours[0] != 0 && (st.adopted || ownjournal(st.ours))) {
         sysremove(name(st.ours));
         syssyncdir(name(st.ours));
     }

@@ -17,7 +17,7 @@ const char* storedname();
 void adoptjournal(const char* path);
 // A record may go at the end of the journal: the session wrote it itself and keeps it open, and
 // its name still reaches that very file, as the session left it and still its own.
-bool appendable();
+bool canappend();
 // The records appended since the journal was last written whole: their bytes, and how many.
 long long logbytes();
 long long logrecords();

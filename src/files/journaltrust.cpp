@@ -47,9 +47,9 @@ int programof(const char* link, char* dest, int size) {
 }
 
 bool samehost(jbytes host) {
-    jbytes mine = sessionhost();
-    return host.len == mine.len &&
-           std::memcmp(host.at, mine.at, static_cast<std::size_t>(mine.len)) == 0;
+    jbytes here = sessionhost();
+    return host.len == here.len &&
+           std::memcmp(host.at, here.at, static_cast<std::size_t>(here.len)) == 0;
 }
 
 } // namespace
@@ -85,7 +85,7 @@ int openjournal(const char* path, jfound* verdict) {
     return -1;
 }
 
-bool mine(const char* path) {
+bool ownjournal(const char* path) {
     jfound verdict;
     int h = openjournal(path, &verdict);
     if (h < 0) return false;
@@ -97,7 +97,7 @@ bool mine(const char* path) {
     return n > 0 && k > 0 && n >= k && std::memcmp(head, want, static_cast<std::size_t>(k)) == 0;
 }
 
-bool alive(const jstate& j) {
+bool writerruns(const jstate& j) {
     if (!samehost(j.host) || j.pid <= 0 || j.pid > INT_MAX) return false;
     if (kill(static_cast<pid_t>(j.pid), 0) != 0 && errno != EPERM) return false;
     if (j.pid == getpid()) return j.started == sessionstart();

@@ -29,10 +29,10 @@ long long sessionstart();
 int openjournal(const char* path, jfound* verdict);
 // The journal at the path was written by this session: its first lines say so (the rest is not
 // read, so that each journal write costs one read of a few hundred bytes).
-bool mine(const char* path);
+bool ownjournal(const char* path);
 // The editor that wrote the journal still runs, on this machine. A process of that number that
 // runs another program, or whose program cannot be read (another user's, or one that has ended
 // but is not yet reaped), is not it.
-bool alive(const jstate& j);
+bool writerruns(const jstate& j);
 
 } // namespace vela

@@ -72,7 +72,7 @@ bool writedue() {
     return kbdpace(static_cast<int>(journaldue(sched.waits, now - sched.since))) != 1;
 }
 
-void written(bool ok) {
+void wrotejournal(bool ok) {
     sched.waits = 0;
     if (!ok) {
         sched.pending = true; // tried again as a change just made would be

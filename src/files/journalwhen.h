@@ -15,7 +15,7 @@ void whenboot();
 bool writedue();
 // The journal was written (it has the text as it is now), or could not be: then it is tried again
 // as a change just made would be.
-void written(bool ok);
+void wrotejournal(bool ok);
 // Nothing is left unsaved: nothing waits to be written.
 void nothingunsaved();
 // The journal on disk no longer has the text as it is (it was removed, or recovered from).
