@@ -377,7 +377,7 @@ TEST_F(bufcmdslist, a_pipe_destination_gets_the_listing) {
 TEST_F(bufcmds, clear_asks_only_about_a_changed_text) {
     setmarktop(3);
     setmarkend(5);
-    std::memcpy(wrtname, "out", 4);
+    namedwrite(bytes("out"));
     cmdclear(bytes("clear")); // unchanged: no question
     EXPECT_EQ(lastline, 0);
     EXPECT_EQ(curline, 1);

@@ -11,7 +11,10 @@
 #include "files/fileio.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <poll.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -36,9 +39,9 @@ std::vector<std::string> linesof(const char* name) {
     EXPECT_GT(h, 0) << name;
     if (h <= 0) return out;
     byte dest[80];
-    for (int len; (len = sysgetln(h, dest, 80)) >= 0;)
+    for (int len; sysgetln(h, dest, 80, &len) == ioresult::ok;)
         out.emplace_back(reinterpret_cast<char*>(dest), len < 80 ? len : 80);
-    EXPECT_EQ(sysclose(h), 1);
+    EXPECT_EQ(sysclose(h), ioresult::ok);
     return out;
 }
 
@@ -47,8 +50,8 @@ void putlines(const char* name, const std::vector<std::string>& lines) {
     int h = syscreat(of(name));
     ASSERT_GT(h, 0);
     for (const std::string& l : lines)
-        ASSERT_NE(sysputln(h, bytes(l.c_str()), static_cast<int>(l.size())), -1);
-    ASSERT_EQ(sysclose(h), 1);
+        ASSERT_EQ(sysputln(h, bytes(l.c_str()), static_cast<int>(l.size())), ioresult::ok);
+    ASSERT_EQ(sysclose(h), ioresult::ok);
 }
 
 // Opens the file as the read file would be opened, so that its line ends decide the write style,
@@ -59,7 +62,7 @@ std::vector<std::string> readasreadfile(const char* name) {
     EXPECT_GT(h, 0);
     sysstylefrom(h);
     byte dest[80];
-    for (int len; (len = sysgetln(h, dest, 80)) >= 0;)
+    for (int len; sysgetln(h, dest, 80, &len) == ioresult::ok;)
         out.emplace_back(reinterpret_cast<char*>(dest), len < 80 ? len : 80);
     sysclose(h);
     return out;
@@ -119,10 +122,10 @@ std::vector<std::string> peekedlines(const char* name) {
             continue;
         }
         byte dest[80];
-        if ((len = sysgetln(h, dest, 80)) < 0) break;
+        if (sysgetln(h, dest, 80, &len) != ioresult::ok) break;
         out.emplace_back(reinterpret_cast<char*>(dest), len < 80 ? len : 80);
     }
-    EXPECT_EQ(sysclose(h), 1);
+    EXPECT_EQ(sysclose(h), ioresult::ok);
     return out;
 }
 
@@ -173,19 +176,19 @@ TEST_F(fileio, a_line_given_back_comes_again) {
     ASSERT_GT(h, 0);
     sysstylefrom(h);
     byte dest[90];
-    ASSERT_EQ(sysgetln(h, dest, 90), 5);
-    ASSERT_EQ(sysgetln(h, dest, 90), 100);
+    ASSERT_EQ(getln(h, dest, 90), lineof(5));
+    ASSERT_EQ(getln(h, dest, 90), lineof(100));
     sysungetln(h, dest, 100);
     EXPECT_EQ(systell(h), 6);
     EXPECT_EQ(sysmoreleft(h), 1);
     const byte* p = nullptr;
     EXPECT_EQ(syspeekln(h, &p, 1), -1) << "the line given back is sysgetln's to hand over";
     byte again[90] = {};
-    EXPECT_EQ(sysgetln(h, again, 90), 100);
+    EXPECT_EQ(getln(h, again, 90), lineof(100));
     EXPECT_EQ(std::string(reinterpret_cast<char*>(again), 90), std::string(90, 'x'));
     EXPECT_EQ(systell(h), 107);
-    EXPECT_EQ(sysgetln(h, again, 90), 4);
-    EXPECT_EQ(sysgetln(h, again, 90), sysend);
+    EXPECT_EQ(getln(h, again, 90), lineof(4));
+    EXPECT_EQ(getln(h, again, 90), atend);
     sysclose(h);
 }
 
@@ -204,7 +207,7 @@ TEST_F(fileio, the_look_ahead_takes_nothing) {
     EXPECT_EQ(systell(h), 0);
     std::vector<std::string> after;
     byte line[80];
-    for (int len; (len = sysgetln(h, line, 80)) >= 0;)
+    for (int len; sysgetln(h, line, 80, &len) == ioresult::ok;)
         after.emplace_back(reinterpret_cast<char*>(line), len);
     EXPECT_EQ(after, linesof("big")) << "every line from the first";
     sysclose(h);
@@ -220,9 +223,9 @@ TEST_F(fileio, the_look_ahead_takes_nothing) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(p), 5), "ab\ncd");
     close(fds[1]);
     byte dest[80];
-    EXPECT_EQ(sysgetln(h, dest, 80), 2);
-    EXPECT_EQ(sysgetln(h, dest, 80), 2) << "cd, kept in the buffer";
-    EXPECT_EQ(sysgetln(h, dest, 80), sysend);
+    EXPECT_EQ(getln(h, dest, 80), lineof(2));
+    EXPECT_EQ(getln(h, dest, 80), lineof(2)) << "cd, kept in the buffer";
+    EXPECT_EQ(getln(h, dest, 80), atend);
     sysreadend();
     sysclose(h);
     close(fds[0]);
@@ -258,24 +261,25 @@ TEST_F(fileio, a_run_of_lines_goes_out_in_one_piece) {
             ASSERT_GT(h, 0);
             int done = -1;
             EXPECT_EQ(sysputlines(h, bytes(c.run.c_str()), static_cast<int>(c.run.size()), &done),
-                      1);
+                      ioresult::ok);
             EXPECT_EQ(done, static_cast<int>(std::count(c.run.begin(), c.run.end(), '\r')));
             EXPECT_EQ(syslines(h), done);
-            EXPECT_EQ(sysclose(h), 1);
+            EXPECT_EQ(sysclose(h), ioresult::ok);
             EXPECT_EQ(readfile("out"), dos ? c.dos : c.unix);
         }
     }
 
-    // A device that takes nothing: the failure is told once, and nothing is counted written.
+    // A device that takes nothing: the failure is returned (the caller reports it), and nothing
+    // is counted written.
     scrgoto(0, 24);
     int h = sysopen(of("/dev/full"), "w");
     ASSERT_GT(h, 0);
     std::string many;
     for (int i = 0; i < 400; ++i) many += std::string(79, 'm') + "\r";
     int done = -1;
-    press(key::esc);
-    EXPECT_EQ(sysputlines(h, bytes(many.c_str()), static_cast<int>(many.size()), &done), -1);
-    EXPECT_EQ(headlesspending(), 0) << "\"disk write failed\" took its key";
+    EXPECT_EQ(sysputlines(h, bytes(many.c_str()), static_cast<int>(many.size()), &done),
+              ioresult::failed);
+    EXPECT_EQ(text(0), "") << "no report of the layer's own";
     EXPECT_GT(done, 0);
     EXPECT_LT(done, 400);
     sysclose(h);
@@ -287,15 +291,15 @@ TEST_F(fileio, cuts_a_long_line_to_the_limit_and_returns_its_full_length) {
     ASSERT_GT(h, 0);
     byte dest[82];
     std::fill(std::begin(dest), std::end(dest), '#');
-    EXPECT_EQ(sysgetln(h, dest, 80), 100);
+    EXPECT_EQ(getln(h, dest, 80), lineof(100));
     EXPECT_EQ(std::string(reinterpret_cast<char*>(dest), 80), std::string(80, 'x'));
     EXPECT_EQ(dest[80], '#') << "no byte past the limit is stored";
-    EXPECT_EQ(sysgetln(h, dest, 80), 80);
+    EXPECT_EQ(getln(h, dest, 80), lineof(80));
     EXPECT_EQ(dest[80], '#');
-    EXPECT_EQ(sysgetln(h, dest, 80), 1) << "the next line starts after the cut one";
+    EXPECT_EQ(getln(h, dest, 80), lineof(1)) << "the next line starts after the cut one";
     EXPECT_EQ(dest[0], 'z');
-    EXPECT_EQ(sysgetln(h, dest, 80), -2);
-    EXPECT_EQ(sysgetln(h, dest, 80), -2) << "the end stays the end";
+    EXPECT_EQ(getln(h, dest, 80), atend);
+    EXPECT_EQ(getln(h, dest, 80), atend) << "the end stays the end";
     sysclose(h);
 }
 
@@ -306,13 +310,13 @@ TEST_F(fileio, a_dropped_lf_past_the_limit_does_not_count) {
     ASSERT_GT(h, 0);
     sysstylefrom(h);
     byte dest[80];
-    EXPECT_EQ(sysgetln(h, dest, 80), 10);
-    EXPECT_EQ(sysgetln(h, dest, 80), 81) << "80 bytes, the LF dropped, then z";
+    EXPECT_EQ(getln(h, dest, 80), lineof(10));
+    EXPECT_EQ(getln(h, dest, 80), lineof(81)) << "80 bytes, the LF dropped, then z";
     writefile("in2", std::string(10, 'a') + "\r\n" + std::string(80, 'b') + "\n\r\n");
     int k = sysopen(of("in2"), "r");
     sysstylefrom(k);
-    EXPECT_EQ(sysgetln(k, dest, 80), 10);
-    EXPECT_EQ(sysgetln(k, dest, 80), 80) << "the LF before the CR is dropped: not cut";
+    EXPECT_EQ(getln(k, dest, 80), lineof(10));
+    EXPECT_EQ(getln(k, dest, 80), lineof(80)) << "the LF before the CR is dropped: not cut";
     sysclose(h);
     sysclose(k);
 }
@@ -321,10 +325,12 @@ TEST_F(fileio, sysgetch_drops_the_lfs_of_a_dos_file) {
     writefile("in", "a\n\nb\n");
     int h = sysopen(of("in"), "r");
     ASSERT_GT(h, 0);
-    EXPECT_EQ(sysgetch(h), 'a');
-    EXPECT_EQ(sysgetch(h), LF) << "the LF after a dropped LF";
-    EXPECT_EQ(sysgetch(h), 'b');
-    EXPECT_EQ(sysgetch(h), -2) << "a dropped LF at the very end";
+    int c = 0;
+    for (int want : {int{'a'}, int{LF}, int{'b'}}) { // the LF after a dropped LF stays
+        ASSERT_EQ(sysgetch(h, &c), ioresult::ok);
+        EXPECT_EQ(c, want);
+    }
+    EXPECT_EQ(sysgetch(h, &c), ioresult::end) << "a dropped LF at the very end";
     sysclose(h);
 }
 
@@ -338,10 +344,10 @@ TEST_F(fileio, writes_each_line_with_its_line_end_and_nothing_at_the_end) {
 
     int h = syscreat(of("one"));
     ASSERT_GT(h, 0);
-    EXPECT_EQ(sysputln(h, of(""), 0), CR);
-    EXPECT_EQ(sysputch(0xff, h), 0xff) << "a byte of 255 is no failure";
-    EXPECT_EQ(sysputch(CR, h), CR);
-    EXPECT_EQ(sysclose(h), 1);
+    EXPECT_EQ(sysputln(h, of(""), 0), ioresult::ok);
+    EXPECT_EQ(sysputch(0xff, h), ioresult::ok) << "a byte of 255 is no failure";
+    EXPECT_EQ(sysputch(CR, h), ioresult::ok);
+    EXPECT_EQ(sysclose(h), ioresult::ok);
     EXPECT_EQ(readfile("one"), "\r\n\xff\r\n");
 
     putlines("none", {});
@@ -380,7 +386,7 @@ TEST_F(fileio, the_last_read_file_decides_the_write_style) {
     sysstylefrom(h);
     EXPECT_EQ(syswritestyle(), linestyle::unix) << "no line end in the look-ahead: undecided";
     byte dest[80];
-    EXPECT_EQ(sysgetln(h, dest, 80), 5000);
+    EXPECT_EQ(getln(h, dest, 80), lineof(5000));
     EXPECT_EQ(syswritestyle(), linestyle::dos) << "the first line end read decides";
     sysclose(h);
 
@@ -397,7 +403,7 @@ TEST_F(fileio, the_read_file_decides_the_style_before_its_first_line_is_read) {
     putlines("out", {"typed"});
     EXPECT_EQ(readfile("out"), "typed\n");
     byte dest[80];
-    EXPECT_EQ(sysgetln(h, dest, 80), 5) << "the look ahead leaves the file at its start";
+    EXPECT_EQ(getln(h, dest, 80), lineof(5)) << "the look ahead leaves the file at its start";
     EXPECT_EQ(std::string(reinterpret_cast<char*>(dest), 5), "first");
     sysclose(h);
 }
@@ -418,8 +424,8 @@ TEST_F(fileio, opens_only_what_can_be_read_and_creates_or_empties) {
     EXPECT_GT(a, 0);
     EXPECT_GT(b, 0);
     EXPECT_NE(a, b);
-    EXPECT_EQ(sysclose(a), 1);
-    EXPECT_EQ(sysclose(b), 1);
+    EXPECT_EQ(sysclose(a), ioresult::ok);
+    EXPECT_EQ(sysclose(b), ioresult::ok);
     EXPECT_EQ(readfile("full"), "");
     EXPECT_EQ(sysexists(of("new")), 1);
     EXPECT_EQ(syscreat(of("sub")), -1);
@@ -432,40 +438,35 @@ TEST_F(fileio, a_fifo_with_no_other_end_never_hangs) {
     int h = sysopen(of("ff"), "r"); // no writer: opens at once and reads as empty
     ASSERT_GT(h, 0);
     byte dest[80];
-    EXPECT_EQ(sysgetln(h, dest, 80), -2);
-    EXPECT_EQ(sysclose(h), 1);
+    EXPECT_EQ(getln(h, dest, 80), atend);
+    EXPECT_EQ(sysclose(h), ioresult::ok);
     EXPECT_EQ(sysopen(of("ff"), "w"), -1); // no reader: refused at once
 }
 
 TEST_F(fileio, a_bad_handle_is_no_file) {
     byte dest[80];
-    EXPECT_EQ(sysgetln(-1, dest, 80), -2);
-    EXPECT_EQ(sysgetch(-1), -2);
-    EXPECT_EQ(sysclose(-1), 1);
-    EXPECT_EQ(sysclose(99), 1);
+    int c = 0;
+    EXPECT_EQ(getln(-1, dest, 80), atend);
+    EXPECT_EQ(sysgetch(-1, &c), ioresult::end);
+    EXPECT_EQ(sysclose(-1), ioresult::ok);
+    EXPECT_EQ(sysclose(99), ioresult::ok);
 }
 
-TEST_F(fileio, close_and_flush_report_a_disk_that_is_full) {
+// The layer reports nothing itself: a failure is returned once, for the caller to report.
+TEST_F(fileio, close_and_flush_return_a_disk_that_is_full) {
     auto filled = [] {
         int h = syscreat(of("/dev/full"));
         EXPECT_GT(h, 0);
-        EXPECT_NE(sysputln(h, of("abc"), 3), -1) << "the bytes are still buffered";
+        EXPECT_EQ(sysputln(h, of("abc"), 3), ioresult::ok) << "the bytes are still buffered";
         return h;
     };
-    EXPECT_EQ(firstreport([&] { sysclose(filled()); }), "error: disk write failed");
-    EXPECT_EQ(firstreport([&] { sysflush(filled()); }), "error: disk write failed");
-    boot();
-
+    scrgoto(0, 24);
     int h = filled();
-    press(key::esc);
-    EXPECT_EQ(sysflush(h), -1);
-    EXPECT_EQ(headlesspending(), 0) << "the report took its key";
-    EXPECT_EQ(sysclose(h), 1) << "reported once";
-
-    h = filled();
-    press(key::esc);
-    EXPECT_EQ(sysclose(h), -1);
-    EXPECT_EQ(headlesspending(), 0);
+    EXPECT_EQ(sysflush(h), ioresult::failed);
+    EXPECT_EQ(sysclose(h), ioresult::ok) << "failed once: nothing is left to write";
+    EXPECT_EQ(sysclose(filled()), ioresult::failed);
+    EXPECT_EQ(text(0), "") << "nothing shown";
+    EXPECT_EQ(text(23), "");
 }
 
 // A file-size limit fails the writes past it, and lifting it lets them succeed again, as a full
@@ -490,26 +491,140 @@ struct sizelimit {
     bool set;
 };
 
-TEST_F(fileio, a_failed_write_is_reported_once_and_not_remembered) {
+TEST_F(fileio, a_failed_write_is_returned_once_and_not_remembered) {
     sizelimit limit(64);
     ASSERT_TRUE(limit.set);
     int h = syscreat(of("out"));
     ASSERT_GT(h, 0);
     std::string line(79, 'x');
-    press(key::esc);
     int failed = 0;
     for (int i = 0; i < 2000 && failed == 0; ++i)
-        if (sysputln(h, bytes(line.c_str()), 79) == -1) failed = i + 1;
+        if (sysputln(h, bytes(line.c_str()), 79) == ioresult::failed) failed = i + 1;
     EXPECT_GT(failed, 1) << "the failure shows when a buffer is written out";
-    EXPECT_EQ(headlesspending(), 0);
 
     limit.lift();
-    EXPECT_NE(sysputln(h, of("later"), 5), -1);
-    EXPECT_EQ(sysflush(h), 1) << "the old failure is not reported again";
-    EXPECT_EQ(sysclose(h), 1);
+    EXPECT_EQ(sysputln(h, of("later"), 5), ioresult::ok);
+    EXPECT_EQ(sysflush(h), ioresult::ok) << "the old failure is not returned again";
+    EXPECT_EQ(sysclose(h), ioresult::ok);
     std::string disk = readfile("out");
     ASSERT_GE(disk.size(), 7u);
     EXPECT_EQ(disk.substr(disk.size() - 6), "later\n");
+}
+
+// The first free name of a run, made exclusively: a name taken by anything (a symlink too, even
+// one that leads nowhere) is passed by, and nothing that exists is opened.
+TEST_F(fileio, syscreatnext_takes_the_first_free_name) {
+    struct nextcase {
+        const char* what;
+        strings taken; // names that exist before
+        int tries;
+        std::string want; // the name made, "" when none
+        int err;          // errno when none
+    };
+    const std::string longest(fnmax - 2, 'n'); // fits, but not with ".1" after it
+    const nextcase cases[] = {
+        {"the base itself", {}, 3, "b", 0},
+        {"past a file and a symlink", {"b", "b.1"}, 3, "b.2", 0},
+        {"every name taken", {"b", "b.1", "b.2"}, 3, "", EEXIST},
+        {"a gap is taken", {"b", "b.2"}, 3, "b.1", 0},
+        {"the numbered names do not fit", {longest}, 3, "", ENAMETOOLONG},
+    };
+    for (const nextcase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(system("rm -rf b b.* n*"), 0);
+        for (const std::string& t : c.taken) {
+            if (t == "b.1") {
+                ASSERT_EQ(symlink("nowhere", "b.1"), 0);
+            } else {
+                writefile(t.c_str(), "old\n");
+            }
+        }
+        const std::string base = c.taken.size() == 1 && c.taken[0] == longest ? longest : "b";
+        static byte made[fnsize];
+        made[0] = NUL;
+        errno = 0;
+        int h = syscreatnext(bytes(base.c_str()), c.tries, 0600, made);
+        EXPECT_EQ(h != -1, !c.want.empty());
+        if (h == -1) {
+            EXPECT_EQ(errno, c.err);
+            continue;
+        }
+        EXPECT_EQ(str(made), c.want);
+        EXPECT_EQ(sysputln(h, of("new"), 3), ioresult::ok);
+        EXPECT_EQ(sysclose(h), ioresult::ok);
+        EXPECT_EQ(readfile(c.want.c_str()), "new\n");
+        for (const std::string& t : c.taken) {
+            if (t != "b.1") {
+                EXPECT_EQ(readfile(t.c_str()), "old\n") << t;
+            }
+        }
+    }
+}
+
+// Waits that the tests script: a key is waiting once the read or write may be stopped by one.
+struct scriptedwaits {
+    static inline int asked;  // waits that let a key stop it
+    static inline int stops;  // keys taken
+    static inline bool wrote; // the last wait was for a descriptor to take more
+    static int wait(int fd, bool out, int ms, bool keys) {
+        wrote = out;
+        if (keys) {
+            ++asked;
+            return 0;
+        }
+        pollfd p{fd, static_cast<short>(out ? POLLOUT : POLLIN), 0};
+        return poll(&p, 1, ms) > 0 ? 1 : -1;
+    }
+    static bool stop() {
+        ++stops;
+        return true;
+    }
+    static constexpr syswaits waits = {stop, wait};
+};
+
+// The layer asks the keyboard only through the waits it is given: a pipe that gives nothing, or
+// takes nothing, is waited on through them, and a key they say is waiting stops the read or the
+// write; the layer itself says nothing of it.
+TEST_F(fileio, a_stall_is_stopped_through_the_waits_given) {
+    syssetwaits(&scriptedwaits::waits);
+    scriptedwaits::asked = scriptedwaits::stops = 0;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], "ab\nc", 4), 4);
+    std::string name = "/dev/fd/" + std::to_string(fds[0]);
+    int h = sysopen(of(name.c_str()), "r");
+    ASSERT_GT(h, 0);
+    sysreadstart();
+    byte dest[80];
+    EXPECT_EQ(getln(h, dest, 80), lineof(2));
+    EXPECT_EQ(getln(h, dest, 80), lineof(1)) << "the part read before the stop";
+    EXPECT_EQ(scriptedwaits::asked, 1);
+    EXPECT_EQ(scriptedwaits::stops, 1) << "the key that stopped it taken";
+    EXPECT_FALSE(scriptedwaits::wrote);
+    EXPECT_EQ(getln(h, dest, 80), (gotline{ioresult::stopped, 0}));
+    sysreadend();
+    sysclose(h);
+
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    int r = open("fifo", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(r, 0);
+    ASSERT_GE(fcntl(r, F_SETPIPE_SZ, 4096), 4096);
+    h = sysopen(of("fifo"), "w");
+    ASSERT_GT(h, 0);
+    sysmark(h);
+    std::string many;
+    for (int i = 0; i < 400; ++i) many += std::string(79, 'm') + "\r";
+    int done = 0;
+    ioresult put = sysputlines(h, bytes(many.c_str()), static_cast<int>(many.size()), &done);
+    if (put == ioresult::ok) put = sysflush(h);
+    EXPECT_EQ(put, ioresult::stopped);
+    EXPECT_EQ(scriptedwaits::stops, 2);
+    EXPECT_TRUE(scriptedwaits::wrote);
+    EXPECT_EQ(text(23), "") << "the caller says \"write stopped\"";
+    sysclose(h);
+    close(r);
+    close(fds[0]);
+    close(fds[1]);
 }
 
 TEST_F(fileio, checkfn_refuses_an_empty_name) {

@@ -19,6 +19,7 @@
 #include "files/fileio.h"
 #include "files/filestate.h"
 #include "files/journal.h"
+#include "files/journalwhen.h"
 #include "files/readcmds.h"
 #include "files/rescue.h"
 #include "files/writecmds.h"
@@ -52,6 +53,7 @@ struct journal : fixture {
         journalon(1);
     }
     void TearDown() override {
+        syssetio(nullptr);
         journalon(0);
         unsetenv("XDG_STATE_HOME");
         fixture::TearDown();
@@ -1086,6 +1088,95 @@ TEST_F(journal, an_append_that_fails_is_cut_back) {
     EXPECT_NE(inodeof(jname), inode) << "written whole";
     EXPECT_EQ(recovered(jname, readfile(jname)), now);
     EXPECT_EQ(recovered(jname, before), then);
+}
+
+// Faults put in the file layer's calls, for the journal's writes.
+int faultcalls; // calls so far
+ssize_t choppywrite(int fd, const void* buf, std::size_t n) {
+    if (++faultcalls % 2 == 1) {
+        errno = EINTR;
+        return -1;
+    }
+    return ::write(fd, buf, n < 5 ? n : 5);
+}
+ssize_t halfthenfull(int fd, const void* buf, std::size_t n) {
+    if (++faultcalls == 1 && n > 1) return ::write(fd, buf, n / 2);
+    errno = ENOSPC;
+    return -1;
+}
+int failedsync(int) {
+    errno = EIO;
+    return -1;
+}
+int failedrename(const char*, const char*) {
+    errno = EIO;
+    return -1;
+}
+int failedcut(int, off_t) {
+    errno = EIO;
+    return -1;
+}
+
+// The journal does its file work through the file layer, so the faults put in the layer's calls
+// reach it. Interrupted writes and writes that take a few bytes at a time still give a whole
+// journal; a whole write whose sync or rename fails leaves the journal on disk as it was and no
+// temporary file; an append whose sync fails is cut back and the journal written whole instead;
+// one whose cut fails too (and the whole write after it) leaves a record cut short, which
+// recovery passes by.
+TEST_F(journal, faults_in_the_file_layer_reach_its_writes) {
+    struct fault {
+        const char* what;
+        sysio io;
+        bool grown;   // the journal grown behind the session's back first: written whole
+        bool written; // journalwrite succeeds
+        bool whole;   // and writes it whole
+    };
+    const fault cases[] = {
+        {"interrupted writes of five bytes, appended", {.write = choppywrite}, false, true, false},
+        {"interrupted writes of five bytes, whole", {.write = choppywrite}, true, true, true},
+        {"the sync of a whole write fails", {.fsync = failedsync}, true, false, true},
+        {"the rename of a whole write fails", {.rename = failedrename}, true, false, true},
+        {"the sync of an appended record fails", {.fdatasync = failedsync}, false, true, true},
+        {"an append and its cut fail",
+         {.write = halfthenfull, .ftruncate = failedcut},
+         false,
+         false,
+         false},
+    };
+    for (const fault& c : cases) {
+        SCOPED_TRACE(c.what);
+        boot();
+        journalon(1);
+        const std::string jname = firstwrite(unixtext(numbered(100)), "One");
+        if (c.grown) { // no longer as the session left it: written whole next
+            FILE* f = std::fopen(jname.c_str(), "a");
+            std::fputs("more", f);
+            std::fclose(f);
+        }
+        const std::string ondisk = readfile(jname);
+        atline(2);
+        typeinto("Two");
+        const std::string now = live();
+        faultcalls = 0;
+        syssetio(&c.io);
+        EXPECT_EQ(journalwrite(), c.written ? 1 : -1);
+        syssetio(nullptr);
+        EXPECT_NE(std::system(("ls -aR " + dir.path + " | grep -q '\\.new\\.'").c_str()), 0)
+            << "no temporary file left behind";
+        const std::string after = readfile(jname);
+        if (c.written) {
+            EXPECT_EQ(after.find("\nlog ") == std::string::npos, c.whole) << "how it was written";
+            EXPECT_EQ(recovered(jname, after), now);
+        } else if (c.io.ftruncate) {
+            EXPECT_GT(after.size(), ondisk.size()) << "a record cut short at its end";
+            EXPECT_EQ(after.substr(0, ondisk.size()), ondisk);
+            const std::string cut = recovered(jname, after);
+            EXPECT_EQ(cut, recovered(jname, ondisk)) << "the record cut short passed by";
+        } else {
+            EXPECT_EQ(after, ondisk) << "the journal on disk as it was";
+        }
+        std::remove(jname.c_str());
+    }
 }
 
 // Records go only into the file that the editor wrote and left: a journal put in its place,

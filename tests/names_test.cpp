@@ -1,11 +1,13 @@
 // File names as Unix has them: whole paths of any length from every command and from the command
 // line, typed names turned from the screen's code page into the locale's UTF-8, blanks at the end
-// of a typed name dropped, and the status fields that show a long name by its end.
+// of a typed name dropped, and the status fields that show a long name by its end; the files'
+// state, which starts afresh whole.
 #include "support/harness.h"
 
 #include "support/files.h"
 
 #include "buffer/linebuf.h"
+#include "common/charset.h"
 #include "files/filestate.h"
 #include "files/readcmds.h"
 #include "files/writecmds.h"
@@ -151,6 +153,29 @@ TEST_F(names, a_name_longer_than_the_system_allows_is_refused) {
     namecmd(("name " + huge).c_str());
     EXPECT_EQ(text(23), "file name too long");
     EXPECT_EQ(wrthandle, -1);
+}
+
+// Everything the reading and writing commands share starts afresh at boot: no read or write file,
+// no names, no file the text is of, no lines counted as cut, no character set held.
+TEST_F(names, the_files_state_starts_afresh) {
+    std::string big;
+    for (int i = 0; i < 1000; ++i) big += std::string(100, 'x') + "\n"; // cut, and too many
+    writefile("big", big);
+    holdcharset(charset::utf8);
+    loadcmd("load big");
+    ASSERT_NE(rdhandle, -1);
+    namecmd("name out");
+    ASSERT_NE(wrthandle, -1);
+    ASSERT_GT(cutlines(bytes("big")), 0);
+    boot();
+    EXPECT_EQ(rdhandle, -1);
+    EXPECT_EQ(wrthandle, -1);
+    EXPECT_EQ(str(rdname), "");
+    EXPECT_EQ(str(wrtname), "");
+    EXPECT_EQ(str(lastread), "");
+    EXPECT_EQ(cutlines(bytes("big")), 0);
+    charset held;
+    EXPECT_EQ(charsetheld(&held), 0);
 }
 
 } // namespace

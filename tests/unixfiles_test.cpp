@@ -444,12 +444,12 @@ TEST_F(unixfiles, a_line_of_any_length_is_cut_without_the_count_wrapping) {
     syssetio(&giantio);
     byte dest[81];
     dest[80] = '#';
-    EXPECT_EQ(sysgetln(h, dest, 80), INT_MAX) << "the count stops at INT_MAX";
+    EXPECT_EQ(getln(h, dest, 80), lineof(INT_MAX)) << "the count stops at INT_MAX";
     EXPECT_EQ(std::string(reinterpret_cast<char*>(dest), 80), std::string(80, 'x'));
     EXPECT_EQ(dest[80], '#');
-    EXPECT_EQ(sysgetln(h, dest, 80), 4);
+    EXPECT_EQ(getln(h, dest, 80), lineof(4));
     EXPECT_EQ(std::string(reinterpret_cast<char*>(dest), 4), "next");
-    EXPECT_EQ(sysgetln(h, dest, 80), sysend);
+    EXPECT_EQ(getln(h, dest, 80), atend);
     sysclose(h);
 }
 

@@ -2,24 +2,23 @@
 // its own. Reads fill the buffer and hand it out byte by byte; writes collect in it and go out
 // when it is full, at a flush and at the close. No call is ever given up because a signal
 // interrupted it. Pipes and devices are read and written without blocking, and waited on
-// together with the keyboard and the signals when they have nothing to give or take.
+// together with the keyboard (through the caller's waits) and the signals when they have nothing
+// to give or take. Files taken whole go past the buffers.
 #include "files/fileio.h"
 
 #include "buffer/linebuf.h"
 #include "common/charset.h"
-#include "console/keyboard.h"
 #include "console/text.h"
-#include "platform/keyboard.h"
-#include "status/status.h"
 
 #include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace vela {
@@ -38,6 +37,7 @@ constexpr int looksize = buftextsize - 1; // the first bytes of a file that tell
 struct openfile {
     int fd;
     bool writing;
+    bool whole;    // a file taken whole: no buffer, no sync at the close
     bool regular;  // a regular file, whose reads never wait
     style ends;    // line ends of a file being read, from its first line end
     bool ended;    // a read met the end of the file
@@ -71,8 +71,15 @@ int stylesource = -1; // the read file whose line ends decide writestyle
 
 byte looked[looksize]; // the first bytes of a regular file, read apart from its buffer
 
-const sysio systemio = {::read, ::write, ::fsync};
-const sysio* io = &systemio;
+int openpath(const char* path, int flags, mode_t perms) {
+    return ::open(path, flags, perms);
+}
+
+constexpr sysio systemio = {::read,  ::write,     ::fsync,  ::fdatasync, openpath,
+                            ::pread, ::ftruncate, ::rename, ::unlink};
+sysio io = systemio;
+
+const syswaits* waits; // nullptr: no keyboard
 
 long readstart = -1; // when the read command began (ms), -1 outside one
 long lastlook;       // when the keyboard was last looked at
@@ -95,7 +102,7 @@ openfile* lookup(int handle) {
     return &files[handle - 1];
 }
 
-int take(int fd, bool writing) {
+int take(int fd, bool writing, bool whole = false) {
     boot();
     struct stat st;
     bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -104,6 +111,7 @@ int take(int fd, bool writing) {
         if (of.fd >= 0) continue;
         of.fd = fd;
         of.writing = writing;
+        of.whole = whole;
         of.regular = regular;
         of.ends = style::unknown;
         of.ended = of.failed = of.stop = of.inflight = false;
@@ -130,41 +138,54 @@ void decide(int handle, openfile* of, style s) {
     if (handle == stylesource) writestyle = s == style::unix ? linestyle::unix : linestyle::dos;
 }
 
+int openfd(const char* name, int flags, int perms) {
+    for (;;) {
+        int fd = io.open(name, flags | O_CLOEXEC, static_cast<mode_t>(perms));
+        if (fd >= 0 || errno != EINTR) return fd;
+    }
+}
+
+int cutto(int fd, long long length) {
+    for (;;) {
+        if (io.ftruncate(fd, static_cast<off_t>(length)) == 0) return 0;
+        if (errno != EINTR) return -1;
+    }
+}
+
 // Drops what is buffered and cuts a regular file back to its mark.
 void takeback(openfile* of) {
     of->tail = 0;
     of->inflight = false;
     if (!of->regular) return;
-    while (ftruncate(of->fd, of->marked) != 0 && errno == EINTR) {
-    }
+    cutto(of->fd, of->marked);
     lseek(of->fd, of->marked, SEEK_SET);
     of->pos = of->marked;
     of->lines = of->marklines;
 }
 
 // A write that failed. The file of a command that has not finished is taken back first, so that
-// while the report waits for its key (and whatever ends the editor meanwhile) the disk holds
-// only the whole lines of the commands before.
-int writefailed(openfile* of) {
+// while the caller reports it (and the report waits for its key, and whatever ends the editor
+// meanwhile) the disk holds only the whole lines of the commands before.
+ioresult writefailed(openfile* of) {
     if (of && of->inflight) takeback(of);
-    usererr("disk write failed");
-    return -1;
-}
-
-int readfailed() {
-    usererr("disk read failed");
-    return sysfailed;
+    return ioresult::failed;
 }
 
 // 1 when a key pressed now stops the read (the key is taken): only once the read command has
 // run a moment, so that keys typed ahead of a short read wait for their turn, and at most every
 // few ms.
 bool keystopped() {
-    if (readstart < 0) return false;
+    if (readstart < 0 || !waits) return false;
     long t = now();
     if (t - readstart < keydelay || t - lastlook < keyevery) return false;
     lastlook = t;
-    return keypoll() > 0;
+    return waits->stop();
+}
+
+// Waits for the descriptor alone: 1 when it is ready, -1 when the time ran out.
+int waitalone(int fd, bool out, int ms) {
+    pollfd p{fd, static_cast<short>(out ? POLLOUT : POLLIN), 0};
+    return poll(&p, 1, ms) > 0 ? 1 : -1;
 }
 
 // A pipe or a device that has nothing to give or no room to take now: waits for it and, once the
@@ -175,24 +196,27 @@ int stall(const openfile* of, long since) {
         long waited = since < 0 ? -1 : now() - since;
         bool keys = waited >= keydelay;
         int ms = keys || waited < 0 ? -1 : static_cast<int>(keydelay - waited);
-        int k = keys ? 1 : 0;
-        int r = of->writing ? pcwaitout(of->fd, ms, k) : kbdwaitfd(of->fd, ms, k);
+        int r =
+            waits ? waits->wait(of->fd, of->writing, ms, keys) : waitalone(of->fd, of->writing, ms);
         if (r == 1) return 1;
         if (r == 0) {
-            keypoll(); // the key that stops the read or the write is taken
+            waits->stop(); // the key that stops the read or the write is taken
             return -1;
         }
     }
 }
 
-// Reads more of the file into its buffer: 1, or sysend, sysfailed, sysstopped. The bytes not yet
-// taken (a line begun) move to the buffer's start and the rest of it is filled; there must be
-// room. A pipe or a device is read without waiting, and waited on (with the keyboard) only when
-// it has nothing.
-int fill(openfile* of) {
-    if (of->stop) return sysstopped;
-    if (of->failed) return sysfailed;
-    if (of->ended) return sysend;
+// Why the file gives no more bytes, once fill has said so: a stop, a failure or its end.
+ioresult why(const openfile* of) {
+    return of->stop ? ioresult::stopped : of->failed ? ioresult::failed : ioresult::end;
+}
+
+// Reads more of the file into its buffer: ok, or end, failed, stopped (each also noted in the
+// file, so that why tells it again). The bytes not yet taken (a line begun) move to the buffer's
+// start and the rest of it is filled; there must be room. A pipe or a device is read without
+// waiting, and waited on (with the keyboard) only when it has nothing.
+ioresult fill(openfile* of) {
+    if (of->stop || of->failed || of->ended) return why(of);
     int kept = of->tail - of->head;
     if (kept > 0 && of->head > 0)
         std::memmove(of->buf, of->buf + of->head, static_cast<std::size_t>(kept));
@@ -201,42 +225,38 @@ int fill(openfile* of) {
     for (;;) {
         if (keystopped()) {
             of->stop = true;
-            return sysstopped;
+            return ioresult::stopped;
         }
-        ssize_t n = io->read(of->fd, of->buf + kept, static_cast<std::size_t>(iosize - kept));
+        ssize_t n = io.read(of->fd, of->buf + kept, static_cast<std::size_t>(iosize - kept));
         if (n > 0) {
             of->tail = kept + static_cast<int>(n);
             of->pos += n;
-            return 1;
+            return ioresult::ok;
         }
         if (n == 0) {
             of->ended = true;
-            return sysend;
+            return ioresult::end;
         }
         if (errno == EINTR) continue;
         if (errno == EAGAIN && !of->regular) {
             if (stall(of, readstart) == 1) continue;
             of->stop = true;
-            return sysstopped;
+            return ioresult::stopped;
         }
         of->failed = true;
-        return sysfailed;
+        return ioresult::failed;
     }
 }
 
+constexpr int nobyte = -1; // no byte came: why tells the reason
+
 int rawbyte(openfile* of) {
-    if (of->head == of->tail) {
-        int r = fill(of);
-        if (r < 0) return r;
-    }
+    if (of->head == of->tail && fill(of) != ioresult::ok) return nobyte;
     return of->buf[of->head++];
 }
 
 int peekbyte(openfile* of) {
-    if (of->head == of->tail) {
-        int r = fill(of);
-        if (r < 0) return r;
-    }
+    if (of->head == of->tail && fill(of) != ioresult::ok) return nobyte;
     return of->buf[of->head];
 }
 
@@ -254,7 +274,7 @@ int unixbyte(openfile* of) {
     return LF;
 }
 
-// Next byte of the file: the line end as CR, or a negative result.
+// Next byte of the file: the line end as CR, or nobyte.
 int nextbyte(int handle, openfile* of) {
     if (of->ends == style::dos) return dosbyte(of);
     if (of->ends == style::unix) {
@@ -312,48 +332,65 @@ int piece(const openfile* of, int done, int end) {
 
 // A key stopped the write at byte done of the buffer: the rest is dropped, and with it the lines
 // it ended.
-int stopwrite(openfile* of, int done) {
+ioresult stopwrite(openfile* of, int done) {
     for (int i = done; i < of->tail; ++i)
         if (of->buf[i] == LF) --of->lines;
     of->tail = 0;
     of->inflight = false;
-    cmdsay("write stopped");
-    return sysstopped;
+    return ioresult::stopped;
 }
 
-// Writes out the bytes waiting in the buffer: 1; -1 (without a message) when the file takes them
-// not, and they are dropped; sysstopped when a key stopped the wait for a pipe or a device. To
-// make room (room true), a pipe or a device is given only the whole lines, and a line begun stays
-// in the buffer; so a stopped write ends at a line end.
-int writeout(openfile* of, bool room) {
-    int end = of->tail;
-    if (!of->regular && room && lineend(of, 0, end) > 0) end = lineend(of, 0, end);
+// Writes the first end bytes of a pipe's or a device's buffer out, waiting (with the keyboard)
+// while it takes nothing: ok, failed, or stopped by a key (the rest of the buffer dropped).
+ioresult writestream(openfile* of, int end) {
     long since = -1;
     int done = 0;
     while (done < end) {
-        int chunk = of->regular ? end - done : piece(of, done, end);
-        ssize_t n = io->write(of->fd, of->buf + done, static_cast<std::size_t>(chunk));
+        ssize_t n =
+            io.write(of->fd, of->buf + done, static_cast<std::size_t>(piece(of, done, end)));
         if (n > 0) {
             done += static_cast<int>(n);
             of->pos += n;
-        } else if (n < 0 && errno == EAGAIN && !of->regular) {
+        } else if (n < 0 && errno == EAGAIN) {
             if (since < 0) since = of->inflight ? of->since : now();
             if (stall(of, since) == -1) return stopwrite(of, done);
         } else if (!(n < 0 && errno == EINTR)) {
-            of->tail = 0;
-            return -1;
+            return ioresult::failed;
         }
+    }
+    return ioresult::ok;
+}
+
+// Writes out the bytes waiting in the buffer: ok; failed when the file takes them not, and they
+// are dropped; stopped when a key stopped the wait for a pipe or a device. To make room (room
+// true), a pipe or a device is given only the whole lines, and a line begun stays in the buffer;
+// so a stopped write ends at a line end.
+ioresult writeout(openfile* of, bool room) {
+    int end = of->tail;
+    ioresult r;
+    if (of->regular) {
+        std::size_t done = 0;
+        r = sysputall(of->fd, of->buf, static_cast<std::size_t>(end), &done);
+        of->pos += static_cast<long long>(done);
+    } else {
+        if (room && lineend(of, 0, end) > 0) end = lineend(of, 0, end);
+        r = writestream(of, end);
+        if (r == ioresult::stopped) return r;
+    }
+    if (r == ioresult::failed) {
+        of->tail = 0;
+        return r;
     }
     std::memmove(of->buf, of->buf + end, static_cast<std::size_t>(of->tail - end));
     of->tail -= end;
-    return 1;
+    return ioresult::ok;
 }
 
 // Syncs a write file to the disk; a file that cannot be synced (a pipe, a terminal, a device
 // such as /dev/null) counts as synced.
 int syncout(openfile* of) {
     for (;;) {
-        if (io->fsync(of->fd) == 0) return 1;
+        if (io.fsync(of->fd) == 0) return 1;
         if (errno == EINTR) continue;
         return errno == EINVAL || errno == EROFS || errno == ENOTSUP ? 1 : -1;
     }
@@ -422,11 +459,18 @@ int writecut(const byte* p, int len) {
     return i;
 }
 
-int openfd(const char* name, int flags, int perms) {
-    for (;;) {
-        int fd = open(name, flags | O_CLOEXEC, perms);
-        if (fd >= 0 || errno != EINTR) return fd;
+// A new file, made in one step with the test that nothing of the name exists; when no handle is
+// free for it, it is removed again.
+int createnew(const byte* name, int perms, bool whole) {
+    int fd = openfd(path(name), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, perms);
+    if (fd < 0) return -1;
+    int h = take(fd, true, whole);
+    if (h == -1) {
+        int why = errno;
+        io.unlink(path(name));
+        errno = why;
     }
+    return h;
 }
 
 } // namespace
@@ -460,23 +504,29 @@ int syscreat(const byte* name) {
 }
 
 int syscreatnew(const byte* name, int perms) {
-    int fd = openfd(path(name), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, perms);
-    if (fd < 0) return -1;
-    return take(fd, true);
+    return createnew(name, perms, false);
 }
 
-int sysopenend(const byte* name, long long length) {
-    int fd = openfd(path(name), O_WRONLY | O_NOFOLLOW, 0);
-    if (fd < 0) return -1;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != length ||
-        lseek(fd, length, SEEK_SET) != length) {
-        close(fd);
-        return -1;
+bool sysnumbered(const char* base, int i, char* dest, int size) {
+    int n = i == 0 ? std::snprintf(dest, static_cast<std::size_t>(size), "%s", base)
+                   : std::snprintf(dest, static_cast<std::size_t>(size), "%s.%d", base, i);
+    return n >= 0 && n < size;
+}
+
+int syscreatnext(const byte* base, int tries, int perms, byte* name) {
+    for (int i = 0; i < tries; ++i) {
+        char at[fnsize];
+        if (!sysnumbered(path(base), i, at, sizeof at)) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        int h = syscreatnew(bytes(at), perms);
+        if (h == -1 && errno == EEXIST) continue;
+        if (h != -1) copyfn(bytes(at), name);
+        return h;
     }
-    int h = take(fd, true);
-    if (h > 0) files[h - 1].pos = files[h - 1].marked = length;
-    return h;
+    errno = EEXIST;
+    return -1;
 }
 
 int sysseek(int handle, long long offset) {
@@ -490,46 +540,52 @@ int sysseek(int handle, long long offset) {
     return 1;
 }
 
-int sysflush(int handle) {
+ioresult sysflush(int handle) {
     openfile* of = lookup(handle);
-    if (!of) return -1;
-    if (!of->writing) return 1;
-    int out = writeout(of, false);
-    if (out == sysstopped) return -1;
-    if (out == -1 || syncout(of) == -1) return writefailed(of);
+    if (!of) return ioresult::failed;
+    if (!of->writing || of->whole) return ioresult::ok;
+    ioresult out = writeout(of, false);
+    if (out == ioresult::stopped) return out;
+    if (out == ioresult::failed || syncout(of) == -1) return writefailed(of);
     of->inflight = false;
-    return 1;
+    return ioresult::ok;
 }
 
-int sysclose(int handle) {
+ioresult sysclose(int handle) {
     openfile* of = lookup(handle);
-    if (!of) return 1;
-    int out = of->writing ? writeout(of, false) : 1;
-    bool bad = out == -1 || (of->writing && out == 1 && syncout(of) == -1);
+    if (!of) return ioresult::ok;
+    bool out = of->writing && !of->whole;
+    ioresult r = out ? writeout(of, false) : ioresult::ok;
+    bool bad = r == ioresult::failed || (out && r == ioresult::ok && syncout(of) == -1);
     if (bad && of->inflight) takeback(of);
-    if (close(of->fd) != 0 && of->writing && errno != EINTR) bad = true;
+    if (close(of->fd) != 0 && out && errno != EINTR) bad = true;
     of->fd = -1;
     if (handle == stylesource) stylesource = -1;
-    if (out == sysstopped) return -1;
-    return bad ? writefailed(nullptr) : 1;
+    if (r == ioresult::stopped) return r;
+    return bad ? ioresult::failed : ioresult::ok;
 }
 
-int sysgetch(int handle) {
+ioresult sysgetch(int handle, int* c) {
     openfile* of = lookup(handle);
-    if (!of || of->writing) return sysend;
+    if (!of || of->writing) return ioresult::end;
     of->peeked = -1;
     if (of->stop) {
         of->stop = false;
-        return sysstopped;
+        return ioresult::stopped;
     }
-    int c = dosbyte(of);
-    if (c == sysstopped) of->stop = false;
-    return c == sysfailed ? readfailed() : c;
+    int b = dosbyte(of);
+    if (b != nobyte) {
+        *c = b;
+        return ioresult::ok;
+    }
+    ioresult r = why(of);
+    if (r == ioresult::stopped) of->stop = false;
+    return r;
 }
 
-int sysgetln(int handle, byte* dest, int limit) {
+ioresult sysgetln(int handle, byte* dest, int limit, int* len) {
     openfile* of = lookup(handle);
-    if (!of || of->writing) return sysend;
+    if (!of || of->writing) return ioresult::end;
     of->peeked = -1;
     if (of->back) { // the line given back comes first
         of->back = false;
@@ -537,7 +593,8 @@ int sysgetln(int handle, byte* dest, int limit) {
         std::memcpy(dest, of->backbuf, static_cast<std::size_t>(n));
         of->linefrom = of->backat;
         of->linelimit = of->backstored;
-        return of->backlen;
+        *len = of->backlen;
+        return ioresult::ok;
     }
     of->linefrom = systell(handle);
     of->linelimit = limit;
@@ -545,42 +602,46 @@ int sysgetln(int handle, byte* dest, int limit) {
     // further), as when sysgetln itself met it.
     if (of->stop && of->head == of->tail) {
         of->stop = false;
-        return sysstopped;
+        return ioresult::stopped;
     }
     int count = 0; // the line's length so far, at most INT_MAX
-    int c;
     for (;;) {
         if (of->head < of->tail) {
             takeplain(of, dest, limit, &count);
             if (of->head == of->tail) continue;
         }
-        c = nextbyte(handle, of);
-        if (c < 0) break;
-        if (c == CR) return count;
+        int c = nextbyte(handle, of);
+        if (c == nobyte) break;
+        if (c == CR) {
+            *len = count;
+            return ioresult::ok;
+        }
         if (count < limit) dest[count] = static_cast<byte>(c);
         if (count < INT_MAX) ++count;
     }
-    if (c != sysend) {
+    *len = count;
+    ioresult r = why(of);
+    if (r != ioresult::end) {
         // Cut short: what was read goes in, and the next call tells why the line ended.
-        if (count > 0) return count;
+        if (count > 0) return ioresult::ok;
         of->stop = false;
-        return c == sysfailed ? readfailed() : c;
+        return r;
     }
     // The end of the file: an unfinished last line is still a line, but a lone Ctrl-Z after
     // the last line end is the old end-of-file mark and no line.
-    if (count == 0 || (count == 1 && limit > 0 && dest[0] == 26)) return sysend;
-    return count;
+    if (count == 0 || (count == 1 && limit > 0 && dest[0] == 26)) return ioresult::end;
+    return ioresult::ok;
 }
 
-int sysputch(int b, int handle) {
+ioresult sysputch(int b, int handle) {
     openfile* of = lookup(handle);
-    if (!of || !of->writing) return writefailed(nullptr);
+    if (!of || !of->writing || of->whole) return writefailed(nullptr);
     byte c = static_cast<byte>(b);
     bool dosend = c == CR && writestyle == linestyle::dos;
     if (of->tail + 2 > iosize) {
-        int out = writeout(of, true);
-        if (out == sysstopped) return -1;
-        if (out == -1) return writefailed(of);
+        ioresult out = writeout(of, true);
+        if (out == ioresult::stopped) return out;
+        if (out == ioresult::failed) return writefailed(of);
     }
     if (c == CR) {
         if (dosend) of->buf[of->tail++] = CR;
@@ -589,12 +650,12 @@ int sysputch(int b, int handle) {
     } else {
         of->buf[of->tail++] = c;
     }
-    return c;
+    return ioresult::ok;
 }
 
-int sysputln(int handle, const byte* text, int len) {
+ioresult sysputln(int handle, const byte* text, int len) {
     for (int i = 0; i < len; ++i)
-        if (sysputch(text[i], handle) == -1) return -1;
+        if (ioresult r = sysputch(text[i], handle); r != ioresult::ok) return r;
     return sysputch(CR, handle);
 }
 
@@ -615,7 +676,7 @@ int syspeekln(int handle, const byte** text, int more) {
     if (!of || of->writing || of->stop || of->back) return -1;
     int start, len, next;
     bool whole = wholeline(of, &start, &len, &next);
-    if (!whole && more == 1 && of->tail - of->head < iosize && fill(of) == 1)
+    if (!whole && more == 1 && of->tail - of->head < iosize && fill(of) == ioresult::ok)
         whole = wholeline(of, &start, &len, &next);
     if (!whole) return -1;
     of->peeked = next;
@@ -630,10 +691,10 @@ void systakeln(int handle) {
     of->peeked = -1;
 }
 
-int sysputlines(int handle, const byte* text, int n, int* done) {
+ioresult sysputlines(int handle, const byte* text, int n, int* done) {
     *done = 0;
     openfile* of = lookup(handle);
-    if (!of || !of->writing) return writefailed(nullptr);
+    if (!of || !of->writing || of->whole) return writefailed(nullptr);
     bool dosend = writestyle == linestyle::dos;
     const byte* end = text + n;
     for (const byte* p = text; p < end;) {
@@ -643,9 +704,9 @@ int sysputlines(int handle, const byte* text, int n, int* done) {
         // Whole lines wait in the buffer, so a pipe or a device takes them all when it is
         // written out; only a line begun by sysputch can be left, and then all goes out.
         for (bool room = true; of->tail + keep + 2 > iosize; room = false) {
-            int out = writeout(of, room);
-            if (out == sysstopped) return -1;
-            if (out == -1) return writefailed(of);
+            ioresult out = writeout(of, room);
+            if (out == ioresult::stopped) return out;
+            if (out == ioresult::failed) return writefailed(of);
         }
         std::memcpy(of->buf + of->tail, p, static_cast<std::size_t>(keep));
         of->tail += keep;
@@ -655,27 +716,20 @@ int sysputlines(int handle, const byte* text, int n, int* done) {
         ++*done;
         p += len + 1;
     }
-    return 1;
+    return ioresult::ok;
 }
 
 int syslookahead(int handle, const byte** text) {
     openfile* of = lookup(handle);
     if (!of || of->writing) return 0;
     if (!of->regular) {
-        if (of->head == of->tail && fill(of) != 1) return 0;
+        if (of->head == of->tail && fill(of) != ioresult::ok) return 0;
         *text = of->buf + of->head;
         return of->tail - of->head;
     }
-    int n = 0;
-    long long at = systell(handle);
-    while (n < looksize) {
-        ssize_t r = pread(of->fd, looked + n, static_cast<std::size_t>(looksize - n), at + n);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        n += static_cast<int>(r);
-    }
+    long n = sysreadat(handle, looked, looksize, systell(handle));
     *text = looked;
-    return n;
+    return n > 0 ? static_cast<int>(n) : 0;
 }
 
 int checkfn(const byte* name) {
@@ -707,7 +761,7 @@ void syssyncdir(const byte* name) {
         *slash = 0;
     int fd = openfd(dir, O_RDONLY | O_DIRECTORY, 0);
     if (fd < 0) return;
-    fsync(fd);
+    io.fsync(fd);
     close(fd);
 }
 
@@ -730,12 +784,6 @@ int syssame(int handle, const byte* name) {
     struct stat a, b;
     if (!of || fstat(of->fd, &a) != 0 || stat(path(name), &b) != 0) return 0;
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino ? 1 : 0;
-}
-
-int syssamename(const byte* a, const byte* b) {
-    struct stat sa, sb;
-    if (stat(path(a), &sa) != 0 || stat(path(b), &sb) != 0) return 0;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino ? 1 : 0;
 }
 
 int sysmoreleft(int handle) {
@@ -768,11 +816,6 @@ long long syslines(int handle) {
     return of ? of->lines : 0;
 }
 
-int sysfd(int handle) {
-    openfile* of = lookup(handle);
-    return of ? of->fd : -1;
-}
-
 int sysident(int handle, fileid* id) {
     openfile* of = lookup(handle);
     struct stat st;
@@ -786,6 +829,134 @@ int sysidentname(const byte* name, fileid* id) {
     if (stat(path(name), &st) != 0) return -1;
     *id = fileid{st.st_dev, st.st_ino};
     return 1;
+}
+
+int sysstat(int handle, struct stat* st) {
+    openfile* of = lookup(handle);
+    if (!of) {
+        errno = EBADF;
+        return -1;
+    }
+    return fstat(of->fd, st) == 0 ? 1 : -1;
+}
+
+int sysstatname(const byte* name, struct stat* st, bool follow) {
+    return (follow ? stat(path(name), st) : lstat(path(name), st)) == 0 ? 1 : -1;
+}
+
+int sysopenhere(const byte* name) {
+    int fd = openfd(path(name), O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0);
+    if (fd < 0) return -1;
+    return take(fd, false, true);
+}
+
+int syscreatwhole(const byte* name, int perms) {
+    return createnew(name, perms, true);
+}
+
+long sysreadat(int handle, void* dest, long n, long long at) {
+    openfile* of = lookup(handle);
+    if (!of) {
+        errno = EBADF;
+        return -1;
+    }
+    char* p = static_cast<char*>(dest);
+    long got = 0;
+    while (got < n) {
+        ssize_t r = io.pread(of->fd, p + got, static_cast<std::size_t>(n - got),
+                             static_cast<off_t>(at + got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0 && got == 0) return -1;
+        if (r <= 0) break;
+        got += static_cast<long>(r);
+    }
+    return got;
+}
+
+ioresult syswrite(int handle, const void* p, long n) {
+    openfile* of = lookup(handle);
+    if (!of || !of->writing) return ioresult::failed;
+    std::size_t done = 0;
+    ioresult r = sysputall(of->fd, p, static_cast<std::size_t>(n), &done);
+    of->pos += static_cast<long long>(done);
+    return r;
+}
+
+ioresult syssync(int handle, bool dataonly) {
+    openfile* of = lookup(handle);
+    if (!of) return ioresult::failed;
+    for (;;) {
+        if ((dataonly ? io.fdatasync(of->fd) : io.fsync(of->fd)) == 0) return ioresult::ok;
+        if (errno != EINTR) return ioresult::failed;
+    }
+}
+
+ioresult syscut(int handle, long long length) {
+    openfile* of = lookup(handle);
+    if (!of || cutto(of->fd, length) != 0) return ioresult::failed;
+    return ioresult::ok;
+}
+
+ioresult sysputall(int fd, const void* p, std::size_t n, std::size_t* done) {
+    const char* from = static_cast<const char*>(p);
+    std::size_t k = 0;
+    ioresult r = ioresult::ok;
+    while (k < n) {
+        ssize_t w = io.write(fd, from + k, n - k);
+        if (w > 0) {
+            k += static_cast<std::size_t>(w);
+        } else if (!(w < 0 && errno == EINTR)) {
+            r = ioresult::failed;
+            break;
+        }
+    }
+    if (done) *done = k;
+    return r;
+}
+
+int sysrename(const byte* from, const byte* to) {
+    return io.rename(path(from), path(to)) == 0 ? 1 : -1;
+}
+
+int sysremove(const byte* name) {
+    return io.unlink(path(name)) == 0 ? 1 : -1;
+}
+
+int sysmkdir(const byte* name, int perms) {
+    return mkdir(path(name), static_cast<mode_t>(perms)) == 0 ? 1 : -1;
+}
+
+int sysreadlink(const byte* name, char* dest, int size) {
+    ssize_t n = readlink(path(name), dest, static_cast<std::size_t>(size) - 1);
+    if (n < 0) return -1;
+    dest[n] = 0;
+    return static_cast<int>(n);
+}
+
+int sysresolve(const byte* name, byte* dest) {
+    struct stat st;
+    if (lstat(path(name), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char real[PATH_MAX];
+        if (!realpath(path(name), real)) return -1;
+        copyfn(bytes(real), dest);
+        return 1;
+    }
+    copyfn(name, dest);
+    return 1;
+}
+
+int syswritable(const byte* name) {
+    return faccessat(AT_FDCWD, path(name), W_OK, AT_EACCESS) == 0 ? 1 : -1;
+}
+
+void syslikefile(int handle, const struct stat& st) {
+    openfile* of = lookup(handle);
+    if (!of) return;
+    // Only root can give a file away; the group, when the user is in it.
+    bool owner = fchown(of->fd, st.st_uid, st.st_gid) == 0;
+    if (!owner && fchown(of->fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+    }
+    fchmod(of->fd, st.st_mode & (owner ? 07777 : 0777));
 }
 
 void syssettle() {
@@ -810,13 +981,17 @@ void sysreadend() {
     readstart = -1;
 }
 
+void syssetwaits(const syswaits* w) {
+    waits = w;
+}
+
 void sysstylefrom(int handle) {
     stylesource = handle;
     writestyle = linestyle::unix; // until a line end says otherwise
     // The first line end of a regular file decides at once, before anything is read, when it
     // comes within the first few KB; otherwise it decides when the reading reaches it.
     openfile* of = lookup(handle);
-    if (!of || of->writing || !of->regular || peekbyte(of) < 0) return;
+    if (!of || of->writing || !of->regular || peekbyte(of) == nobyte) return;
     int end = of->tail - of->head < lookahead ? of->tail : of->head + lookahead;
     for (int i = of->head; i < end; ++i) {
         if (of->buf[i] == CR) return decide(handle, of, style::dos);
@@ -841,10 +1016,22 @@ void fileboot() {
     writestyle = linestyle::unix;
     stylesource = -1;
     readstart = -1;
+    waits = nullptr;
 }
 
 void syssetio(const sysio* faults) {
-    io = faults ? faults : &systemio;
+    io = systemio;
+    if (!faults) return;
+    auto pick = [](auto mine, auto theirs) { return theirs ? theirs : mine; };
+    io.read = pick(io.read, faults->read);
+    io.write = pick(io.write, faults->write);
+    io.fsync = pick(io.fsync, faults->fsync);
+    io.fdatasync = pick(io.fdatasync, faults->fdatasync);
+    io.open = pick(io.open, faults->open);
+    io.pread = pick(io.pread, faults->pread);
+    io.ftruncate = pick(io.ftruncate, faults->ftruncate);
+    io.rename = pick(io.rename, faults->rename);
+    io.unlink = pick(io.unlink, faults->unlink);
 }
 
 } // namespace vela

@@ -3,18 +3,14 @@
 
 #include "common/args.h"
 #include "common/charset.h"
+#include "console/keyboard.h"
 #include "console/text.h"
 #include "platform/fsname.h"
+#include "platform/keyboard.h"
 
 #include <cstring>
 
 namespace vela {
-
-std::int16_t rdhandle = -1;
-std::int16_t wrthandle = -1;
-byte rdname[fnsize];
-byte wrtname[fnsize];
-byte lastread[fnsize];
 
 namespace {
 
@@ -32,27 +28,81 @@ struct cutfile {
     long lines; // 0: a free entry
 };
 
-cutfile cuts[maxcut];
-long unplaced; // lines cut from files that found no free entry
+struct filesstate {
+    std::int16_t rdhandle = -1;
+    std::int16_t wrthandle = -1;
+    byte rdname[fnsize] = {};
+    byte wrtname[fnsize] = {};
+    byte lastread[fnsize] = {};
+    cutfile cuts[maxcut] = {};
+    long unplaced = 0;                // lines cut from files that found no free entry
+    bool held = false;                // the options hold the character set
+    charset heldset = charset::cp437; // and which
+};
 
-bool held;       // the options hold the character set
-charset heldset; // and which
+filesstate st;
 
 cutfile* cutentry(const fileid& id) {
-    for (cutfile& c : cuts)
+    for (cutfile& c : st.cuts)
         if (c.lines > 0 && c.id.dev == id.dev && c.id.ino == id.ino) return &c;
     return nullptr;
 }
 
+// A key stops a long read or write, and a pipe or a device that stalls is waited on together
+// with the keyboard.
+bool keystop() {
+    return keypoll() > 0;
+}
+
+int keywait(int fd, bool out, int ms, bool keys) {
+    return out ? pcwaitout(fd, ms, keys ? 1 : 0) : kbdwaitfd(fd, ms, keys ? 1 : 0);
+}
+
+const syswaits keyboard = {keystop, keywait};
+
 } // namespace
+
+const std::int16_t& rdhandle = st.rdhandle;
+const std::int16_t& wrthandle = st.wrthandle;
+const byte (&rdname)[fnsize] = st.rdname;
+const byte (&wrtname)[fnsize] = st.wrtname;
+const byte (&lastread)[fnsize] = st.lastread;
+
+void openedread(int handle, const byte* name) {
+    copyfn(name, st.rdname);
+    copyfn(name, st.lastread);
+    st.rdhandle = static_cast<std::int16_t>(handle);
+}
+
+void closedread() {
+    st.rdhandle = -1;
+    st.rdname[0] = NUL;
+}
+
+void textof(const byte* name) {
+    copyfn(name, st.lastread);
+}
+
+void namedwrite(const byte* name) {
+    copyfn(name, st.wrtname);
+}
+
+void openedwrite(int handle) {
+    st.wrthandle = static_cast<std::int16_t>(handle);
+}
+
+void closedwrite() {
+    st.wrthandle = -1;
+    st.wrtname[0] = NUL;
+}
 
 void notecut(const fileid& id, long lines) {
     if (lines <= 0) return;
     cutfile* c = cutentry(id);
     for (int i = 0; !c && i < maxcut; ++i)
-        if (cuts[i].lines == 0) c = &cuts[i];
+        if (st.cuts[i].lines == 0) c = &st.cuts[i];
     if (!c) {
-        unplaced += lines;
+        st.unplaced += lines;
         return;
     }
     c->id = id;
@@ -67,7 +117,7 @@ long cutlines(const byte* name) {
     fileid id;
     if (sysidentname(name, &id) == -1) return 0;
     const cutfile* c = cutentry(id);
-    return (c ? c->lines : 0) + unplaced;
+    return (c ? c->lines : 0) + st.unplaced;
 }
 
 int argfn(const byte* line, byte* dest) {
@@ -93,22 +143,19 @@ int takefn(const byte* name, byte* dest) {
 }
 
 void holdcharset(charset set) {
-    held = true;
-    heldset = set;
+    st.held = true;
+    st.heldset = set;
     settextcharset(set);
 }
 
 int charsetheld(charset* set) {
-    if (held) *set = heldset;
-    return held ? 1 : 0;
+    if (st.held) *set = st.heldset;
+    return st.held ? 1 : 0;
 }
 
 void filestateboot() {
-    held = false;
-    rdhandle = wrthandle = -1;
-    rdname[0] = wrtname[0] = lastread[0] = NUL;
-    for (cutfile& c : cuts) c.lines = 0;
-    unplaced = 0;
+    st = filesstate{};
+    syssetwaits(&keyboard);
 }
 
 } // namespace vela

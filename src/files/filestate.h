@@ -1,7 +1,8 @@
 // What the reading and the writing commands share: the read file and the write file, each a
 // handle (-1 when none) and a name (empty when none), the file-name argument of the commands,
-// and the count of the lines cut from each file read. A name is taken whole, up to the system's
-// path limit.
+// the count of the lines cut from each file read, and the waits that let a key stop a long read
+// or write. A name is taken whole, up to the system's path limit. Only the operations below
+// change the files' state; everyone else reads it.
 #pragma once
 
 #include "common/charset.h"
@@ -12,12 +13,25 @@
 
 namespace vela {
 
-extern std::int16_t rdhandle;
-extern std::int16_t wrthandle;
-extern byte rdname[fnsize];
-extern byte wrtname[fnsize];
+extern const std::int16_t& rdhandle;
+extern const std::int16_t& wrthandle;
+extern const byte (&rdname)[fnsize];
+extern const byte (&wrtname)[fnsize];
 // The file last opened as the read file, kept when it is closed: the file the text is of.
-extern byte lastread[fnsize];
+extern const byte (&lastread)[fnsize];
+
+// The file of the name is open as the read file under the handle, and the text is of it.
+void openedread(int handle, const byte* name);
+// No read file (the file the text is of stays).
+void closedread();
+// The text is of the file of the name (as a journal recorded it), with no read file opened.
+void textof(const byte* name);
+// The name of the write file about to be made; it stays when the file cannot be made.
+void namedwrite(const byte* name);
+// The write file is open under the handle.
+void openedwrite(int handle);
+// No write file, and no name for one.
+void closedwrite();
 
 // The name typed after the command word and its blanks, as the file system takes it: blanks
 // inside it kept, blanks at its end dropped, and in a UTF-8 locale each byte from 80h up turned
@@ -41,7 +55,7 @@ long cutlines(const byte* name);
 void holdcharset(charset set);
 int charsetheld(charset* set);
 
-// No file open, no names, nothing cut, no character set held.
+// No file open, no names, nothing cut, no character set held; a key stops a long read or write.
 void filestateboot();
 
 } // namespace vela

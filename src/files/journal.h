@@ -28,10 +28,6 @@ void journalon(int on);
 void journalidle();
 // Writes the journal now; 1, or -1 when it could not be written.
 int journalwrite();
-// How long a top-level wait waits for a key before it writes the journal, waits having come and
-// ms passed since the first of them saw the text differ from the journal: 0 (at once) after 200
-// of them or 10 s, else 2 s, or what is left of the 10 s when that is less.
-long journaldue(int waits, long ms);
 // The session's journal, if any, is removed (a normal end).
 void journaldone();
 // The session's journal file, empty when it has none; fixed in memory, for the emergency exit.

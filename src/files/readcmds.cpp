@@ -52,14 +52,15 @@ int keepof(const byte* p, int stored, int full) {
     return chindex(p, stored < linebytes ? stored : linebytes, linemax);
 }
 
-// The next line of the file into dest: what sysgetln gives (the line's full length, or sysend,
-// sysfailed, sysstopped), and the bytes kept of the line, its first 80 characters, in *keep. A
-// stop is noted, for "read stopped".
-int takeline(int handle, byte* dest, int* keep) {
-    int len = sysgetln(handle, dest, readlimit());
-    if (len == sysstopped) stopped = true;
-    if (len >= 0) *keep = keepof(dest, len < readlimit() ? len : readlimit(), len);
-    return len;
+// The next line of the file into dest: what sysgetln gives (ok with the line's full length in
+// *len, or end, failed, stopped), and the bytes kept of the line, its first 80 characters, in
+// *keep. A failure is reported at once; a stop is noted, for "read stopped".
+ioresult takeline(int handle, byte* dest, int* len, int* keep) {
+    ioresult r = sysgetln(handle, dest, readlimit(), len);
+    if (r == ioresult::failed) usererr("disk read failed");
+    if (r == ioresult::stopped) stopped = true;
+    if (r == ioresult::ok) *keep = keepof(dest, *len < readlimit() ? *len : readlimit(), *len);
+    return r;
 }
 
 // A file read from its start into an empty text tells the text's character set by its first
@@ -114,8 +115,7 @@ void readend() {
 
 void closeread() {
     sysclose(rdhandle);
-    rdhandle = -1;
-    rdname[0] = NUL;
+    closedread();
     showrdname(rdname);
 }
 
@@ -196,13 +196,13 @@ int readlines(long n) {
             }
             at = r.space.at + r.used;
             bool direct = r.space.room - r.used > readlimit();
-            len = takeline(rdhandle, direct ? at : linebuf, &keep);
-            if (len == sysend) {
+            ioresult got = takeline(rdhandle, direct ? at : linebuf, &len, &keep);
+            if (got == ioresult::end) {
                 closeread();
                 result = 1;
                 break;
             }
-            if (len < 0) {
+            if (got != ioresult::ok) {
                 result = -1;
                 break;
             }
@@ -267,11 +267,9 @@ void openread(const byte* arg, int flag) {
         cmdsay("file not found");
         return;
     }
-    copyfn(name, rdname);
-    copyfn(name, lastread);
     fileid id;
     if (sysident(h, &id) == 1) forgetcut(id); // its lines are read anew into an empty buffer
-    rdhandle = static_cast<std::int16_t>(h);
+    openedread(h, name);
     sysstylefrom(h);
     showrdname(rdname);
     undoforget();
@@ -342,9 +340,8 @@ mode cmdappend(const byte* line) {
     }
     readstart(h);
     for (;;) {
-        int keep = 0;
-        int len = takeline(h, linebuf, &keep);
-        if (len < 0) break;
+        int len = 0, keep = 0;
+        if (takeline(h, linebuf, &len, &keep) != ioresult::ok) break;
         if (keep < len) ++cut;
         if (bufinsert(linebuf, keep) == -1 || bufdn() == -1) break;
     }

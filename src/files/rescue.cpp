@@ -1,5 +1,8 @@
 // Writing the emergency copy and the report of the emergency exit, with async-signal-safe calls
-// only (open, write, fsync, close, unlink, ftruncate, fstat): no stdio, no allocation.
+// only (open, write, fsync, close, unlink, ftruncate, fstat): no stdio, no allocation. This is
+// the one place besides the file layer that touches files: the crash handler runs it, so it
+// keeps its own twins of the layer's helpers, which go through the layer's table of calls (that
+// a test may have filled with faults) and snprintf.
 #include "files/rescue.h"
 
 #include "buffer/linebuf.h"
@@ -57,7 +60,8 @@ struct text {
     }
 };
 
-// The copy's bytes go out through a buffer of their own.
+// The copy's bytes go out through a buffer of their own. flush is the twin of sysputall: the
+// system's write, never the layer's table, since a crash may come in the middle of a call on it.
 struct out {
     int fd;
     char buf[8192];
@@ -105,7 +109,8 @@ void writeall() {
     copy.flush();
 }
 
-// Opens a new file dir/vela.save, dir/vela.save.1, ... that did not exist before.
+// Opens a new file dir/vela.save, dir/vela.save.1, ... that did not exist before: the twin of
+// syscreatnext, its names built without snprintf and opened by the system's own open.
 int createnew(const char* dir) {
     for (int i = 0; i < maxtries; ++i) {
         text t{where, static_cast<int>(sizeof where), 0};

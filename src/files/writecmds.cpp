@@ -17,13 +17,8 @@
 #include "status/status.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vela {
 
@@ -37,6 +32,14 @@ long agreed;           // the lines cut from that file that the user agreed to w
 
 const char* path(const byte* name) {
     return reinterpret_cast<const char*>(name);
+}
+
+// What a write came to, told: 1 when it went well, else -1 after "disk write failed" (the file
+// layer has taken a command's write back by then) or "write stopped".
+int told(ioresult r) {
+    if (r == ioresult::failed) usererr("disk write failed");
+    if (r == ioresult::stopped) cmdsay("write stopped");
+    return r == ioresult::ok ? 1 : -1;
 }
 
 void forget() {
@@ -57,8 +60,10 @@ void saywhy(const char* what, int err) {
 // A new file of the name on the command line becomes the write file; anything that exists of
 // that name (a symlink too) is refused, in one step with the creation.
 int wrtcreate(const byte* line) {
-    if (argfn(line, wrtname) == -1) return -1;
-    int h = syscreatnew(wrtname, 0666);
+    byte name[fnsize];
+    if (argfn(line, name) == -1) return -1;
+    namedwrite(name);
+    int h = syscreatnew(name, 0666);
     if (h == -1) {
         if (errno == EEXIST)
             cmdsay("disk file exists");
@@ -66,21 +71,8 @@ int wrtcreate(const byte* line) {
             saywhy("cannot create file: ", errno);
         return -1;
     }
-    wrthandle = static_cast<std::int16_t>(h);
-    copyfn(wrtname, writing);
-    return 1;
-}
-
-// The file a name stands for: the target of a symlink, else the name itself.
-int resolve(const byte* name, byte* out) {
-    struct stat st;
-    if (lstat(path(name), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char real[PATH_MAX];
-        if (!realpath(path(name), real)) return -1;
-        copyfn(reinterpret_cast<const byte*>(real), out);
-        return 1;
-    }
-    copyfn(name, out);
+    openedwrite(h);
+    copyfn(name, writing);
     return 1;
 }
 
@@ -89,29 +81,16 @@ int resolve(const byte* name, byte* out) {
 // handle, its name in part, or -1 with errno telling why.
 int makepart(const byte* target, byte* part) {
     struct stat st;
-    if (stat(path(target), &st) != 0) return -1;
-    for (int i = 0; i < maxparts; ++i) {
-        char name[fnsize];
-        int n = i == 0 ? std::snprintf(name, sizeof name, "%s.vela-part", path(target))
-                       : std::snprintf(name, sizeof name, "%s.vela-part.%d", path(target), i);
-        if (n < 0 || n >= static_cast<int>(sizeof name)) {
-            errno = ENAMETOOLONG;
-            return -1;
-        }
-        int h = syscreatnew(reinterpret_cast<const byte*>(name), 0600);
-        if (h == -1 && errno == EEXIST) continue;
-        if (h == -1) return -1;
-        int fd = sysfd(h);
-        // Only root can give a file away; the group, when the user is in it.
-        bool owner = fchown(fd, st.st_uid, st.st_gid) == 0;
-        if (!owner && fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
-        }
-        fchmod(fd, st.st_mode & (owner ? 07777 : 0777));
-        copyfn(reinterpret_cast<const byte*>(name), part);
-        return h;
+    if (sysstatname(target, &st, true) == -1) return -1;
+    char base[fnsize];
+    int n = std::snprintf(base, sizeof base, "%s.vela-part", path(target));
+    if (n < 0 || n >= static_cast<int>(sizeof base)) {
+        errno = ENAMETOOLONG;
+        return -1;
     }
-    errno = EEXIST;
-    return -1;
+    int h = syscreatnext(bytes(base), maxparts, 0600, part);
+    if (h != -1) syslikefile(h, st);
+    return h;
 }
 
 // Asks before a text with lines cut from the file of the name is written back onto it, when more
@@ -133,18 +112,18 @@ int cutasked(const byte* name) {
 // exist yet is created; anything else (a FIFO, a device, a terminal) is opened as it is.
 int openback(const byte* name) {
     struct stat st;
-    if (stat(path(name), &st) == 0 && S_ISREG(st.st_mode)) {
-        if (faccessat(AT_FDCWD, path(name), W_OK, AT_EACCESS) != 0) {
+    if (sysstatname(name, &st, true) == 1 && S_ISREG(st.st_mode)) {
+        if (syswritable(name) == -1) {
             saywhy("cannot open file: ", errno);
             return -1;
         }
         byte target[fnsize];
-        int h = resolve(name, target) == -1 ? -1 : makepart(target, writing);
+        int h = sysresolve(name, target) == -1 ? -1 : makepart(target, writing);
         if (h == -1) {
             saywhy("cannot create file: ", errno);
             return -1;
         }
-        wrthandle = static_cast<std::int16_t>(h);
+        openedwrite(h);
         copyfn(target, replaces);
         return 1;
     }
@@ -153,7 +132,7 @@ int openback(const byte* name) {
         saywhy(sysexists(name) ? "cannot open file: " : "cannot create file: ", errno);
         return -1;
     }
-    wrthandle = static_cast<std::int16_t>(h);
+    openedwrite(h);
     copyfn(name, writing);
     return 1;
 }
@@ -161,10 +140,12 @@ int openback(const byte* name) {
 // The file of the name on the command line becomes the write file, once the user has agreed to
 // write back what was cut from it.
 int wrtreplace(const byte* line) {
-    if (argfn(line, wrtname) == -1) return -1;
+    byte name[fnsize];
+    if (argfn(line, name) == -1) return -1;
+    namedwrite(name);
     agreed = 0;
-    if (cutasked(wrtname) == 0) return -1;
-    return openback(wrtname);
+    if (cutasked(name) == 0) return -1;
+    return openback(name);
 }
 
 // Says on the command row where the text that could not take its file's place is.
@@ -177,7 +158,7 @@ void saykept() {
 
 // The temporary file takes the place of the file it stands for.
 int replace() {
-    if (std::rename(path(writing), path(replaces)) != 0) {
+    if (sysrename(writing, replaces) == -1) {
         usererr("disk write failed");
         saykept();
         return -1;
@@ -187,8 +168,7 @@ int replace() {
 }
 
 void closed() {
-    wrthandle = -1;
-    wrtname[0] = NUL;
+    closedwrite();
     forget();
     showwrtname(wrtname);
 }
@@ -226,13 +206,13 @@ int writelines(int last, bufrun* written = nullptr) {
         return -1;
     }
     int done = 0;
-    if (sysputlines(wrthandle, run.text, run.bytes, &done) == -1) {
+    if (told(sysputlines(wrthandle, run.text, run.bytes, &done)) == -1) {
         if (bufspan(done, &run) == 1) bufgoback(run.after);
         return -1;
     }
     bufgoback(run.after);
     if (written) *written = run;
-    return sysflush(wrthandle);
+    return told(sysflush(wrthandle));
 }
 
 // name and delname: a new write file made by make, when none is open.
@@ -247,9 +227,9 @@ void choose(const byte* line, int (*make)(const byte*)) {
 
 // update gave up: the temporary file goes, the file it stood for is as it was.
 void dropupdate() {
-    if (replaces[0] != NUL) unlink(path(writing));
-    sysclose(wrthandle);
-    wrthandle = -1;
+    if (replaces[0] != NUL) sysremove(writing);
+    told(sysclose(wrthandle));
+    closedwrite();
     forget();
 }
 
@@ -375,21 +355,13 @@ int wrtclose(int ask) {
     bool pending = replaces[0] != NUL;
     // Lines cut from the file since delname asked (a later portion read in) are asked about too.
     if (pending && cutasked(replaces) == 0) return -1;
-    int ok = sysclose(wrthandle);
+    int ok = told(sysclose(wrthandle));
     if (ok == 1 && pending)
         ok = replace();
     else if (pending)
         saykept();
     closed();
     return ok;
-}
-
-void wrtrestore(int handle, const byte* name, const byte* path, const byte* target) {
-    wrthandle = static_cast<std::int16_t>(handle);
-    copyfn(name, wrtname);
-    copyfn(path, writing);
-    copyfn(target, replaces);
-    showwrtname(wrtname);
 }
 
 const byte* wrtwriting() {

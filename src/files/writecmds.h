@@ -43,9 +43,6 @@ const byte* wrtpending();
 const byte* wrtpartname();
 // The file the write file's text goes to now: its name, or the temporary file.
 const byte* wrtwriting();
-// Makes an open handle the write file again, as a journal recorded it: its name, the file it
-// writes and the file that one replaces at the close (empty for none).
-void wrtrestore(int handle, const byte* name, const byte* path, const byte* target);
 // The state at start-up: no temporary file.
 void writeboot();
 

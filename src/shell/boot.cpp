@@ -40,10 +40,10 @@ void bootall() {
     pickboot();
     marksboot();
     lnboot();
+    journalon(0); // before the file layer closes every file: the journal lets its own go first
     fileboot();
     filestateboot();
     writeboot();
-    journalon(0);
 }
 
 } // namespace vela

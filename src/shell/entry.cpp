@@ -1,5 +1,6 @@
 // The process: options, the terminal, and the editor on the words of the command line.
 #include "common/charset.h"
+#include "files/fileio.h"
 #include "files/filestate.h"
 #include "files/journal.h"
 #include "files/rescue.h"
@@ -10,7 +11,6 @@
 #include "shell/shell.h"
 #include "shell/words.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -84,12 +84,7 @@ void cannotopen(int why) {
 char said[16384]; // what the emergency exit tells standard error
 
 void tell(int n) {
-    for (int done = 0; done < n;) {
-        ssize_t w = write(STDERR_FILENO, said + done, static_cast<std::size_t>(n - done));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return;
-        done += static_cast<int>(w);
-    }
+    vela::sysputall(STDERR_FILENO, said, static_cast<std::size_t>(n));
 }
 
 // The terminal has gone away or the process was told to end: unsaved text is written to an

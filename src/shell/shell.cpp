@@ -115,8 +115,6 @@ int edmain(int count, const char* const* words, int recover, int line) {
     cmdsay(banner1);
     cmdsay(banner2);
     scrgoto(0, 1);
-    rdname[0] = NUL;
-    wrtname[0] = NUL;
     bufinit();
     clearmarks();
     setpicked(0);

@@ -17,7 +17,32 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+namespace vela {
+
+std::ostream& operator<<(std::ostream& os, ioresult r) {
+    switch (r) {
+    case ioresult::ok: return os << "ok";
+    case ioresult::end: return os << "end";
+    case ioresult::failed: return os << "failed";
+    case ioresult::stopped: return os << "stopped";
+    }
+    return os << "?";
+}
+
+} // namespace vela
+
 namespace vela::test {
+
+std::ostream& operator<<(std::ostream& os, const gotline& g) {
+    return g.what == ioresult::ok ? os << "a line of " << g.len : os << g.what;
+}
+
+gotline getln(int handle, byte* dest, int limit) {
+    int len = 0;
+    ioresult r = sysgetln(handle, dest, limit, &len);
+    return gotline{r, r == ioresult::ok ? len : 0};
+}
+
 namespace {
 
 // Columns col to col + width - 1 of row 0, trailing blanks dropped.

@@ -5,11 +5,32 @@
 
 #include "common/common.h"
 #include "common/mode.h"
+#include "files/fileio.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
+namespace vela {
+// A result of the file layer by its name, in the tests' messages.
+std::ostream& operator<<(std::ostream& os, ioresult r);
+} // namespace vela
+
 namespace vela::test {
+
+// What one sysgetln handed over: ok and the line's full length, or why no line came (len 0).
+struct gotline {
+    ioresult what;
+    int len;
+    bool operator==(const gotline&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const gotline& g);
+gotline getln(int handle, byte* dest, int limit);
+// A line of len bytes handed over; the end of the file.
+inline gotline lineof(int len) {
+    return gotline{ioresult::ok, len};
+}
+inline constexpr gotline atend{ioresult::end, 0};
 
 // The command loop echoes the command and starts a new line: the cursor stands at the start of
 // the blank bottom row when a command runs.
