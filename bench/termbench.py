@@ -343,6 +343,9 @@ SCENARIOS = {
     "delete-nochange": Scenario("delete-nochange", "Enter on a 'delete' that deletes nothing "
                                 "(no range, no marks), to the settled next prompt", False,
                                 ("vela",), pacings=("paced",)),
+    # A find is one entry of keys, so that its figures are per find.
+    "findmiss": Scenario("findmiss", "{f} finds of a word that is in no line of a {big}-byte "
+                         "text (one find a key)", True, pacings=("paced",)),
     # What keeps the text safe on disk: vela's journal, vim's swap file (nano and mg keep none
     # while the user types).
     "journal": Scenario("journal", "a paragraph typed at the start of line 1 in insert mode, "
@@ -355,6 +358,8 @@ JOURNAL_INTERVAL = 0.050  # s between two keys of the journal scenario
 JOURNAL_IDLE = 5.0  # s without a key before and after them: past vela's 2 s and vim's 4 s
 
 PASTE_LINES = 1000
+FINDS = 10
+MISSED = b"zqxj"  # in no line of the texts
 
 
 def pasted(lines):
@@ -412,6 +417,10 @@ def plan_for(scenario, editor, k, files, variant, nkeys, ntyped, paste=b"", njou
         pre = {"vela": k["f4"], "vim": b"i"}[editor]
         quit = {"vim": b"\x1b" + QUIT["vim"]}.get(editor, edit_quit)
         return Plan(main, pre, [bytes([c]) for c in paragraph(njournal)], quit, warmup=b" ")
+    if scenario == "findmiss":
+        find = {"vela": b"find\r" + MISSED + b"\r", "vim": b"/" + MISSED + b"\r",
+                "nano": b"\x17" + MISSED + b"\r", "mg": b"\x1bs" + MISSED + b"\r"}[editor]
+        return Plan(big, b"", [find] * FINDS, QUIT[editor])
     raise ValueError(scenario)
 
 
@@ -1048,7 +1057,8 @@ def report(runs, options, editors, big_bytes):
                     continue
                 title = sc.title.format(n=f"{options['keys']:,}", t=options["typed"],
                                         big=f"{big_bytes:,}", p=f"{PASTE_LINES:,}",
-                                        j=f"{options.get('journal_keys', 1200):,}")
+                                        j=f"{options.get('journal_keys', 1200):,}",
+                                        f=FINDS)
                 how = "" if pacing == "-" else f", {pacing}"
                 runs_note = f"median of {options['runs']}"
                 if scen == "startup":

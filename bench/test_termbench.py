@@ -426,6 +426,19 @@ class Utf8Text(unittest.TestCase):
         self.assertIs(rows["UTF-8 CPU per Down, paced, peers"]["met"], True)
         self.assertNotIn("UTF-8 CPU per find that misses", rows)  # not measured
 
+    def test_the_find_misses_in_every_text(self):
+        keys = {"down": b"D", "up": b"U", "f1": b"1", "f2": b"2", "f4": b"4", "del": b"X"}
+        files = {"lf": "lf.txt", "big-lf": "big.txt", "empty": "e.txt", "utf8": "u.txt",
+                 "big-utf8": "bu.txt"}
+        plan = tb.plan_for("findmiss", "vela", keys, files, "utf8", 1000, 200)
+        self.assertEqual(plan.start, "bu.txt")
+        self.assertEqual(plan.keys, [b"find\r" + tb.MISSED + b"\r"] * tb.FINDS)
+        missed = tb.MISSED.decode()
+        for seed in (1, 2):
+            twin = tb.make_lines(seed, size=tb.UTF8_TWIN_BYTES)
+            for text in (twin, tb.utf8_lines(twin, seed), tb.make_lines(seed, size=59000)):
+                self.assertFalse(any(missed in line for line in text))
+
     def test_without_the_utf8_text_the_summary_is_as_before(self):
         figs = figs_for({"vela": {("down", "paced", "bytes_per_key"): 50.0}})
         self.assertEqual(len(tb.summary(figs, ["vela"])), len(tb.SUMMARY))
