@@ -219,9 +219,70 @@ SCENARIOS = {
     # One paste is one burst: it has no paced form.
     "paste": Scenario("paste", "a {p}-line text pasted (bracketed paste) into an empty file, "
                       "in insert mode", False, pacings=("burst",)),
+    # Scans and row moves. A find is one entry of keys, so that its figures are per find; the
+    # change of a letter is one command, with no paced form.
+    "findmiss": Scenario("findmiss", "{f} finds of a word that is in no line of a {big}-byte "
+                         "text (one find a key)", True, pacings=("paced",)),
+    "letter": Scenario("letter", "the first 'q' of every line changed to 'Q' (one on each "
+                       "line)", False, pacings=("burst",)),
+    "paragraph": Scenario("paragraph", "typing a {g}-key paragraph of {gl} lines (Enter between "
+                          "them) on a new line 1, in insert mode", True, pacings=("paced",)),
+    "enter": Scenario("enter", "{e} Enter presses at the start of line 1, in insert mode", True,
+                      pacings=("paced",)),
 }
 
 PASTE_LINES = 1000
+FINDS = 10
+MISSED = b"zqxj"  # no word of the texts has a q, a z or a j
+ENTERS = 20
+PARAGRAPH_KEYS, PARAGRAPH_LINES = 1000, 15
+
+
+def paragraph():
+    """The keys of the paragraph: PARAGRAPH_LINES lines of typed text, Enter between them,
+    PARAGRAPH_KEYS keys in all."""
+    chars = PARAGRAPH_KEYS - (PARAGRAPH_LINES - 1)
+    text = typed_text(chars)
+    keys, at = [], 0
+    for i in range(PARAGRAPH_LINES):
+        n = chars // PARAGRAPH_LINES + (1 if i < chars % PARAGRAPH_LINES else 0)
+        if i:
+            keys.append(b"\r")
+        keys += [bytes([c]) for c in text[at:at + n]]
+        at += n
+    return keys
+
+
+def lettered(lines):
+    """The lines with a q in front of each, cut to fit: one q on every line."""
+    out = []
+    for line in lines:
+        new = "q" + line
+        while not _fits(new):
+            new = new[:-1]
+        out.append(new)
+    return out
+
+
+def scan_and_move_plan(scenario, editor, k, files, variant, edit_quit):
+    """The plans of the scans (find, change) and of typing that moves rows (Enter)."""
+    insert = {"vela": k["f4"], "vim": b"i"}.get(editor, b"")
+    insert_quit = {"vim": b"\x1b" + QUIT["vim"]}.get(editor, edit_quit)
+    if scenario == "findmiss":
+        find = {"vela": b"find\r" + MISSED + b"\r", "vim": b"/" + MISSED + b"\r",
+                "nano": b"\x17" + MISSED + b"\r", "mg": b"\x1bs" + MISSED + b"\r"}[editor]
+        return Plan(files["big-" + variant], b"", [find] * FINDS, QUIT[editor])
+    if scenario == "letter":
+        cmd = {"vela": b"change 1 32000\rq\rQ\r", "vim": b":%s/q/Q/\r",
+               "nano": b"\x1cq\rQ\ra", "mg": b"\x1b%q\rQ\r!"}[editor]
+        return Plan(files["letters-" + variant], b"", [cmd], QUIT[editor])
+    if scenario == "paragraph":
+        # A new empty line 1 above the text, the cursor on it, in insert mode.
+        pre = {"vela": k["f4"] + b"\r" + k["up"], "vim": b"O"}.get(editor, b"\r" + k["up"])
+        return Plan(files[variant], pre, paragraph(), insert_quit)
+    if scenario == "enter":
+        return Plan(files[variant], insert, [b"\r"] * ENTERS, insert_quit)
+    return None
 
 
 def pasted(lines):
@@ -263,7 +324,10 @@ def plan_for(scenario, editor, k, files, variant, nkeys, ntyped, paste=b""):
         pre = {"vela": k["f4"], "vim": b"i"}.get(editor, b"")
         quit = {"vim": b"\x1b" + QUIT["vim"]}.get(editor, edit_quit)
         return Plan(empty, pre, [paste], quit)
-    raise ValueError(scenario)
+    plan = scan_and_move_plan(scenario, editor, k, files, variant, edit_quit)
+    if plan is None:
+        raise ValueError(scenario)
+    return plan
 
 
 def editor_argv(editor, vela, start):
@@ -572,6 +636,19 @@ def figures(runs):
 
 BEST_PEER = "best peer"  # a target that is the best of the peers' medians in the same run
 
+
+class Peer:
+    """A target that is one peer's median in the same run."""
+
+    def __init__(self, editor):
+        self.editor = editor
+
+    def __eq__(self, other):
+        return isinstance(other, Peer) and other.editor == self.editor
+
+    def __repr__(self):
+        return f"Peer({self.editor!r})"
+
 # The figures the project reports: (label, scenario, pacing, figure, unit, target for vela).
 SUMMARY = (
     ("bytes written per Down press, paced", "down", "paced", "bytes_per_key", "", 58),
@@ -583,6 +660,16 @@ SUMMARY = (
     ("peak resident memory", "startup", "-", "peak_mb", "MB", 3.1),
     ("CPU for a 1,000-line paste", "paste", "burst", "cpu_ms", "ms", BEST_PEER),
     ("bytes written for that paste", "paste", "burst", "bytes", "", BEST_PEER),
+    ("CPU per find that finds nothing", "findmiss", "paced", "cpu_per_key_us", "µs", BEST_PEER),
+    ("wall per find that finds nothing", "findmiss", "paced", "time_per_key_us", "µs",
+     BEST_PEER),
+    ("CPU to change a letter on every line", "letter", "burst", "cpu_ms", "ms", BEST_PEER),
+    ("wall to change a letter on every line", "letter", "burst", "time_ms", "ms", BEST_PEER),
+    ("bytes per key, typing a paragraph", "paragraph", "paced", "bytes_per_key", "",
+     Peer("nano")),
+    ("CPU per key, typing a paragraph", "paragraph", "paced", "cpu_per_key_us", "µs", 120),
+    ("bytes per Enter in insert mode", "enter", "paced", "bytes_per_key", "", BEST_PEER),
+    ("bytes written at quit", "startup", "-", "quit_bytes", "", BEST_PEER),
 )
 
 
@@ -602,6 +689,8 @@ def summary(figs, editors, variant="lf"):
         if target == BEST_PEER:
             peers = [v for ed, v in med.items() if ed != "vela"]
             target = min(peers) if peers else None
+        elif isinstance(target, Peer):
+            target = med.get(target.editor)
         met = None if vela is None or target is None else vela <= target
         rows.append({"label": label, "scenario": scen, "pacing": pacing, "figure": name,
                      "unit": unit, "median": med, "ratio": ratios, "target": target,
@@ -708,7 +797,9 @@ def report(runs, options, editors, big_bytes):
                 if not any(by_ed.values()):
                     continue
                 title = sc.title.format(n=f"{options['keys']:,}", t=options["typed"],
-                                        big=f"{big_bytes:,}", p=f"{PASTE_LINES:,}")
+                                        big=f"{big_bytes:,}", p=f"{PASTE_LINES:,}",
+                                        f=FINDS, g=f"{PARAGRAPH_KEYS:,}", gl=PARAGRAPH_LINES,
+                                        e=ENTERS)
                 how = "" if pacing == "-" else f", {pacing}"
                 runs_note = f"median of {options['runs']}"
                 if scen == "startup":
@@ -848,10 +939,12 @@ def main(argv=None):
     lines = make_lines(a.seed, nlines=1800, size=57000)
     big = make_lines(a.seed + 1, size=59000)
     files = {"lf": "lf.txt", "crlf": "crlf.txt", "big-lf": "big.txt", "big-crlf": "bigcrlf.txt",
-             "empty": "empty.txt"}
+             "empty": "empty.txt", "letters-lf": "letters.txt", "letters-crlf": "letterscrlf.txt"}
+    letters = lettered(lines)
     for name, data in (("lf", file_bytes(lines, "\n")), ("crlf", file_bytes(lines, "\r\n")),
                        ("big-lf", file_bytes(big, "\n")), ("big-crlf", file_bytes(big, "\r\n")),
-                       ("empty", b"")):
+                       ("empty", b""), ("letters-lf", file_bytes(letters, "\n")),
+                       ("letters-crlf", file_bytes(letters, "\r\n"))):
         with open(os.path.join(work, files[name]), "wb") as f:
             f.write(data)
     sizes = {name: os.path.getsize(os.path.join(work, fn)) for name, fn in files.items()}

@@ -32,6 +32,10 @@ namespace {
 constexpr int defaultescdelay = 25; // ms to wait after Esc for the rest of a key
 constexpr int emptylimit = 3;       // input reported ready but giving nothing this often: the end
 constexpr int pastegap = 5000;      // ms a paste may pause before it is taken as ended
+// pckeyready looks at the terminal at most this often. A long scan asks before every line, and
+// a look (a poll, and the view brought up to date) costs far more than the line; a key still
+// stops the scan within a few ms.
+constexpr long lookevery = 4000; // µs
 
 bool opened;
 bool linuxconsole; // the Linux console, told by the program to use application keypad mode
@@ -86,6 +90,7 @@ int escdelay = defaultescdelay; // or what the user set in ESCDELAY
 bool deferred;                  // the view was left behind because input was waiting
 int empties;                    // reads in a row that found input ready and got nothing
 bool pastetaken;                // the pair of a paste has been taken and its text is being read
+long lookedat = -lookevery;     // when pckeyready last looked at the terminal, in µs
 
 void wakeup() {
     int e = errno;
@@ -358,6 +363,12 @@ long now() {
     return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
 }
 
+long nowus() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000000L + ts.tv_nsec / 1000L;
+}
+
 // Waits for a key to reach the queue, for at most ms milliseconds (-1: as long as it takes).
 bool waitkey(int ms) {
     long end = ms < 0 ? 0 : now() + ms;
@@ -511,8 +522,14 @@ keypair pckeywait() {
     return take();
 }
 
+// A key already in the queue is seen at once; the terminal itself is looked at (and the view
+// brought up to date) only when lookevery has passed since the last look.
 int pckeyready() {
     droppaste();
+    if (queuecount > 0) return 1;
+    long t = nowus();
+    if (t - lookedat < lookevery) return 0;
+    lookedat = t;
     show();
     events();
     decode();

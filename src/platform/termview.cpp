@@ -7,6 +7,7 @@
 #include "platform/termview.h"
 
 #include "platform/cp437.h"
+#include "platform/rowmoves.h"
 #include "platform/screen.h"
 
 #include <curses.h>
@@ -28,6 +29,21 @@ struct caps {
     const char *pasteon, *pasteoff; // bracketed paste, where the terminal has it
 };
 caps tc;
+
+// The capabilities that move rows: insert and delete line, and the cursor saved and restored.
+struct rowcaps {
+    const char *il1, *dl1, *il, *dl, *sc, *rc;
+};
+rowcaps rcap;
+// sc and rc are DEC's own (ESC 7 and ESC 8), which keep the attribute with the cursor.
+bool decsave;
+
+// What the operations cost, in bytes, at typical rows: the estimates by which moves are chosen.
+struct prices {
+    int cup, csr;
+    int ind, ri, indn, rin, il1, dl1, il, dl; // one line, or several at once (the count 2)
+};
+prices price;
 
 bool unicode;
 bool linuxcon;
@@ -187,48 +203,44 @@ void setattr(int a) {
     attr = a;
 }
 
-// Moves the terminal's cursor to grid cell (r, c) of the part shown, the cheapest way known.
+// The cheapest way known to move the terminal's cursor to grid cell (r, c) of the part shown,
+// from where it is: a capability string, perhaps copied into buf (32 bytes), or nullptr.
+const char* bestmove(int r, int c, char* buf) {
+    int tr = trow(r), tcl = c - left;
+    const char* best = nullptr;
+    int bestlen = caplen(nullptr);
+    // A fixed string, or one that tiparm built in its static buffer (copied out of it).
+    auto offer = [&](const char* s, bool built) {
+        int n = caplen(s);
+        if (!s || n >= bestlen || (built && n >= 32)) return;
+        best = built ? std::strcpy(buf, s) : s;
+        bestlen = n;
+    };
+    offer(param2(tc.cup, tr, tcl), true);
+    if (r == atrow) {
+        if (c == 0) offer("\r", false);
+        if (c == atcol + 1) offer(tc.cuf1, false);
+        if (c == atcol - 1) offer(tc.cub1, false);
+        if (c > atcol && tc.cuf) offer(param(tc.cuf, c - atcol), true);
+        if (tc.hpa) offer(param(tc.hpa, tcl), true);
+    } else if (c == 0 && atrow >= 0 && tr == trow(atrow) + 1 && tr - 1 != regionbottom &&
+               tr < termrows - 1) {
+        offer("\r\n", false); // a line feed inside the region never scrolls it
+    }
+    return best;
+}
+
+// Moves the terminal's cursor to grid cell (r, c) of the part shown.
 void moveto(int r, int c) {
     if (r == atrow && c == atcol) return;
-    int tr = trow(r), tcl = c - left;
-    // tiparm builds every string in one static buffer: each candidate is copied out of it.
-    char cupbuf[32], buf[32];
-    const char* best = nullptr;
-    if (const char* s = param2(tc.cup, tr, tcl); s && std::strlen(s) < sizeof cupbuf)
-        best = std::strcpy(cupbuf, s);
-    int bestlen = caplen(best);
-    if (r == atrow) {
-        if (c == 0 && caplen("\r") < bestlen) best = "\r", bestlen = 1;
-        if (c == atcol + 1 && tc.cuf1 && caplen(tc.cuf1) < bestlen)
-            best = tc.cuf1, bestlen = caplen(tc.cuf1);
-        if (c == atcol - 1 && tc.cub1 && caplen(tc.cub1) < bestlen)
-            best = tc.cub1, bestlen = caplen(tc.cub1);
-        if (c > atcol && tc.cuf) {
-            const char* s = param(tc.cuf, c - atcol);
-            if (caplen(s) < bestlen && caplen(s) < static_cast<int>(sizeof buf)) {
-                std::strcpy(buf, s);
-                best = buf, bestlen = caplen(buf);
-            }
-        }
-        if (tc.hpa) {
-            const char* s = param(tc.hpa, tcl);
-            if (caplen(s) < bestlen && caplen(s) < static_cast<int>(sizeof buf)) {
-                std::strcpy(buf, s);
-                best = buf, bestlen = caplen(buf);
-            }
-        }
-    } else if (c == 0 && atrow >= 0 && tr == trow(atrow) + 1 && tr - 1 != regionbottom &&
-               tr < termrows - 1 && bestlen > 2) {
-        best = "\r\n"; // a line feed inside the region never scrolls it
-    }
-    emitcap(best);
+    char buf[32];
+    emitcap(bestmove(r, c, buf));
     atrow = r;
     atcol = c;
 }
 
 void setregion(int a, int b) {
     if (a == regiontop && b == regionbottom) return;
-    setattr(0x07);
     emitcap(param2(tc.csr, a, b));
     regiontop = a;
     regionbottom = b;
@@ -271,7 +283,7 @@ bool scrollregion(int a, int b, int n) {
     int m = n < 0 ? -n : n;
     if (!tc.csr || (n > 0 && !tc.ind && !tc.indn) || (n < 0 && !tc.ri && !tc.rin)) return false;
     setregion(a, b);
-    setattr(0x07); // the new rows come blank in the plain colours
+    if (!plainblankok()) setattr(0x07); // the new rows come blank in the plain colours
     moveto(gridrow(n > 0 ? b : a), left);
     const char* many = n > 0 ? tc.indn : tc.rin;
     const char* one = n > 0 ? tc.ind : tc.ri;
@@ -282,35 +294,194 @@ bool scrollregion(int a, int b, int n) {
     return true;
 }
 
-// Passes a scroll of grid rows on to the terminal for the rows shown, and the shadow with it. A
-// grid scroll is always full width, so it is a scroll of whole terminal rows whatever part of the
-// grid's width the terminal shows (the columns past the grid stay blank).
-void passscroll(const gridscroll& s) {
-    int a = s.top > top ? s.top : top;
-    int b = s.bottom < top + rows - 1 ? s.bottom : top + rows - 1;
-    if (pinned && s.top == 0) known[0] = false; // the pinned status line is apart from the body
-    if (a > b) return;
-    int n = s.lines, m = n < 0 ? -n : n;
-    if (m > b - a || !scrollregion(trow(a), trow(b), n)) {
-        for (int r = a; r <= b; ++r) known[r] = false;
-        return;
+// The hash of what grid row r shows, or of what the terminal shows for it (whose cells are kept
+// as the eye sees them), over the columns shown.
+std::uint64_t cellshash(const cell* row, bool seen) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (int c = left; c < left + cols; ++c) {
+        cell v = seen ? row[c] : visual(row[c]);
+        h = (h ^ (v.ch | static_cast<unsigned>(v.attr) << 8)) * 1099511628211ull;
     }
-    if (n > 0) {
-        for (int r = a; r <= b - m; ++r) {
-            std::memcpy(shadow[r], shadow[r + m], sizeof shadow[r]);
-            known[r] = known[r + m];
-        }
+    return h;
+}
+
+std::uint64_t shadowhash[gridrows]; // of each shadow row, where hashed says it is up to date
+bool hashed[gridrows];
+
+std::uint64_t shownhash(int r) {
+    if (!hashed[r]) {
+        shadowhash[r] = cellshash(shadow[r], true);
+        hashed[r] = true;
+    }
+    return shadowhash[r];
+}
+
+// Moving rows. A run of rows that the terminal shows k rows from where the grid has them moves
+// there with a scroll of a region (ind, ri and their counted forms) or with insert or delete line
+// (il, dl) inside the region the terminal has, whichever costs less; the rows that then still
+// differ are drawn as always.
+enum class moveway { none, inregion, insdel, textrows, exact };
+
+constexpr int nocost = 1 << 20;
+
+int linesprice(int one, int many, int m) {
+    int each = one < nocost ? m * one : nocost;
+    return m > 1 && many < each ? many : each;
+}
+
+// The cursor to terminal row t: nothing when it is on that row (to column 0 for insert and
+// delete line, so that the column is known after them), else a line feed or cup.
+int goprice(int t, bool col0) {
+    int at = atrow >= 0 && atcol >= 0 ? trow(atrow) : -1;
+    if (at == t) return col0 && atcol != left ? 1 : 0;
+    if (at >= 0 && t == at + 1 && at != regionbottom && t < termrows - 1) return 2;
+    return price.cup;
+}
+
+// The cheapest way to move terminal rows ta..tb by k (down when k > 0), and its price. The
+// region of the text rows (terminal row 1 to the last row of the body) is set when the move
+// reaches the last row, as every later scroll of the text rows can use it; else the region of
+// the move itself.
+int moveprice(int ta, int tb, int k, moveway* way) {
+    bool up = k < 0;
+    int m = up ? -k : k;
+    int scroll = linesprice(up ? price.ind : price.ri, up ? price.indn : price.rin, m);
+    int insdel = linesprice(up ? price.dl1 : price.il1, up ? price.dl : price.il, m);
+    int below = up ? price.cup : 0; // after delete line, the cursor is above the new rows
+    int best = nocost;
+    *way = moveway::none;
+    auto offer = [&](moveway w, int cost) {
+        if (cost < best) best = cost, *way = w;
+    };
+    if (regiontop == ta && regionbottom == tb)
+        offer(moveway::inregion, goprice(up ? tb : ta, false) + scroll);
+    if (regiontop >= 0 && regiontop <= ta && regionbottom == tb)
+        offer(moveway::insdel, goprice(ta, true) + insdel + below);
+    if (price.csr < nocost) {
+        if (ta >= 1 && tb == bodylast())
+            offer(moveway::textrows, price.csr + price.cup + (ta == 1 ? scroll : insdel + below));
+        offer(moveway::exact, price.csr + price.cup + scroll);
+    }
+    return best;
+}
+
+int pricemove(int a, int b, int k, const void*) {
+    moveway way;
+    return moveprice(bodyfirst() + a, bodyfirst() + b, k, &way);
+}
+
+void emitlines(const char* one, const char* many, int m) {
+    const char* counted = m > 1 && many ? param(many, m) : nullptr;
+    if (counted && (!one || caplen(counted) < m * caplen(one)))
+        emitcap(counted);
+    else
+        for (int i = 0; i < m; ++i) emitcap(one);
+}
+
+// Sends the move of terminal rows ta..tb by k the cheapest way.
+void sendmove(int ta, int tb, int k) {
+    moveway way;
+    moveprice(ta, tb, k, &way);
+    bool up = k < 0;
+    int m = up ? -k : k;
+    if (!plainblankok()) setattr(0x07); // the new rows come blank in the plain colours
+    if (way == moveway::textrows) setregion(1, bodylast());
+    if (way == moveway::exact) setregion(ta, tb);
+    if (way != moveway::insdel && regiontop == ta && regionbottom == tb) {
+        int t = up ? tb : ta;
+        if (atrow < 0 || atcol < 0 || trow(atrow) != t) moveto(gridrow(t), left);
+        emitlines(up ? tc.ind : tc.ri, up ? tc.indn : tc.rin, m);
     } else {
-        for (int r = b; r >= a + m; --r) {
+        moveto(gridrow(ta), left);
+        emitlines(up ? rcap.dl1 : rcap.il1, up ? rcap.dl : rcap.il, m);
+    }
+}
+
+// The shadow of grid rows ga..gb moved as sendmove moved the terminal's rows.
+void shiftshadow(int ga, int gb, int k) {
+    int m = k < 0 ? -k : k;
+    if (k > 0) {
+        for (int r = gb; r >= ga + m; --r) {
             std::memcpy(shadow[r], shadow[r - m], sizeof shadow[r]);
             known[r] = known[r - m];
+            shadowhash[r] = shadowhash[r - m];
+            hashed[r] = hashed[r - m];
+        }
+    } else {
+        for (int r = ga; r <= gb - m; ++r) {
+            std::memcpy(shadow[r], shadow[r + m], sizeof shadow[r]);
+            known[r] = known[r + m];
+            shadowhash[r] = shadowhash[r + m];
+            hashed[r] = hashed[r + m];
         }
     }
-    int first = n > 0 ? b - m + 1 : a, last = n > 0 ? b : a + m - 1;
-    for (int r = first; r <= last; ++r) {
+    int first = k > 0 ? ga : gb - m + 1;
+    for (int r = first; r < first + m; ++r) {
         for (cell& c : shadow[r]) c = cell{' ', 0x07};
         known[r] = true;
+        hashed[r] = false;
         scrolledin |= 1u << r; // blank on the terminal, but the grid's row may not be
+    }
+}
+
+// What drawing grid row r costs over a blank row, and over what the terminal shows for it: a
+// cell for each cell that differs, and a cursor move for a row that is drawn at all.
+int freshcost(int r) {
+    const cell* g = pcrow(r);
+    int n = 0;
+    for (int c = left; c < left + cols; ++c) n += !blank(g[c]);
+    return n > 0 ? n + 3 : 0;
+}
+
+int redrawcost(int r) {
+    const cell* g = pcrow(r);
+    int n = 0;
+    for (int c = left; c < left + cols; ++c) n += !same(visual(g[c]), shadow[r][c]);
+    return n > 0 ? n + 3 : 0;
+}
+
+// The rows of the body as findmove sees them. False when no row that changed and is not blank
+// shows elsewhere on the terminal: then nothing can have moved.
+bool viewrows(rowsview& v, std::uint32_t changed, std::uint64_t blankhash) {
+    v.n = rows;
+    bool evidence = false;
+    for (int i = 0; i < rows; ++i) {
+        int r = top + i;
+        v.known[i] = known[r];
+        v.shown[i] = known[r] ? shownhash(r) : 0;
+        v.want[i] = known[r] && !(changed >> r & 1u) ? v.shown[i] : cellshash(pcrow(r), false);
+    }
+    for (int i = 0; i < rows && !evidence; ++i) {
+        if ((v.known[i] && v.want[i] == v.shown[i]) || v.want[i] == blankhash) continue;
+        for (int j = 0; j < rows && !evidence; ++j)
+            evidence = j != i && v.known[j] && v.shown[j] == v.want[i];
+    }
+    if (!evidence) return false;
+    for (int i = 0; i < rows; ++i) {
+        int r = top + i;
+        v.fresh[i] = freshcost(r);
+        bool right = v.known[i] && v.want[i] == v.shown[i];
+        v.redraw[i] = right ? 0 : v.known[i] ? redrawcost(r) : v.fresh[i] + 3;
+    }
+    return true;
+}
+
+// Before the rows are drawn: the runs of rows that the terminal shows elsewhere are moved
+// there, a few moves at most, each while it saves bytes. The rows of each region join changed.
+void moverows(std::uint32_t* changed) {
+    if (rows < 2 || (!tc.csr && !rcap.il1 && !rcap.il)) return;
+    cell blankrow[gridcols];
+    for (cell& c : blankrow) c = cell{' ', 0x07};
+    std::uint64_t blankhash = cellshash(blankrow, true);
+    rowsview v;
+    if (!viewrows(v, *changed, blankhash)) return;
+    for (int n = 0; n < 4; ++n) {
+        rowmove m = findmove(v, pricemove, nullptr);
+        if (m.gain <= 0) break;
+        sendmove(bodyfirst() + m.a, bodyfirst() + m.b, m.k);
+        shiftshadow(top + m.a, top + m.b, m.k);
+        applymove(v, m, blankhash);
+        for (int r = top + m.a; r <= top + m.b; ++r) *changed |= 1u << r;
     }
 }
 
@@ -336,14 +507,21 @@ bool rewritecheaper(int r, int c) {
     return true;
 }
 
+// Whether the terminal shows grid row r otherwise than the grid has it.
+bool rowdiffers(int r) {
+    const cell* g = pcrow(r);
+    bool differs = !known[r];
+    for (int c = left; c < left + cols && !differs; ++c)
+        differs = !same(visual(g[c]), shadow[r][c]);
+    return differs;
+}
+
 // Draws the cells of grid row r that differ from the shadow.
 void syncrow(int r) {
+    if (!rowdiffers(r)) return;
     const cell* g = pcrow(r);
     cell* s = shadow[r];
     int end = left + cols; // one past the last column shown
-    bool differs = !known[r];
-    for (int c = left; c < end && !differs; ++c) differs = !same(visual(g[c]), s[c]);
-    if (!differs) return;
     if (!known[r])
         for (int c = left; c < end; ++c) s[c] = cell{0, 0}; // unknown: nothing matches
     // Past the last cell that is not a blank, the row can be erased instead of drawn.
@@ -364,6 +542,7 @@ void syncrow(int r) {
         drawcell(r, c, g[c]);
     }
     known[r] = true;
+    hashed[r] = false;
 }
 
 int clamp(int v, int lo, int hi) {
@@ -385,6 +564,7 @@ void shiftbody(int d) {
         int r = d > 0 ? top + rows - 1 - k : top + k;
         for (cell& c : shadow[r]) c = cell{' ', 0x07};
         known[r] = true;
+        hashed[r] = false;
         scrolledin |= 1u << r;
     }
     atrow = atcol = -1; // the cursor's row now shows another grid row
@@ -441,6 +621,7 @@ void clearall() {
     for (int r = 0; r < gridrows; ++r) {
         for (cell& c : shadow[r]) c = cell{' ', 0x07};
         known[r] = true;
+        hashed[r] = false;
     }
     if (tc.clear) {
         atrow = gridrow(0);
@@ -462,6 +643,30 @@ void readpastecaps() {
     tc.pasteoff = xtermlike ? "\033[?2004l" : nullptr;
 }
 
+// The length of a capability with a count of 2, or nocost.
+int pricecounted(const char* c) {
+    return c ? caplen(param(c, 2)) : nocost;
+}
+
+int priceof(const char* c) {
+    return c ? caplen(c) : nocost;
+}
+
+// The prices at rows and columns of two digits, as most are.
+void readprices() {
+    price.cup = tc.cup ? caplen(param2(tc.cup, 10, 10)) : nocost;
+    price.csr = tc.csr ? caplen(param2(tc.csr, 10, 20)) : nocost;
+    price.ind = priceof(tc.ind);
+    price.ri = priceof(tc.ri);
+    price.indn = pricecounted(tc.indn);
+    price.rin = pricecounted(tc.rin);
+    price.il1 = priceof(rcap.il1);
+    price.dl1 = priceof(rcap.dl1);
+    price.il = pricecounted(rcap.il);
+    price.dl = pricecounted(rcap.dl);
+    if (!tc.csr) price.ind = price.ri = price.indn = price.rin = nocost;
+}
+
 void readcaps() {
     tc = caps{cap("cup"),   cap("hpa"),   cap("vpa"),   cap("cuf"),   cap("cuf1"),
               cap("cub1"),  cap("el"),    cap("clear"), cap("csr"),   cap("ind"),
@@ -472,6 +677,10 @@ void readcaps() {
     readpastecaps();
     plainsgr = tc.sgr0;
     if (plainsgr && std::strncmp(plainsgr, "\033(B", 3) == 0 && plainsgr[3] != 0) plainsgr += 3;
+    rcap = rowcaps{cap("il1"), cap("dl1"), cap("il"), cap("dl"), cap("sc"), cap("rc")};
+    decsave = rcap.sc && rcap.rc && std::strcmp(rcap.sc, "\0337") == 0 &&
+              std::strcmp(rcap.rc, "\0338") == 0;
+    readprices();
 }
 
 } // namespace
@@ -494,19 +703,29 @@ void tvstart(bool utf8, bool linuxconsole) {
 
 namespace {
 
-// The escapes that give the screen back into dest. home: the cursor stays at the top left.
-int restoreinto(char* dest, int size, bool home) {
+// The escapes that give the screen back into dest. complete: all of them, whatever the view
+// knows of the terminal (the fatal signal handler's, made ahead of time); else only those that
+// undo what the view did: the modes it set, a scroll region not the whole screen, an attribute
+// not the plain one, and the cursor placed where the shell goes on when there is no alternate
+// screen to leave (leaving it puts the cursor back). home: the cursor at the top left, where
+// the blank screen the editor leaves with has it; else on a blank bottom row.
+int restoreinto(char* dest, int size, bool complete, bool home) {
     flush();
     emitcap(tc.pasteoff);
-    emitcap(param2(tc.csr, 0, termrows - 1));
-    emitcap(tc.sgr0);
-    emitcap(tc.cnorm);
+    if (complete || regiontop != 0 || regionbottom != termrows - 1)
+        emitcap(param2(tc.csr, 0, termrows - 1));
+    if (complete)
+        emitcap(tc.sgr0);
+    else if (attr != 0x07)
+        emitcap(attr < 0 ? tc.sgr0 : plainsgr);
+    if (complete) emitcap(tc.cnorm); // the view never hides the cursor
     emitcap(tc.rmkx);
     if (linuxcon) emit("\033>", 2);
-    // Unless told otherwise, the cursor to a blank bottom row, where the shell goes on when there
-    // is no alternate screen to leave.
-    emitcap(param2(tc.cup, home ? 0 : termrows - 1, 0));
-    if (!home) emitcap(tc.el);
+    if (complete || !tc.rmcup) {
+        if (complete || !home || atrow < 0 || trow(atrow) != 0 || atcol != left)
+            emitcap(param2(tc.cup, home ? 0 : termrows - 1, 0));
+        if (!home) emitcap(tc.el);
+    }
     emitcap(tc.rmcup);
     int n = outlen < size ? outlen : size;
     std::memcpy(dest, out, static_cast<std::size_t>(n));
@@ -536,14 +755,47 @@ void tvstop() {
         home = gridcleared();
     }
     char buf[256];
-    int n = restoreinto(buf, sizeof buf, home);
+    int n = restoreinto(buf, sizeof buf, false, home);
     emit(buf, n);
     flush();
 }
 
 int tvrestore(char* dest, int size) {
-    return restoreinto(dest, size, false);
+    return restoreinto(dest, size, true, false);
 }
+
+namespace {
+
+std::uint32_t rowspan(int first, int last) {
+    std::uint32_t b = 0;
+    for (int r = first < 0 ? 0 : first; r <= last && r < gridrows; ++r) b |= 1u << r;
+    return b;
+}
+
+// The status line drawn aside: when row 0 must be drawn and the cursor stands on another row,
+// row 0 is drawn last, between a save and a restore of the cursor. DEC's save and restore
+// (ESC 7, ESC 8) bring the attribute back too, so the cursor needs no move back and the
+// attribute no change back: most of what a typed key costs the column field. Not when the row's
+// change reaches the terminal's last column, where a written cell leaves the cursor waiting to
+// wrap.
+bool statusdetour(int crow, std::uint32_t changed) {
+    if (!decsave || crow == 0 || !known[0] || !(pinned || top == 0)) return false;
+    if (!(changed & 1u) || !rowdiffers(0)) return false;
+    int last = left + termcols - 1; // the grid column in the terminal's last column
+    return last >= left + cols || same(visual(pccell(0, last)), shadow[0][last]);
+}
+
+void drawstatusaside() {
+    int r = atrow, c = atcol, a = attr;
+    emitcap(rcap.sc);
+    syncrow(0);
+    emitcap(rcap.rc);
+    atrow = r;
+    atcol = c;
+    attr = a;
+}
+
+} // namespace
 
 void tvsync() {
     int crow, ccol;
@@ -552,25 +804,29 @@ void tvsync() {
     ccol = clamp(ccol, 0, gridcols - 1);
     gridscroll scrolls[gridscrollmax];
     int n = pctakescrolls(scrolls);
+    // The rows the grid's scrolls moved are compared like the rows written: the terminal's rows
+    // move by what they show, not by what the grid did (a scroll whose top row was drawn again
+    // as it was is a scroll of the rows below it). When scrolls were lost, every row is dirty.
     std::uint32_t changed = pctakedirty();
+    for (int i = 0; i < n; ++i) changed |= rowspan(scrolls[i].top, scrolls[i].bottom);
     scrolledin = 0;
     layout w = wanted(crow, ccol);
     if (shiftable(w)) {
-        // The grid's scrolls go out in the part shown so far; then the body moves.
-        for (int i = 0; i < n; ++i) passscroll(scrolls[i]);
         if (w.top != top) shiftbody(w.top - top);
     } else {
         apply(w);
         clearall();
         changed = ~0u;
     }
-    // Scrolls that could not all be recorded were never sent: the shadow still holds, and
-    // every row counts as changed.
     changed |= scrolledin;
-    if (pinned && (!known[0] || (changed & 1u))) syncrow(0);
+    moverows(&changed);
+    changed |= scrolledin;
+    bool detour = statusdetour(crow, changed);
+    if (pinned && !detour && (!known[0] || (changed & 1u))) syncrow(0);
     for (int r = top; r < top + rows; ++r)
-        if (!known[r] || (changed >> r & 1u)) syncrow(r);
+        if ((r != 0 || !detour) && (!known[r] || (changed >> r & 1u))) syncrow(r);
     moveto(crow, ccol);
+    if (detour) drawstatusaside();
     flush();
 }
 
