@@ -464,7 +464,9 @@ class Session:
                 view = view[n:]
 
     def leave(self, quit, prompts, timeout=10.0):
-        """Sends the quit keys, answers the editor's questions and waits for it to exit."""
+        """Sends the quit keys, answers the editor's questions and waits for it to exit. Returns
+        the bytes written after the last of them: what the editor sends once it has been told
+        to go."""
         mark = len(self.out)
         self.send(quit)
         answered = 0
@@ -485,6 +487,7 @@ class Session:
             else:
                 self._wait(0.05)
         self._drain()
+        return len(self.out) - mark
 
     def kill(self):
         if not self.exited():
@@ -543,7 +546,7 @@ def run_once(argv, plan, pacing, prompts, cwd, env, quiet):
             raise Stuck(f"the editor left before the quit keys (status {s.status})")
         rec["peak_kb"] = s.peak_kb()
         before = len(s.out)
-        s.leave(plan.quit, prompts)
+        rec["exit_bytes"] = s.leave(plan.quit, prompts)
         rec["quit_bytes"] = len(s.out) - before
         rec["total_bytes"] = len(s.out)
         rec["wall_s"] = time.perf_counter() - s.t0
@@ -576,6 +579,7 @@ def run_figures(scenario, rec, base, nkeys):
     if scenario == "startup":
         return {"startup_bytes": rec["startup_bytes"], "startup_ms": rec["startup_s"] * 1e3,
                 "cpu_ms": rec["cpu_s"] * 1e3, "quit_bytes": rec["quit_bytes"],
+                "exit_bytes": rec.get("exit_bytes"),
                 "peak_mb": rec["peak_kb"] / 1024 if rec.get("peak_kb") else None}
     dbytes = rec["total_bytes"] - base["total_bytes"]
     dcpu = rec["cpu_s"] - base["cpu_s"]
@@ -670,6 +674,7 @@ SUMMARY = (
     ("CPU per key, typing a paragraph", "paragraph", "paced", "cpu_per_key_us", "µs", 120),
     ("bytes per Enter in insert mode", "enter", "paced", "bytes_per_key", "", BEST_PEER),
     ("bytes written at quit", "startup", "-", "quit_bytes", "", BEST_PEER),
+    ("bytes written after the last quit key", "startup", "-", "exit_bytes", "", BEST_PEER),
 )
 
 
@@ -717,11 +722,12 @@ def fmt(v):
 LABELS = {
     "startup_bytes": "bytes at start-up", "startup_ms": "start-up wall (ms)",
     "cpu_ms": "CPU (ms)", "quit_bytes": "bytes at quit", "peak_mb": "peak RSS (MB)",
+    "exit_bytes": "bytes at exit",
     "bytes_per_key": "bytes per key", "cpu_per_key_us": "CPU per key (µs)",
     "time_per_key_us": "wall per key (µs)", "bytes": "bytes", "time_ms": "wall (ms)",
 }
-ORDER = ("startup_bytes", "startup_ms", "quit_bytes", "bytes_per_key", "cpu_per_key_us",
-         "time_per_key_us", "bytes", "cpu_ms", "time_ms", "peak_mb")
+ORDER = ("startup_bytes", "startup_ms", "quit_bytes", "exit_bytes", "bytes_per_key",
+         "cpu_per_key_us", "time_per_key_us", "bytes", "cpu_ms", "time_ms", "peak_mb")
 
 
 def table(title, figs_by_editor, editors):

@@ -106,8 +106,8 @@ int bufup() {
     if (theline == 1) return 1;
     int q = bufp - 1;
     if (q < 0 || area[q] != CR) return systemfault("bufup:\tmissing CR", saved);
-    do --q;
-    while (q >= 0 && area[q] != CR);
+    const void* cr = memrchr(area, CR, static_cast<std::size_t>(q));
+    q = cr ? static_cast<int>(static_cast<const byte*>(cr) - area) : -1;
     if (q + 1 < bufbase) return systemfault("bufup: bufp underflow", saved);
     bufp = static_cast<std::uint16_t>(q + 1);
     --theline;
@@ -118,7 +118,8 @@ int bufdn() {
     std::uint16_t saved = bufp;
     if (theline > lines) return 1;
     int q = bufp;
-    while (q < bufareasize && area[q] != CR) ++q;
+    const void* cr = std::memchr(area + q, CR, static_cast<std::size_t>(bufareasize - q));
+    q = cr ? static_cast<int>(static_cast<const byte*>(cr) - area) : bufareasize;
     ++q;
     if (q > buffree) return systemfault("bufdn: bufp overflow", saved);
     bufp = static_cast<std::uint16_t>(q);
@@ -231,9 +232,10 @@ int bufdelete() {
 
 int bufcopyline(byte* dest, int max) {
     if (theline > lines) return 0;
-    int n = 0;
-    for (int q = bufp; q < buffree && area[q] != CR; ++q, ++n)
-        if (n < max) dest[n] = area[q];
+    const byte* from = area + bufp;
+    const void* cr = std::memchr(from, CR, static_cast<std::size_t>(buffree - bufp));
+    int n = cr ? static_cast<int>(static_cast<const byte*>(cr) - from) : buffree - bufp;
+    if (max > 0) std::memcpy(dest, from, static_cast<std::size_t>(n < max ? n : max));
     return n;
 }
 

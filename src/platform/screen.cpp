@@ -133,6 +133,12 @@ void pcscrolldn(int lines, int top, int left, int bottom, int right, std::uint8_
 
 void pcwritechar(std::uint8_t ch, std::uint8_t attr, int count) {
     if (currow >= gridrows || curcol >= gridcols) return;
+    if (count == 1) { // a character of a text, the common case, apart from the loop's setup
+        grid[currow][curcol] = cell{ch, attr};
+        ++rowwrites[currow];
+        dirty |= 1u << currow;
+        return;
+    }
     int row = currow, col = curcol;
     for (; count > 0 && row < gridrows; ++row, col = 0) {
         int n = count < gridcols - col ? count : gridcols - col;

@@ -90,7 +90,7 @@ int escdelay = defaultescdelay; // or what the user set in ESCDELAY
 bool deferred;                  // the view was left behind because input was waiting
 int empties;                    // reads in a row that found input ready and got nothing
 bool pastetaken;                // the pair of a paste has been taken and its text is being read
-long lookedat = -lookevery;     // when pckeyready last looked at the terminal, in µs
+long lookedat = -lookevery;     // when the terminal was last looked at for keys, in µs
 
 void wakeup() {
     int e = errno;
@@ -363,9 +363,11 @@ long now() {
     return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
 }
 
+// The coarse clock (as fine as the kernel's tick, a few ms at most) costs a fraction of the
+// fine one, and pckeyready reads it once a line of a scan.
 long nowus() {
     timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
     return ts.tv_sec * 1000000L + ts.tv_nsec / 1000L;
 }
 
@@ -427,8 +429,10 @@ void closeatexit() {
     pcclose();
 }
 
-// While a print job waits for its command, signals are acted on as in any wait.
+// While a print job waits for its command, the screen is shown and signals are acted on as in
+// any wait.
 void printidle() {
+    show();
     events();
 }
 
@@ -519,11 +523,14 @@ keypair pckeywait() {
     droppaste();
     show();
     waitkey(-1);
+    lookedat = nowus();
     return take();
 }
 
 // A key already in the queue is seen at once; the terminal itself is looked at (and the view
-// brought up to date) only when lookevery has passed since the last look.
+// brought up to date) only when lookevery has passed since the last look, by a poll or a wait.
+// So a scan shorter than that, run for a key just read, neither polls nor draws a frame of its
+// own half-way.
 int pckeyready() {
     droppaste();
     if (queuecount > 0) return 1;
@@ -541,7 +548,9 @@ int pckeyready() {
 int pckeyidle(int ms) {
     droppaste();
     show();
-    return waitkey(ms < 0 ? 0 : ms) ? 1 : 0;
+    bool key = waitkey(ms < 0 ? 0 : ms);
+    lookedat = nowus();
+    return key ? 1 : 0;
 }
 
 int pcpaste(std::uint8_t* out, int size) {
