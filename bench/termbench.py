@@ -219,12 +219,12 @@ SCENARIOS = {
     # One paste is one burst: it has no paced form.
     "paste": Scenario("paste", "a {p}-line text pasted (bracketed paste) into an empty file, "
                       "in insert mode", False, pacings=("burst",)),
-    # Scans and row moves. A find is one entry of keys, so that its figures are per find; the
-    # change of a letter is one command, with no paced form.
+    # Scans and row moves. A find or a change is one entry of keys, so that its figures are per
+    # find or change.
     "findmiss": Scenario("findmiss", "{f} finds of a word that is in no line of a {big}-byte "
                          "text (one find a key)", True, pacings=("paced",)),
-    "letter": Scenario("letter", "the first 'q' of every line changed to 'Q' (one on each "
-                       "line)", False, pacings=("burst",)),
+    "letter": Scenario("letter", "{c} changes of the one letter on every line, q to Q and "
+                       "back (one change a key)", True, pacings=("paced",)),
     "paragraph": Scenario("paragraph", "typing a {g}-key paragraph of {gl} lines (Enter between "
                           "them) on a new line 1, in insert mode", True, pacings=("paced",)),
     "enter": Scenario("enter", "{e} Enter presses at the start of line 1, in insert mode", True,
@@ -233,6 +233,7 @@ SCENARIOS = {
 
 PASTE_LINES = 1000
 FINDS = 10
+CHANGES = 6
 MISSED = b"zqxj"  # no word of the texts has a q, a z or a j
 ENTERS = 20
 PARAGRAPH_KEYS, PARAGRAPH_LINES = 1000, 15
@@ -273,9 +274,13 @@ def scan_and_move_plan(scenario, editor, k, files, variant, edit_quit):
                 "nano": b"\x17" + MISSED + b"\r", "mg": b"\x1bs" + MISSED + b"\r"}[editor]
         return Plan(files["big-" + variant], b"", [find] * FINDS, QUIT[editor])
     if scenario == "letter":
-        cmd = {"vela": b"change 1 32000\rq\rQ\r", "vim": b":%s/q/Q/\r",
-               "nano": b"\x1cq\rQ\ra", "mg": b"\x1b%q\rQ\r!"}[editor]
-        return Plan(files["letters-" + variant], b"", [cmd], QUIT[editor])
+        def change(a, b):  # mg replaces from the cursor on: from the top (M-<)
+            return {"vela": b"change 1 32000\r" + a + b"\r" + b + b"\r",
+                    "vim": b":%s/" + a + b"/" + b + b"/\r",
+                    "nano": b"\x1c" + a + b"\r" + b + b"\ra",
+                    "mg": b"\x1b<\x1b%" + a + b"\r" + b + b"\r!"}[editor]
+        return Plan(files["letters-" + variant], b"",
+                    [change(b"q", b"Q"), change(b"Q", b"q")] * (CHANGES // 2), QUIT[editor])
     if scenario == "paragraph":
         # A new empty line 1 above the text, the cursor on it, in insert mode.
         pre = {"vela": k["f4"] + b"\r" + k["up"], "vim": b"O"}.get(editor, b"\r" + k["up"])
@@ -667,8 +672,10 @@ SUMMARY = (
     ("CPU per find that finds nothing", "findmiss", "paced", "cpu_per_key_us", "µs", BEST_PEER),
     ("wall per find that finds nothing", "findmiss", "paced", "time_per_key_us", "µs",
      BEST_PEER),
-    ("CPU to change a letter on every line", "letter", "burst", "cpu_ms", "ms", BEST_PEER),
-    ("wall to change a letter on every line", "letter", "burst", "time_ms", "ms", BEST_PEER),
+    ("CPU per change of a letter on every line", "letter", "paced", "cpu_per_key_us", "µs",
+     BEST_PEER),
+    ("wall per change of a letter on every line", "letter", "paced", "time_per_key_us", "µs",
+     BEST_PEER),
     ("bytes per key, typing a paragraph", "paragraph", "paced", "bytes_per_key", "",
      Peer("nano")),
     ("CPU per key, typing a paragraph", "paragraph", "paced", "cpu_per_key_us", "µs", 120),
@@ -804,7 +811,8 @@ def report(runs, options, editors, big_bytes):
                     continue
                 title = sc.title.format(n=f"{options['keys']:,}", t=options["typed"],
                                         big=f"{big_bytes:,}", p=f"{PASTE_LINES:,}",
-                                        f=FINDS, g=f"{PARAGRAPH_KEYS:,}", gl=PARAGRAPH_LINES,
+                                        f=FINDS, c=CHANGES, g=f"{PARAGRAPH_KEYS:,}",
+                                        gl=PARAGRAPH_LINES,
                                         e=ENTERS)
                 how = "" if pacing == "-" else f", {pacing}"
                 runs_note = f"median of {options['runs']}"

@@ -9,7 +9,15 @@ namespace {
 
 constexpr std::uint8_t plain = 0x07;
 
-cell grid[gridrows][gridcols];
+// The rows of the grid, each kept where order says: a scroll of whole rows moves the entries of
+// order, not the cells.
+cell cells[gridrows][gridcols];
+int order[gridrows] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+                       13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
+
+cell* line(int row) {
+    return cells[order[row]];
+}
 int currow;
 int curcol;
 int videomode = 3;
@@ -34,7 +42,8 @@ int clamp(int v, int lo, int hi) {
 }
 
 void blankrow(int row, int left, int right, std::uint8_t attr) {
-    for (int c = left; c <= right; ++c) grid[row][c] = cell{' ', attr};
+    cell* l = line(row);
+    for (int c = left; c <= right; ++c) l[c] = cell{' ', attr};
     rowwrites[row] += right - left + 1;
     dirty |= 1u << row;
 }
@@ -43,16 +52,22 @@ void blankrow(int row, int left, int right, std::uint8_t attr) {
 void moverows(int to, int from, int count, int left, int right) {
     if (count <= 0) return;
     if (left == 0 && right == gridcols - 1) {
-        std::memmove(grid[to], grid[from], sizeof grid[0] * static_cast<std::size_t>(count));
+        // The rows that leave the window take the places of those that come in (to be blanked).
+        int first = to < from ? to : from, last = (to < from ? from : to) + count - 1;
+        int shift = to < from ? from - to : count; // rotate order[first..last] left by this
+        int moved[gridrows];
+        int n = last - first + 1;
+        for (int i = 0; i < n; ++i) moved[i] = order[first + (i + shift) % n];
+        std::memcpy(order + first, moved, sizeof(int) * static_cast<std::size_t>(n));
         return;
     }
     std::size_t width = sizeof(cell) * static_cast<std::size_t>(right - left + 1);
     if (to < from)
         for (int i = 0; i < count; ++i)
-            std::memmove(&grid[to + i][left], &grid[from + i][left], width);
+            std::memmove(line(to + i) + left, line(from + i) + left, width);
     else
         for (int i = count - 1; i >= 0; --i)
-            std::memmove(&grid[to + i][left], &grid[from + i][left], width);
+            std::memmove(line(to + i) + left, line(from + i) + left, width);
 }
 
 // A scroll of the window by lines (up when positive): the view is told of a full-width one, and
@@ -134,7 +149,7 @@ void pcscrolldn(int lines, int top, int left, int bottom, int right, std::uint8_
 void pcwritechar(std::uint8_t ch, std::uint8_t attr, int count) {
     if (currow >= gridrows || curcol >= gridcols) return;
     if (count == 1) { // a character of a text, the common case, apart from the loop's setup
-        grid[currow][curcol] = cell{ch, attr};
+        line(currow)[curcol] = cell{ch, attr};
         ++rowwrites[currow];
         dirty |= 1u << currow;
         return;
@@ -142,7 +157,8 @@ void pcwritechar(std::uint8_t ch, std::uint8_t attr, int count) {
     int row = currow, col = curcol;
     for (; count > 0 && row < gridrows; ++row, col = 0) {
         int n = count < gridcols - col ? count : gridcols - col;
-        for (int c = col; c < col + n; ++c) grid[row][c] = cell{ch, attr};
+        cell* l = line(row);
+        for (int c = col; c < col + n; ++c) l[c] = cell{ch, attr};
         rowwrites[row] += n;
         dirty |= 1u << row;
         count -= n;
@@ -150,11 +166,11 @@ void pcwritechar(std::uint8_t ch, std::uint8_t attr, int count) {
 }
 
 cell pccell(int row, int col) {
-    return grid[row][col];
+    return line(row)[col];
 }
 
 const cell* pcrow(int row) {
-    return grid[row];
+    return line(row);
 }
 
 int pctakescrolls(gridscroll* out) {

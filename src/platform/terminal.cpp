@@ -34,8 +34,8 @@ constexpr int emptylimit = 3;       // input reported ready but giving nothing t
 constexpr int pastegap = 5000;      // ms a paste may pause before it is taken as ended
 // pckeyready looks at the terminal at most this often. A long scan asks before every line, and
 // a look (a poll, and the view brought up to date) costs far more than the line; a key still
-// stops the scan within a few ms.
-constexpr long lookevery = 4000; // µs
+// stops the scan within a few ms (this and one tick of the kernel's clock at most).
+constexpr long lookevery = 3000; // µs
 
 bool opened;
 bool linuxconsole; // the Linux console, told by the program to use application keypad mode
@@ -91,6 +91,7 @@ bool deferred;                  // the view was left behind because input was wa
 int empties;                    // reads in a row that found input ready and got nothing
 bool pastetaken;                // the pair of a paste has been taken and its text is being read
 long lookedat = -lookevery;     // when the terminal was last looked at for keys, in µs
+long lookedtick = -1;           // the tick in which the fine clock was last read for that
 
 void wakeup() {
     int e = errno;
@@ -363,12 +364,24 @@ long now() {
     return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
 }
 
-// The coarse clock (as fine as the kernel's tick, a few ms at most) costs a fraction of the
-// fine one, and pckeyready reads it once a line of a scan.
 long nowus() {
     timespec ts;
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    clock_gettime(CLOCK_MONOTONIC, &ts);
     return ts.tv_sec * 1000000L + ts.tv_nsec / 1000L;
+}
+
+// The kernel's tick, as the coarse clock counts it. Reading it costs a fraction of a read of the
+// fine clock, and pckeyready asks once a line of a scan.
+long tick() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return ts.tv_sec * 1000000000L + ts.tv_nsec;
+}
+
+// The terminal has just been looked at for keys.
+void looked() {
+    lookedat = nowus();
+    lookedtick = tick();
 }
 
 // Waits for a key to reach the queue, for at most ms milliseconds (-1: as long as it takes).
@@ -523,7 +536,7 @@ keypair pckeywait() {
     droppaste();
     show();
     waitkey(-1);
-    lookedat = nowus();
+    looked();
     return take();
 }
 
@@ -534,6 +547,10 @@ keypair pckeywait() {
 int pckeyready() {
     droppaste();
     if (queuecount > 0) return 1;
+    // The fine clock once a tick at most, and a look once lookevery at most.
+    long tk = tick();
+    if (tk == lookedtick) return 0;
+    lookedtick = tk;
     long t = nowus();
     if (t - lookedat < lookevery) return 0;
     lookedat = t;
@@ -549,7 +566,7 @@ int pckeyidle(int ms) {
     droppaste();
     show();
     bool key = waitkey(ms < 0 ? 0 : ms);
-    lookedat = nowus();
+    looked();
     return key ? 1 : 0;
 }
 
