@@ -46,7 +46,8 @@ struct search {
     }
 
     // Rows a..b down by k: rows a..a+k-1 come in blank, rows a+k..b take rows a..b-k. For each
-    // a, the b that saves the most, and the last row (where insert line needs no region).
+    // a, the b that saves the most, and the last row (where insert line needs no region). Of
+    // moves that save as much, the one of fewer rows.
     void down(int k) {
         int n = v.n;
         int pb[rowsmax + 1] = {0}, pm[rowsmax + 1] = {0};
@@ -54,10 +55,10 @@ struct search {
             pb[i + 1] = pb[i] + v.redraw[i] - v.fresh[i];
             pm[i + 1] = pm[i] + (i >= k ? v.redraw[i] - aftermove(v, i, i - k) : 0);
         }
-        int most[rowsmax + 1]; // where pm is largest from x on
+        int most[rowsmax + 1]; // where pm is largest from x on, the first such place
         most[n] = n;
-        for (int x = n - 1; x >= 0; --x) most[x] = pm[x] > pm[most[x + 1]] ? x : most[x + 1];
-        for (int a = 0; a + k <= n - 1; ++a) {
+        for (int x = n - 1; x >= 0; --x) most[x] = pm[x] >= pm[most[x + 1]] ? x : most[x + 1];
+        for (int a = n - 1 - k; a >= 0; --a) {
             int blanks = pb[a + k] - pb[a];
             int b = most[a + k + 1] - 1;
             offer(a, b, k, blanks + pm[b + 1] - pm[a + k]);
@@ -66,7 +67,8 @@ struct search {
     }
 
     // Rows a..b up by m: rows b-m+1..b come in blank, rows a..b-m take rows a+m..b. For each b,
-    // the a that saves the most, and the first row.
+    // the a that saves the most, and the first row. Of moves that save as much, the one of fewer
+    // rows.
     void up(int m) {
         int n = v.n;
         int pb[rowsmax + 1] = {0}, pm[rowsmax + 1] = {0};
@@ -74,9 +76,9 @@ struct search {
             pb[i + 1] = pb[i] + v.redraw[i] - v.fresh[i];
             pm[i + 1] = pm[i] + (i + m < n ? v.redraw[i] - aftermove(v, i, i + m) : 0);
         }
-        int least = 0; // where pm is smallest up to b - m
+        int least = 0; // where pm is smallest up to b - m, the last such place
         for (int b = m; b < n; ++b) {
-            if (pm[b - m] < pm[least]) least = b - m;
+            if (pm[b - m] <= pm[least]) least = b - m;
             int blanks = pb[b + 1] - pb[b - m + 1];
             offer(least, b, -m, pm[b - m + 1] - pm[least] + blanks);
             if (least != 0) offer(0, b, -m, pm[b - m + 1] + blanks);

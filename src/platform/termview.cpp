@@ -1,9 +1,11 @@
-// The renderer. Each sync compares the grid with the shadow of what the terminal shows, passes
-// the grid's full-width scrolls on as scrolls of a scroll region, then draws each changed run of
-// cells with the fewest bytes it knows: the cheapest cursor move, attributes changed only where
-// they differ, blanks skipped where the terminal already shows them and erased to the end of
-// the row where the row ends blank. Attribute 07h is the terminal's own colours, bright is bold,
-// black on grey is reverse video, bit 7 blinks; other colours come from the description.
+// The renderer. Each sync compares the grid with the shadow of what the terminal shows. Runs of
+// rows that the terminal shows some rows away are moved there first (a scroll of a region, or
+// insert or delete line); then each changed run of cells is drawn with the fewest bytes it
+// knows: the cheapest cursor move, attributes changed only where they differ, blanks skipped
+// where the terminal already shows them and erased to the end of the row where the row ends
+// blank, and the status line drawn last between a save and a restore of the cursor. Attribute
+// 07h is the terminal's own colours, bright is bold, black on grey is reverse video, bit 7
+// blinks; other colours come from the description.
 #include "platform/termview.h"
 
 #include "platform/cp437.h"
@@ -324,9 +326,10 @@ enum class moveway { none, inregion, insdel, textrows, exact };
 
 constexpr int nocost = 1 << 20;
 
+// m lines by the capability for one, m times, or by the counted one, whichever is shorter.
 int linesprice(int one, int many, int m) {
     int each = one < nocost ? m * one : nocost;
-    return m > 1 && many < each ? many : each;
+    return many < each ? many : each;
 }
 
 // The cursor to terminal row t: nothing when it is on that row (to column 0 for insert and
@@ -371,7 +374,7 @@ int pricemove(int a, int b, int k, const void*) {
 }
 
 void emitlines(const char* one, const char* many, int m) {
-    const char* counted = m > 1 && many ? param(many, m) : nullptr;
+    const char* counted = many ? param(many, m) : nullptr;
     if (counted && (!one || caplen(counted) < m * caplen(one)))
         emitcap(counted);
     else
