@@ -381,10 +381,10 @@ void emitlines(const char* one, const char* many, int m) {
         for (int i = 0; i < m; ++i) emitcap(one);
 }
 
-// Sends the move of terminal rows ta..tb by k the cheapest way.
-void sendmove(int ta, int tb, int k) {
+// Sends the move of terminal rows ta..tb by k the cheapest way; false when there is none.
+bool sendmove(int ta, int tb, int k) {
     moveway way;
-    moveprice(ta, tb, k, &way);
+    if (moveprice(ta, tb, k, &way) >= nocost) return false;
     bool up = k < 0;
     int m = up ? -k : k;
     if (!plainblankok()) setattr(0x07); // the new rows come blank in the plain colours
@@ -398,6 +398,7 @@ void sendmove(int ta, int tb, int k) {
         moveto(gridrow(ta), left);
         emitlines(up ? rcap.dl1 : rcap.il1, up ? rcap.dl : rcap.il, m);
     }
+    return true;
 }
 
 // The shadow of grid rows ga..gb moved as sendmove moved the terminal's rows.
@@ -480,8 +481,7 @@ void moverows(std::uint32_t* changed) {
     if (!viewrows(v, *changed, blankhash)) return;
     for (int n = 0; n < 4; ++n) {
         rowmove m = findmove(v, pricemove, nullptr);
-        if (m.gain <= 0) break;
-        sendmove(bodyfirst() + m.a, bodyfirst() + m.b, m.k);
+        if (m.gain <= 0 || !sendmove(bodyfirst() + m.a, bodyfirst() + m.b, m.k)) break;
         shiftshadow(top + m.a, top + m.b, m.k);
         applymove(v, m, blankhash);
         for (int r = top + m.a; r <= top + m.b; ++r) *changed |= 1u << r;
