@@ -781,6 +781,21 @@ std::uint32_t rowspan(int first, int last) {
 // attribute no change back: most of what a typed key costs the column field. Not when the row's
 // change reaches the terminal's last column, where a written cell leaves the cursor waiting to
 // wrap.
+// True when every row shown is blank in the grid and more than a few of them are not on the
+// terminal: one clear of the screen then costs less than erasing them row by row (the blank
+// screen the editor leaves with, clear).
+bool clearcheaper() {
+    if (!tc.clear) return false;
+    int first = pinned ? 0 : top, differ = 0;
+    for (int r = first; r < top + rows; r = r == 0 && pinned ? top : r + 1) {
+        const cell* g = pcrow(r);
+        for (int c = left; c < left + cols; ++c)
+            if (!blank(g[c])) return false;
+        differ += rowdiffers(r);
+    }
+    return differ >= 3;
+}
+
 bool statusdetour(int crow, std::uint32_t changed) {
     if (!decsave || crow == 0 || !known[0] || !(pinned || top == 0)) return false;
     if (!(changed & 1u) || !rowdiffers(0)) return false;
@@ -822,6 +837,10 @@ void tvsync() {
         changed = ~0u;
     }
     changed |= scrolledin;
+    if (clearcheaper()) {
+        clearall();
+        changed = 0;
+    }
     moverows(&changed);
     changed |= scrolledin;
     bool detour = statusdetour(crow, changed);

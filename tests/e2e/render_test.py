@@ -225,6 +225,20 @@ class MoveBytesTest(FramesCase):
             shown = rows
 
 
+class ClearBytesTest(FramesCase):
+    """A grid gone blank (the screen the editor leaves with where there is no alternate screen)
+    is one clear of the screen, not an erase of each row."""
+
+    def test_blank_grid(self):
+        p = Pty("vt100", args=[self.framesfile(frame(whole(BASE)) +
+                                               frame({r: "" for r in range(25)}))])
+        self.addCleanup(p.close)
+        p.read(BASE[24].encode())
+        sent = p.key(b"x")
+        self.assertIn(b"\x1b[J", sent)
+        self.assertNotIn(b"\x1b[K", sent)
+
+
 @tmuxtest
 class StatusAsideTest(FramesCase):
     """Row 0 drawn between a save and a restore of the cursor: the cursor, and the look of what
