@@ -307,16 +307,43 @@ std::uint64_t cellshash(const cell* row, bool seen) {
     return h;
 }
 
-std::uint64_t shadowhash[gridrows]; // of each shadow row, where hashed says it is up to date
+// What drawing a row of these cells costs over a blank row: a cell for each that is not blank,
+// and a cursor move for a row that is drawn at all.
+int inkcost(const cell* row) {
+    int n = 0;
+    for (int c = left; c < left + cols; ++c) n += !blank(row[c]);
+    return n > 0 ? n + 3 : 0;
+}
+
+// Of each shadow row, where hashed says they are up to date: its hash and its inkcost.
+std::uint64_t shadowhash[gridrows];
+int shadowink[gridrows];
 bool hashed[gridrows];
 
+void hashshadow(int r) {
+    if (hashed[r]) return;
+    shadowhash[r] = cellshash(shadow[r], true);
+    shadowink[r] = inkcost(shadow[r]);
+    hashed[r] = true;
+}
+
 std::uint64_t shownhash(int r) {
-    if (!hashed[r]) {
-        shadowhash[r] = cellshash(shadow[r], true);
-        hashed[r] = true;
-    }
+    hashshadow(r);
     return shadowhash[r];
 }
+
+int shownink(int r) {
+    hashshadow(r);
+    return shadowink[r];
+}
+
+// Where the terminal's rows came from. At the start of a sync, origin[r] is r for each grid row
+// that the terminal showed exactly at the end of the last one (exact), else -1; it moves with
+// the shadow's rows. The grid's scrolls since tell for each grid row the row its contents came
+// from (traced), so that a row that only moved, and that a move of the terminal's rows has put
+// where its contents came from, needs no compare (as the grid's dirty bits promise).
+int origin[gridrows];
+std::uint32_t exact;
 
 // Moving rows. A run of rows that the terminal shows k rows from where the grid has them moves
 // there with a scroll of a region (ind, ri and their counted forms) or with insert or delete line
@@ -409,14 +436,18 @@ void shiftshadow(int ga, int gb, int k) {
             std::memcpy(shadow[r], shadow[r - m], sizeof shadow[r]);
             known[r] = known[r - m];
             shadowhash[r] = shadowhash[r - m];
+            shadowink[r] = shadowink[r - m];
             hashed[r] = hashed[r - m];
+            origin[r] = origin[r - m];
         }
     } else {
         for (int r = ga; r <= gb - m; ++r) {
             std::memcpy(shadow[r], shadow[r + m], sizeof shadow[r]);
             known[r] = known[r + m];
             shadowhash[r] = shadowhash[r + m];
+            shadowink[r] = shadowink[r + m];
             hashed[r] = hashed[r + m];
+            origin[r] = origin[r + m];
         }
     }
     int first = k > 0 ? ga : gb - m + 1;
@@ -424,17 +455,9 @@ void shiftshadow(int ga, int gb, int k) {
         for (cell& c : shadow[r]) c = cell{' ', 0x07};
         known[r] = true;
         hashed[r] = false;
+        origin[r] = -1;
         scrolledin |= 1u << r; // blank on the terminal, but the grid's row may not be
     }
-}
-
-// What drawing grid row r costs over a blank row, and over what the terminal shows for it: a
-// cell for each cell that differs, and a cursor move for a row that is drawn at all.
-int freshcost(int r) {
-    const cell* g = pcrow(r);
-    int n = 0;
-    for (int c = left; c < left + cols; ++c) n += !blank(g[c]);
-    return n > 0 ? n + 3 : 0;
 }
 
 int redrawcost(int r) {
@@ -444,17 +467,91 @@ int redrawcost(int r) {
     return n > 0 ? n + 3 : 0;
 }
 
-// The rows of the body as findmove sees them. False when no row that changed and is not blank
-// shows elsewhere on the terminal: then nothing can have moved.
-bool viewrows(rowsview& v, std::uint32_t changed, std::uint64_t blankhash) {
+// The grid's rows as the grid's scrolls since the last sync left them: for each, the row its
+// contents came from (itself for a row that did not move, -1 for a row that came in blank, and
+// for all when scrolls were lost), and for a row that only moved (not written since, from a row
+// that the terminal showed exactly) the hash and inkcost of those contents.
+struct traced {
+    std::uint32_t dirty;
+    int from[gridrows];
+    bool only[gridrows];
+    std::uint64_t hash[gridrows];
+    int ink[gridrows];
+};
+
+void trace(const gridscroll* scrolls, int n, traced& t) {
+    for (int r = 0; r < gridrows; ++r) t.from[r] = n < 0 ? -1 : r;
+    for (int i = 0; i < n; ++i) {
+        const gridscroll& s = scrolls[i];
+        int m = s.lines > 0 ? s.lines : -s.lines;
+        if (s.lines > 0) {
+            for (int r = s.top; r <= s.bottom; ++r)
+                t.from[r] = r + m <= s.bottom ? t.from[r + m] : -1;
+        } else {
+            for (int r = s.bottom; r >= s.top; --r) t.from[r] = r - m >= s.top ? t.from[r - m] : -1;
+        }
+    }
+    for (int r = 0; r < gridrows; ++r) {
+        int f = t.from[r];
+        t.only[r] = !(t.dirty >> r & 1u) && f >= 0 && origin[f] == f;
+        t.hash[r] = t.only[r] ? shownhash(f) : 0;
+        t.ink[r] = t.only[r] ? shownink(f) : 0;
+    }
+}
+
+// Whether the terminal's row r surely shows grid row r: the row only moved in the grid, and the
+// terminal's row holds the contents it came from.
+bool sure(int r, const traced& t) {
+    return t.only[r] && known[r] && origin[r] == t.from[r];
+}
+
+// The grid's scrolls passed on to the terminal for the rows shown, each where the rows it puts
+// in place were not written since, so that it saves drawing them. A grid scroll is always full
+// width, so it is a scroll of whole terminal rows whatever part of the grid's width the terminal
+// shows (the columns past the grid stay blank). A scroll up of a window from the top row, whose
+// top row the grid has written again since (the status line drawn after a new line of the
+// command row), goes out without that row: the rows below move the same.
+void passscrolls(const gridscroll* scrolls, int n, const traced& t, std::uint32_t* changed) {
+    for (int i = 0; i < n; ++i) {
+        const gridscroll& s = scrolls[i];
+        int a = s.top > top ? s.top : top;
+        int b = s.bottom < top + rows - 1 ? s.bottom : top + rows - 1;
+        if (pinned && s.top == 0) *changed |= 1u; // the pinned status line is apart from the body
+        if (a == 0 && s.lines > 0 && (t.dirty & 1u)) a = 1;
+        int k = -s.lines, m = k < 0 ? -k : k;
+        if (a > b || m > b - a) continue;
+        int saved = 0;
+        for (int r = k < 0 ? a : a + m; r <= (k < 0 ? b - m : b); ++r)
+            if (!(t.dirty >> r & 1u) && known[r + (k < 0 ? m : -m)]) saved += shownink(r - k);
+        moveway way;
+        if (saved <= moveprice(trow(a), trow(b), k, &way)) continue;
+        if (sendmove(trow(a), trow(b), k)) shiftshadow(a, b, k);
+    }
+    for (int r = top; r < top + rows; ++r)
+        if (sure(r, t)) *changed &= ~(1u << r);
+}
+
+// The rows of the body as findmove sees them. A row that only moved since the last sync is
+// known by the row it came from, without reading the grid. False when no row that should change
+// and is not to be blank shows elsewhere on the terminal: then nothing can have moved.
+bool viewrows(rowsview& v, std::uint32_t changed, const traced& t, std::uint64_t blankhash) {
     v.n = rows;
-    bool evidence = false;
     for (int i = 0; i < rows; ++i) {
         int r = top + i;
         v.known[i] = known[r];
         v.shown[i] = known[r] ? shownhash(r) : 0;
-        v.want[i] = known[r] && !(changed >> r & 1u) ? v.shown[i] : cellshash(pcrow(r), false);
+        if (known[r] && !(changed >> r & 1u)) {
+            v.want[i] = v.shown[i];
+            v.fresh[i] = shownink(r);
+        } else if (t.only[r]) {
+            v.want[i] = t.hash[r];
+            v.fresh[i] = t.ink[r];
+        } else {
+            v.want[i] = cellshash(pcrow(r), false);
+            v.fresh[i] = -1; // read below, when needed
+        }
     }
+    bool evidence = false;
     for (int i = 0; i < rows && !evidence; ++i) {
         if ((v.known[i] && v.want[i] == v.shown[i]) || v.want[i] == blankhash) continue;
         for (int j = 0; j < rows && !evidence; ++j)
@@ -463,28 +560,34 @@ bool viewrows(rowsview& v, std::uint32_t changed, std::uint64_t blankhash) {
     if (!evidence) return false;
     for (int i = 0; i < rows; ++i) {
         int r = top + i;
-        v.fresh[i] = freshcost(r);
+        if (v.fresh[i] < 0) v.fresh[i] = inkcost(pcrow(r));
         bool right = v.known[i] && v.want[i] == v.shown[i];
-        v.redraw[i] = right ? 0 : v.known[i] ? redrawcost(r) : v.fresh[i] + 3;
+        // A row that only moved is drawn whole where it stands now, as far as the estimate goes.
+        int over = !v.known[i] ? v.fresh[i] + 3
+                   : t.only[r] ? (v.fresh[i] > shownink(r) ? v.fresh[i] : shownink(r)) + 3
+                               : redrawcost(r);
+        v.redraw[i] = right ? 0 : over;
     }
     return true;
 }
 
 // Before the rows are drawn: the runs of rows that the terminal shows elsewhere are moved
-// there, a few moves at most, each while it saves bytes. The rows of each region join changed.
-void moverows(std::uint32_t* changed) {
+// there, a few moves at most, each while it saves bytes. Each row of a region is then compared
+// (changed) unless it surely shows its grid row: the hashes only choose the moves.
+void moverows(std::uint32_t* changed, const traced& t) {
     if (rows < 2 || (!tc.csr && !rcap.il1 && !rcap.il)) return;
     cell blankrow[gridcols];
     for (cell& c : blankrow) c = cell{' ', 0x07};
     std::uint64_t blankhash = cellshash(blankrow, true);
     rowsview v;
-    if (!viewrows(v, *changed, blankhash)) return;
+    if (!viewrows(v, *changed, t, blankhash)) return;
     for (int n = 0; n < 4; ++n) {
         rowmove m = findmove(v, pricemove, nullptr);
         if (m.gain <= 0 || !sendmove(bodyfirst() + m.a, bodyfirst() + m.b, m.k)) break;
         shiftshadow(top + m.a, top + m.b, m.k);
         applymove(v, m, blankhash);
-        for (int r = top + m.a; r <= top + m.b; ++r) *changed |= 1u << r;
+        for (int r = top + m.a; r <= top + m.b; ++r)
+            *changed = sure(r, t) ? *changed & ~(1u << r) : *changed | 1u << r;
     }
 }
 
@@ -568,6 +671,7 @@ void shiftbody(int d) {
         for (cell& c : shadow[r]) c = cell{' ', 0x07};
         known[r] = true;
         hashed[r] = false;
+        origin[r] = -1;
         scrolledin |= 1u << r;
     }
     atrow = atcol = -1; // the cursor's row now shows another grid row
@@ -625,6 +729,7 @@ void clearall() {
         for (cell& c : shadow[r]) c = cell{' ', 0x07};
         known[r] = true;
         hashed[r] = false;
+        origin[r] = -1;
     }
     if (tc.clear) {
         atrow = gridrow(0);
@@ -700,6 +805,7 @@ void tvstart(bool utf8, bool linuxconsole) {
     if (linuxcon) emit("\033=", 2);
     emitcap(tc.pasteon);
     placed = false;
+    exact = 0;
     forget();
     flush();
 }
@@ -769,12 +875,6 @@ int tvrestore(char* dest, int size) {
 
 namespace {
 
-std::uint32_t rowspan(int first, int last) {
-    std::uint32_t b = 0;
-    for (int r = first < 0 ? 0 : first; r <= last && r < gridrows; ++r) b |= 1u << r;
-    return b;
-}
-
 // The status line drawn aside: when row 0 must be drawn and the cursor stands on another row,
 // row 0 is drawn last, between a save and a restore of the cursor. DEC's save and restore
 // (ESC 7, ESC 8) bring the attribute back too, so the cursor needs no move back and the
@@ -820,16 +920,24 @@ void tvsync() {
     pcgetcursor(&crow, &ccol);
     crow = clamp(crow, 0, gridrows - 1);
     ccol = clamp(ccol, 0, gridcols - 1);
+    // The grid's scrolls go out where the rows they move were not written since; every other
+    // row they moved is compared like a row written, and moved by what it shows (rows drawn
+    // again one row lower are moved there). A row that surely shows its grid row again is not
+    // compared. When scrolls were lost, every row is dirty.
     gridscroll scrolls[gridscrollmax];
     int n = pctakescrolls(scrolls);
-    // The rows the grid's scrolls moved are compared like the rows written: the terminal's rows
-    // move by what they show, not by what the grid did (a scroll whose top row was drawn again
-    // as it was is a scroll of the rows below it). When scrolls were lost, every row is dirty.
-    std::uint32_t changed = pctakedirty();
-    for (int i = 0; i < n; ++i) changed |= rowspan(scrolls[i].top, scrolls[i].bottom);
+    traced t;
+    t.dirty = pctakedirty();
+    for (int r = 0; r < gridrows; ++r) origin[r] = (exact >> r & 1u) && known[r] ? r : -1;
+    trace(scrolls, n, t);
+    std::uint32_t changed = t.dirty;
+    for (int r = 0; r < gridrows; ++r)
+        if (t.from[r] != r) changed |= 1u << r;
     scrolledin = 0;
     layout w = wanted(crow, ccol);
     if (shiftable(w)) {
+        // The grid's scrolls go out in the part shown so far; then the body moves.
+        passscrolls(scrolls, n, t, &changed);
         if (w.top != top) shiftbody(w.top - top);
     } else {
         apply(w);
@@ -841,7 +949,7 @@ void tvsync() {
         clearall();
         changed = 0;
     }
-    moverows(&changed);
+    moverows(&changed, t);
     changed |= scrolledin;
     bool detour = statusdetour(crow, changed);
     if (pinned && !detour && (!known[0] || (changed & 1u))) syncrow(0);
@@ -850,9 +958,14 @@ void tvsync() {
     moveto(crow, ccol);
     if (detour) drawstatusaside();
     flush();
+    // Every row shown is now as the grid has it.
+    exact = 0;
+    for (int r = top; r < top + rows; ++r) exact |= 1u << r;
+    if (pinned) exact |= 1u;
 }
 
 void tvrepaint(int nrows, int ncols) {
+    exact = 0;
     termrows = nrows > 0 ? nrows : gridrows;
     termcols = ncols > 0 ? ncols : gridcols;
     placed = false;
