@@ -658,6 +658,7 @@ class Peer:
     def __repr__(self):
         return f"Peer({self.editor!r})"
 
+
 # The figures the project reports: (label, scenario, pacing, figure, unit, target for vela).
 SUMMARY = (
     ("bytes written per Down press, paced", "down", "paced", "bytes_per_key", "", 58),
@@ -810,8 +811,7 @@ def report(runs, options, editors, big_bytes):
                 title = sc.title.format(n=f"{options['keys']:,}", t=options["typed"],
                                         big=f"{big_bytes:,}", p=f"{PASTE_LINES:,}",
                                         f=FINDS, c=CHANGES, g=f"{PARAGRAPH_KEYS:,}",
-                                        gl=PARAGRAPH_LINES,
-                                        e=ENTERS)
+                                        gl=PARAGRAPH_LINES, e=ENTERS)
                 how = "" if pacing == "-" else f", {pacing}"
                 runs_note = f"median of {options['runs']}"
                 if scen == "startup":

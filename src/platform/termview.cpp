@@ -15,6 +15,7 @@
 #include <curses.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <unistd.h>
 
@@ -129,11 +130,36 @@ int caplen(const char* s) {
     return s ? static_cast<int>(std::strlen(s)) : 1 << 20;
 }
 
+// A capability with its parameters, as tiparm builds it. tiparm parses the capability anew on
+// each call, and the renderer asks for the same few strings again and again (the cursor to the
+// status line's fields, the column moves): the last ones built are kept. The string lasts until
+// the next call.
+struct built {
+    const char* cap;
+    int a, b;
+    char s[24];
+};
+built memo[64];
+
+const char* build(const char* c, int a, int b, bool two) {
+    if (!c) return nullptr;
+    auto h = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(c) >> 4) * 31u +
+             static_cast<unsigned>(a) * 131u + static_cast<unsigned>(b) * 7u + (two ? 1u : 0u);
+    built& m = memo[h % 64];
+    if (m.cap == c && m.a == a && m.b == (two ? b : -1)) return m.s;
+    const char* s = two ? tiparm(c, a, b) : tiparm(c, a);
+    if (!s || std::strlen(s) >= sizeof m.s) return s;
+    m.cap = c;
+    m.a = a;
+    m.b = two ? b : -1;
+    return std::strcpy(m.s, s);
+}
+
 const char* param(const char* c, int a) {
-    return c ? tiparm(c, a) : nullptr;
+    return build(c, a, 0, false);
 }
 const char* param2(const char* c, int a, int b) {
-    return c ? tiparm(c, a, b) : nullptr;
+    return build(c, a, b, true);
 }
 
 void emitglyph(std::uint8_t b) {
@@ -796,6 +822,7 @@ void readcaps() {
 void tvstart(bool utf8, bool linuxconsole) {
     unicode = utf8;
     linuxcon = linuxconsole;
+    for (built& m : memo) m.cap = nullptr; // the description may be another one now
     readcaps();
     outlen = 0;
     attr = -1;

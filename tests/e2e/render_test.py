@@ -158,9 +158,9 @@ class MovesTest(FramesCase):
     TERMS = ("xterm-256color", "tmux-256color", "vt100", "ansi")
 
     def run_steps(self, term, height=25):
-        all = steps()
-        p = self.start("".join(f for _, f, _ in all), term, height)
-        for i, (name, _, rows) in enumerate(all):
+        seq = steps()
+        p = self.start("".join(f for _, f, _ in seq), term, height)
+        for i, (name, _, rows) in enumerate(seq):
             if i:
                 p.send("x")
             if height < 25:  # the status line pinned on top of text rows 1 to 23
@@ -204,12 +204,12 @@ class MoveBytesTest(FramesCase):
     drawing them would. A move that costs more than drawing is not made."""
 
     def test_what_each_case_sends(self):
-        all = steps()
-        p = Pty("xterm-256color", args=[self.framesfile("".join(f for _, f, _ in all))])
+        seq = steps()
+        p = Pty("xterm-256color", args=[self.framesfile("".join(f for _, f, _ in seq))])
         self.addCleanup(p.close)
         p.read(BASE[24].encode())
         shown = BASE
-        for i, (name, _, rows) in enumerate(all[1:], 1):
+        for i, (name, _, rows) in enumerate(seq[1:], 1):
             sent = p.key(b"x")
             if i % 2:
                 with self.subTest(case=name):
