@@ -352,6 +352,12 @@ SCENARIOS = {
                         "{j} keys at one every 50 ms: the bytes written to the journal (vim: "
                         "its swap file) and the fsyncs, per minute", False, ("vela", "vim"),
                         pacings=("timed",), variants=("lf",)),
+    "letter": Scenario("letter", "{c} changes of the one letter on every line, q to Q and "
+                       "back (one change a key)", True, pacings=("paced",)),
+    "paragraph": Scenario("paragraph", "typing a {g}-key paragraph of {gl} lines (Enter between "
+                          "them) on a new line 1, in insert mode", True, pacings=("paced",)),
+    "enter": Scenario("enter", "{e} Enter presses at the start of line 1, in insert mode", True,
+                      pacings=("paced",)),
 }
 
 JOURNAL_INTERVAL = 0.050  # s between two keys of the journal scenario
@@ -359,7 +365,57 @@ JOURNAL_IDLE = 5.0  # s without a key before and after them: past vela's 2 s and
 
 PASTE_LINES = 1000
 FINDS = 10
-MISSED = b"zqxj"  # in no line of the texts
+MISSED = b"zqxj"  # in no line of the texts: no word of them has a q, a z or a j
+CHANGES = 6
+ENTERS = 20
+PARAGRAPH_KEYS, PARAGRAPH_LINES = 1000, 15
+
+
+def paragraph_keys():
+    """The keys of the paragraph: PARAGRAPH_LINES lines of typed text, Enter between them,
+    PARAGRAPH_KEYS keys in all."""
+    chars = PARAGRAPH_KEYS - (PARAGRAPH_LINES - 1)
+    text = typed_text(chars)
+    keys, at = [], 0
+    for i in range(PARAGRAPH_LINES):
+        n = chars // PARAGRAPH_LINES + (1 if i < chars % PARAGRAPH_LINES else 0)
+        if i:
+            keys.append(b"\r")
+        keys += [bytes([c]) for c in text[at:at + n]]
+        at += n
+    return keys
+
+
+def lettered(lines):
+    """The lines with a q in front of each, cut to fit: one q on every line."""
+    out = []
+    for line in lines:
+        new = "q" + line
+        while not _fits(new):
+            new = new[:-1]
+        out.append(new)
+    return out
+
+
+def scan_and_move_plan(scenario, editor, k, files, variant, edit_quit):
+    """The plans of the change on every line and of typing that moves rows (Enter)."""
+    insert = {"vela": k["f4"], "vim": b"i"}.get(editor, b"")
+    insert_quit = {"vim": b"\x1b" + QUIT["vim"]}.get(editor, edit_quit)
+    if scenario == "letter":
+        def change(a, b):  # mg replaces from the cursor on: from the top (M-<)
+            return {"vela": b"change 1 32000\r" + a + b"\r" + b + b"\r",
+                    "vim": b":%s/" + a + b"/" + b + b"/\r",
+                    "nano": b"\x1c" + a + b"\r" + b + b"\ra",
+                    "mg": b"\x1b<\x1b%" + a + b"\r" + b + b"\r!"}[editor]
+        return Plan(files["letters-" + variant], b"",
+                    [change(b"q", b"Q"), change(b"Q", b"q")] * (CHANGES // 2), QUIT[editor])
+    if scenario == "paragraph":
+        # A new empty line 1 above the text, the cursor on it, in insert mode.
+        pre = {"vela": k["f4"] + b"\r" + k["up"], "vim": b"O"}.get(editor, b"\r" + k["up"])
+        return Plan(files[variant], pre, paragraph_keys(), insert_quit)
+    if scenario == "enter":
+        return Plan(files[variant], insert, [b"\r"] * ENTERS, insert_quit)
+    return None
 
 
 def pasted(lines):
@@ -421,7 +477,10 @@ def plan_for(scenario, editor, k, files, variant, nkeys, ntyped, paste=b"", njou
         find = {"vela": b"find\r" + MISSED + b"\r", "vim": b"/" + MISSED + b"\r",
                 "nano": b"\x17" + MISSED + b"\r", "mg": b"\x1bs" + MISSED + b"\r"}[editor]
         return Plan(big, b"", [find] * FINDS, QUIT[editor])
-    raise ValueError(scenario)
+    plan = scan_and_move_plan(scenario, editor, k, files, variant, edit_quit)
+    if plan is None:
+        raise ValueError(scenario)
+    return plan
 
 
 def editor_argv(editor, vela, start):
@@ -571,7 +630,9 @@ class Session:
                 view = view[n:]
 
     def leave(self, quit, prompts, timeout=10.0):
-        """Sends the quit keys, answers the editor's questions and waits for it to exit."""
+        """Sends the quit keys, answers the editor's questions and waits for it to exit. Returns
+        the bytes written after the last of them: what the editor sends once it has been told
+        to go."""
         mark = len(self.out)
         self.send(quit)
         answered = 0
@@ -592,6 +653,7 @@ class Session:
             else:
                 self._wait(0.05)
         self._drain()
+        return len(self.out) - mark
 
     def kill(self):
         if not self.exited():
@@ -705,7 +767,7 @@ def run_once(argv, plan, pacing, prompts, cwd, env, quiet):
             raise Stuck(f"the editor left before the quit keys (status {s.status})")
         rec["peak_kb"] = s.peak_kb()
         before = len(s.out)
-        s.leave(plan.quit, prompts)
+        rec["exit_bytes"] = s.leave(plan.quit, prompts)
         rec["quit_bytes"] = len(s.out) - before
         rec["total_bytes"] = len(s.out)
         # The bytes after the first of each UTF-8 character, so that a figure can count the
@@ -750,6 +812,7 @@ def run_figures(scenario, rec, base, nkeys):
     if scenario == "startup":
         return {"startup_bytes": rec["startup_bytes"], "startup_ms": rec["startup_s"] * 1e3,
                 "cpu_ms": rec["cpu_s"] * 1e3, "quit_bytes": rec["quit_bytes"],
+                "exit_bytes": rec.get("exit_bytes"),
                 "peak_mb": rec["peak_kb"] / 1024 if rec.get("peak_kb") else None}
     if scenario == "journal":
         # Per minute of typing; in the first minute the first write counts too.
@@ -871,6 +934,17 @@ SUMMARY = (
     ("journal fsyncs a minute of typing", "journal", "timed", "fsyncs", "", PeerShare("vim", 1)),
     ("journal bytes, the first minute", "journal", "timed", "first_bytes", "", None),
     ("journal fsyncs, the first minute", "journal", "timed", "first_fsyncs", "", None),
+    ("CPU per find that finds nothing", "findmiss", "paced", "cpu_per_key_us", "µs", BEST_PEER),
+    ("wall per find that finds nothing", "findmiss", "paced", "time_per_key_us", "µs",
+     BEST_PEER),
+    ("CPU per change, a letter a line", "letter", "paced", "cpu_per_key_us", "µs", BEST_PEER),
+    ("wall per change, a letter a line", "letter", "paced", "time_per_key_us", "µs", BEST_PEER),
+    ("bytes per key, typing a paragraph", "paragraph", "paced", "bytes_per_key", "",
+     PeerShare("nano", 1)),
+    ("CPU per key, typing a paragraph", "paragraph", "paced", "cpu_per_key_us", "µs", 120),
+    ("bytes per Enter in insert mode", "enter", "paced", "bytes_per_key", "", BEST_PEER),
+    ("bytes written at quit", "startup", "-", "quit_bytes", "", BEST_PEER),
+    ("bytes written after the last quit key", "startup", "-", "exit_bytes", "", BEST_PEER),
 )
 
 
@@ -969,16 +1043,16 @@ def fmt(v):
 LABELS = {
     "startup_bytes": "bytes at start-up", "startup_ms": "start-up wall (ms)",
     "cpu_ms": "CPU (ms)", "quit_bytes": "bytes at quit", "peak_mb": "peak RSS (MB)",
+    "exit_bytes": "bytes at exit",
     "bytes_per_key": "bytes per key", "cpu_per_key_us": "CPU per key (µs)",
     "chars_per_key": "chars per key",
     "time_per_key_us": "wall per key (µs)", "bytes": "bytes", "time_ms": "wall (ms)",
     "journal_bytes": "bytes a minute", "fsyncs": "fsyncs a minute",
     "first_bytes": "bytes, 1st minute", "first_fsyncs": "fsyncs, 1st minute",
 }
-ORDER = ("startup_bytes", "startup_ms", "quit_bytes", "bytes_per_key", "chars_per_key",
-         "cpu_per_key_us",
-         "time_per_key_us", "bytes", "cpu_ms", "time_ms", "peak_mb", "journal_bytes", "fsyncs",
-         "first_bytes", "first_fsyncs")
+ORDER = ("startup_bytes", "startup_ms", "quit_bytes", "exit_bytes", "bytes_per_key",
+         "chars_per_key", "cpu_per_key_us", "time_per_key_us", "bytes", "cpu_ms", "time_ms",
+         "peak_mb", "journal_bytes", "fsyncs", "first_bytes", "first_fsyncs")
 
 
 def table(title, figs_by_editor, editors):
@@ -1058,7 +1132,8 @@ def report(runs, options, editors, big_bytes):
                 title = sc.title.format(n=f"{options['keys']:,}", t=options["typed"],
                                         big=f"{big_bytes:,}", p=f"{PASTE_LINES:,}",
                                         j=f"{options.get('journal_keys', 1200):,}",
-                                        f=FINDS)
+                                        f=FINDS, c=CHANGES, g=f"{PARAGRAPH_KEYS:,}",
+                                        gl=PARAGRAPH_LINES, e=ENTERS)
                 how = "" if pacing == "-" else f", {pacing}"
                 runs_note = f"median of {options['runs']}"
                 if scen == "startup":
@@ -1314,12 +1389,16 @@ def main(argv=None):
     bigtwin = make_lines(a.seed + 3, size=UTF8_TWIN_BYTES)
     files = {"lf": "lf.txt", "crlf": "crlf.txt", "big-lf": "big.txt", "big-crlf": "bigcrlf.txt",
              "empty": "empty.txt", "utf8": "utf8.txt", "big-utf8": "bigutf8.txt",
-             "twin": "twin.txt", "big-twin": "bigtwin.txt"}
+             "twin": "twin.txt", "big-twin": "bigtwin.txt", "letters-lf": "letters.txt",
+             "letters-crlf": "letterscrlf.txt"}
+    letters = lettered(lines)
     for name, data in (("lf", file_bytes(lines, "\n")), ("crlf", file_bytes(lines, "\r\n")),
                        ("big-lf", file_bytes(big, "\n")), ("big-crlf", file_bytes(big, "\r\n")),
                        ("empty", b""), ("utf8", file_bytes(utf8_lines(twin, a.seed), "\n")),
                        ("big-utf8", file_bytes(utf8_lines(bigtwin, a.seed + 1), "\n")),
-                       ("twin", file_bytes(twin, "\n")), ("big-twin", file_bytes(bigtwin, "\n"))):
+                       ("twin", file_bytes(twin, "\n")), ("big-twin", file_bytes(bigtwin, "\n")),
+                       ("letters-lf", file_bytes(letters, "\n")),
+                       ("letters-crlf", file_bytes(letters, "\r\n"))):
         with open(os.path.join(work, files[name]), "wb") as f:
             f.write(data)
     sizes = {name: os.path.getsize(os.path.join(work, fn)) for name, fn in files.items()}

@@ -165,6 +165,73 @@ class Summary(unittest.TestCase):
         self.assertNotIn("met", line)
 
 
+class Targets(unittest.TestCase):
+    def test_a_peer_target_is_that_peers_median_not_the_best(self):
+        for vela, met in ((19.0, True), (19.5, True), (20.0, False)):
+            with self.subTest(vela=vela):
+                figs = figs_for({"vela": {("paragraph", "paced", "bytes_per_key"): vela},
+                                 "nano": {("paragraph", "paced", "bytes_per_key"): 19.5},
+                                 "mg": {("paragraph", "paced", "bytes_per_key"): 4.1}})
+                row = next(r for r in tb.summary(figs, ["vela", "nano", "mg"])
+                           if r["scenario"] == "paragraph" and r["figure"] == "bytes_per_key")
+                self.assertEqual(row["target"], 19.5)
+                self.assertIs(row["met"], met)
+
+    def test_without_that_peer_there_is_no_verdict(self):
+        figs = figs_for({"vela": {("paragraph", "paced", "bytes_per_key"): 19.0},
+                         "mg": {("paragraph", "paced", "bytes_per_key"): 4.1}})
+        row = next(r for r in tb.summary(figs, ["vela", "mg"])
+                   if r["scenario"] == "paragraph" and r["figure"] == "bytes_per_key")
+        self.assertIsNone(row["target"])
+        self.assertIsNone(row["met"])
+
+
+class ExitBytes(unittest.TestCase):
+    def test_the_bytes_after_the_last_key_of_the_quit(self):
+        # A stand-in editor: it asks a question on the way out and says goodbye after the
+        # answer. Only the goodbye counts as its exit; the question counts in the quit.
+        script = "stty raw -echo; read q; printf 'Proceed?'; read a; printf 'goodbye'"
+        s = tb.Session(["/bin/sh", "-c", script], dict(os.environ), 0.05)
+        try:
+            s.settle(timeout=10)
+            before = len(s.out)
+            exit_bytes = s.leave(b"q\n", ((b"Proceed", b"y\n"),))
+            self.assertEqual(exit_bytes, len(b"goodbye"))
+            self.assertEqual(bytes(s.out[before:]), b"Proceed?goodbye")
+        finally:
+            s.kill()
+            s.close()
+
+    def test_start_up_figures_carry_it_when_the_run_has_it(self):
+        with_it = run(0, "base", scenario="startup")
+        with_it["exit_bytes"] = 35
+        self.assertEqual(tb.figures([with_it])[("startup", "lf", "-", "vela")]
+                         ["exit_bytes"]["median"], 35)
+        # Result files of runs that did not measure it.
+        self.assertNotIn("exit_bytes",
+                         tb.figures([run(0, "base", scenario="startup")])[
+                             ("startup", "lf", "-", "vela")])
+
+
+class Texts(unittest.TestCase):
+    """The texts the scans run on do what their scenarios say."""
+
+    def test_the_missed_word_is_in_no_line_and_every_line_has_one_q(self):
+        lines = tb.make_lines(1, nlines=1800, size=57000)
+        big = tb.make_lines(2, size=59000)
+        self.assertFalse(any(tb.MISSED.decode() in l for l in lines + big))
+        letters = tb.lettered(lines)
+        self.assertEqual(len(letters), len(lines))
+        self.assertTrue(all(l.count("q") == 1 and "Q" not in l and tb._fits(l) for l in letters))
+
+    def test_the_paragraph_is_as_many_keys_and_lines_as_it_says(self):
+        keys = tb.paragraph_keys()
+        self.assertEqual(len(keys), tb.PARAGRAPH_KEYS)
+        lines = b"".join(keys).split(b"\r")
+        self.assertEqual(len(lines), tb.PARAGRAPH_LINES)
+        self.assertTrue(all(len(l) <= tb.MAXCOLS for l in lines))
+
+
 class ResultFile(unittest.TestCase):
     def test_a_result_file_reprints_the_figures_it_was_written_with(self):
         runs = []

@@ -266,9 +266,10 @@ int bufdelete() {
 
 int bufcopyline(byte* dest, int max) {
     if (theline > lines) return 0;
-    int n = 0;
-    for (int q = bufp; q < buffree && area[q] != CR; ++q, ++n)
-        if (n < max) dest[n] = area[q];
+    const byte* from = area + bufp;
+    const void* cr = std::memchr(from, CR, static_cast<std::size_t>(buffree - bufp));
+    int n = cr ? static_cast<int>(static_cast<const byte*>(cr) - from) : buffree - bufp;
+    if (max > 0) std::memcpy(dest, from, static_cast<std::size_t>(n < max ? n : max));
     return n;
 }
 

@@ -53,14 +53,20 @@ mode dos(const byte*) {
     return mode::exit;
 }
 
-// A match goes to edit mode with the cursor on it; none goes back to the line of entry.
+// A match goes to edit mode with the cursor on it; none goes back to the line of entry (to its
+// place, kept, when the find starts there: the text is not changed by it).
 mode find(const byte*) {
+    bool atentry = curline == entryline;
+    bufpos start = bufwhere();
     int col = cmdfind();
     if (col >= 0) {
         gotoline(curline, col);
         return mode::edit;
     }
-    bufseek(entryline);
+    if (atentry)
+        bufgoback(start);
+    else
+        bufseek(entryline);
     lnload();
     cmdsay("pattern not found");
     return mode::stay;

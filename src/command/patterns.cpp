@@ -135,6 +135,12 @@ int patmatch(const byte* line, const byte* mask, int sliding) {
         }
     }
     for (int offset = 0;; ++offset) {
+        // A sliding match can start only where the mask's first byte is, unless that is "?".
+        if (sliding && mask[0] != '?') {
+            const char* at = std::strchr(reinterpret_cast<const char*>(line) + offset, mask[0]);
+            if (!at) return -1;
+            offset = static_cast<int>(reinterpret_cast<const byte*>(at) - line);
+        }
         for (int i = 0;; ++i) {
             if (mask[i] == NUL) return offset;
             if (line[offset + i] == NUL) return -1;

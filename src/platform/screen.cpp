@@ -9,7 +9,15 @@ namespace {
 
 constexpr std::uint8_t plain = 0x07;
 
-cell grid[gridrows][gridcols];
+// The rows of the grid, each kept where order says: a scroll of whole rows moves the entries of
+// order, not the cells.
+cell cells[gridrows][gridcols];
+int order[gridrows] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+                       13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
+
+cell* line(int row) {
+    return cells[order[row]];
+}
 int currow;
 int curcol;
 int videomode = 3;
@@ -36,7 +44,7 @@ int clamp(int v, int lo, int hi) {
 // Before cells left..right of the row are written: a wide character with one half among them and
 // the other outside loses the other half too.
 void unpair(int row, int left, int right) {
-    cell* g = grid[row];
+    cell* g = line(row);
     if (g[left].half == righthalf && left > 0) g[left - 1] = cell{' ', g[left - 1].attr};
     if (g[right].half == lefthalf && right < gridcols - 1)
         g[right + 1] = cell{' ', g[right + 1].attr};
@@ -46,7 +54,7 @@ void unpair(int row, int left, int right) {
 // the edge between columns c - 1 and c whose other half is not the one beside it is blanked.
 void mendedge(int row, int c) {
     if (c <= 0 || c >= gridcols) return;
-    cell* g = grid[row];
+    cell* g = line(row);
     bool paired = g[c - 1].half == lefthalf && g[c].half == righthalf && g[c - 1].uni == g[c].uni;
     if (paired) return;
     if (g[c - 1].half == lefthalf) g[c - 1] = cell{' ', g[c - 1].attr};
@@ -55,7 +63,8 @@ void mendedge(int row, int c) {
 
 void blankrow(int row, int left, int right, std::uint8_t attr) {
     unpair(row, left, right);
-    for (int c = left; c <= right; ++c) grid[row][c] = cell{' ', attr};
+    cell* l = line(row);
+    for (int c = left; c <= right; ++c) l[c] = cell{' ', attr};
     rowwrites[row] += right - left + 1;
     dirty |= 1u << row;
 }
@@ -64,16 +73,22 @@ void blankrow(int row, int left, int right, std::uint8_t attr) {
 void moverows(int to, int from, int count, int left, int right) {
     if (count <= 0) return;
     if (left == 0 && right == gridcols - 1) {
-        std::memmove(grid[to], grid[from], sizeof grid[0] * static_cast<std::size_t>(count));
+        // The rows that leave the window take the places of those that come in (to be blanked).
+        int first = to < from ? to : from, last = (to < from ? from : to) + count - 1;
+        int shift = to < from ? from - to : count; // rotate order[first..last] left by this
+        int moved[gridrows];
+        int n = last - first + 1;
+        for (int i = 0; i < n; ++i) moved[i] = order[first + (i + shift) % n];
+        std::memcpy(order + first, moved, sizeof(int) * static_cast<std::size_t>(n));
         return;
     }
     std::size_t width = sizeof(cell) * static_cast<std::size_t>(right - left + 1);
     if (to < from)
         for (int i = 0; i < count; ++i)
-            std::memmove(&grid[to + i][left], &grid[from + i][left], width);
+            std::memmove(line(to + i) + left, line(from + i) + left, width);
     else
         for (int i = count - 1; i >= 0; --i)
-            std::memmove(&grid[to + i][left], &grid[from + i][left], width);
+            std::memmove(line(to + i) + left, line(from + i) + left, width);
     // A wide character cut by the window's edges is blanked on both sides of the cut.
     for (int i = 0; i < count; ++i) {
         mendedge(to + i, left);
@@ -160,7 +175,7 @@ void pcscrolldn(int lines, int top, int left, int bottom, int right, std::uint8_
 void pcwritechar(std::uint8_t ch, std::uint8_t attr, int count) {
     if (currow >= gridrows || curcol >= gridcols) return;
     if (count == 1) { // a character of a text, the common case, apart from the loop's setup
-        cell& x = grid[currow][curcol];
+        cell& x = line(currow)[curcol];
         if (x.half != 0) unpair(currow, curcol, curcol);
         x = cell{ch, attr};
         ++rowwrites[currow];
@@ -171,7 +186,7 @@ void pcwritechar(std::uint8_t ch, std::uint8_t attr, int count) {
     for (; count > 0 && row < gridrows; ++row, col = 0) {
         int n = count < gridcols - col ? count : gridcols - col;
         unpair(row, col, col + n - 1);
-        for (int c = col; c < col + n; ++c) grid[row][c] = cell{ch, attr};
+        for (int c = col; c < col + n; ++c) line(row)[c] = cell{ch, attr};
         rowwrites[row] += n;
         dirty |= 1u << row;
         count -= n;
@@ -188,21 +203,21 @@ void pcwriteuni(char32_t u, int width, std::uint8_t attr) {
     int last = width == 2 ? col + 1 : col;
     unpair(row, col, last);
     if (width == 2) {
-        grid[row][col] = cell{'?', attr, lefthalf, u};
-        grid[row][col + 1] = cell{'?', attr, righthalf, u};
+        line(row)[col] = cell{'?', attr, lefthalf, u};
+        line(row)[col + 1] = cell{'?', attr, righthalf, u};
     } else {
-        grid[row][col] = cell{'?', attr, 0, u};
+        line(row)[col] = cell{'?', attr, 0, u};
     }
     rowwrites[row] += last - col + 1;
     dirty |= 1u << row;
 }
 
 cell pccell(int row, int col) {
-    return grid[row][col];
+    return line(row)[col];
 }
 
 const cell* pcrow(int row) {
-    return grid[row];
+    return line(row);
 }
 
 int pctakescrolls(gridscroll* out) {

@@ -33,6 +33,10 @@ namespace {
 constexpr int defaultescdelay = 25; // ms to wait after Esc for the rest of a key
 constexpr int emptylimit = 3;       // input reported ready but giving nothing this often: the end
 constexpr int pastegap = 5000;      // ms a paste may pause before it is taken as ended
+// pckeyready looks at the terminal at most this often. A long scan asks before every line, and
+// a look (a poll, and the view brought up to date) costs far more than the line; a key still
+// stops the scan within a few ms (this and one tick of the kernel's clock at most).
+constexpr long lookevery = 3000; // µs
 
 bool opened;
 bool linuxconsole; // the Linux console, told by the program to use application keypad mode
@@ -87,6 +91,8 @@ int escdelay = defaultescdelay; // or what the user set in ESCDELAY
 bool deferred;                  // the view was left behind because input was waiting
 int empties;                    // reads in a row that found input ready and got nothing
 bool pastetaken;                // the pair of a paste has been taken and its text is being read
+long lookedat = -lookevery;     // when the terminal was last looked at for keys, in µs
+long lookedtick = -1;           // the tick in which the fine clock was last read for that
 
 void wakeup() {
     int e = errno;
@@ -359,6 +365,26 @@ long now() {
     return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
 }
 
+long nowus() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000000L + ts.tv_nsec / 1000L;
+}
+
+// The kernel's tick, as the coarse clock counts it. Reading it costs a fraction of a read of the
+// fine clock, and pckeyready asks once a line of a scan.
+long tick() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return ts.tv_sec * 1000000000L + ts.tv_nsec;
+}
+
+// The terminal has just been looked at for keys.
+void looked() {
+    lookedat = nowus();
+    lookedtick = tick();
+}
+
 // Waits for a key to reach the queue, for at most ms milliseconds (-1: as long as it takes).
 bool waitkey(int ms) {
     long end = ms < 0 ? 0 : now() + ms;
@@ -417,8 +443,10 @@ void closeatexit() {
     pcclose();
 }
 
-// While a print job waits for its command, signals are acted on as in any wait.
+// While a print job waits for its command, the screen is shown and signals are acted on as in
+// any wait.
 void printidle() {
+    show();
     events();
 }
 
@@ -524,11 +552,24 @@ keypair pckeywait() {
     droppaste();
     show();
     waitkey(-1);
+    looked();
     return take();
 }
 
+// A key already in the queue is seen at once; the terminal itself is looked at (and the view
+// brought up to date) only when lookevery has passed since the last look, by a poll or a wait.
+// So a scan shorter than that, run for a key just read, neither polls nor draws a frame of its
+// own half-way.
 int pckeyready() {
     droppaste();
+    if (queuecount > 0) return 1;
+    // The fine clock once a tick at most, and a look once lookevery at most.
+    long tk = tick();
+    if (tk == lookedtick) return 0;
+    lookedtick = tk;
+    long t = nowus();
+    if (t - lookedat < lookevery) return 0;
+    lookedat = t;
     show();
     events();
     decode();
@@ -540,7 +581,9 @@ int pckeyready() {
 int pckeyidle(int ms) {
     droppaste();
     show();
-    return waitkey(ms < 0 ? 0 : ms) ? 1 : 0;
+    bool key = waitkey(ms < 0 ? 0 : ms);
+    looked();
+    return key ? 1 : 0;
 }
 
 int pcpaste(std::uint8_t* out, int size, bool utf8) {

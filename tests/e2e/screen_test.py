@@ -199,6 +199,28 @@ class ScrollBytesTest(unittest.TestCase):
                         self.assertEqual(regions, [], sent)
 
 
+class RowMoveBytesTest(unittest.TestCase):
+    """Enter in insert mode opens a line with one insert line, not by drawing the rows below
+    again, and a typed key sends its cell and the column field's digit between a save and a
+    restore of the cursor."""
+
+    def test_enter_and_a_typed_key(self):
+        work = tempfile.mkdtemp(prefix="vela-work-")
+        self.addCleanup(shutil.rmtree, work, True)
+        with open(os.path.join(work, "in.txt"), "wb") as f:
+            f.write(crlf(numbered(40)))
+        p = Pty("xterm-256color", args=["in.txt"], cwd=work)
+        self.addCleanup(p.close)
+        p.read(b">")
+        p.key(b"\x1bOS" + DOWN * 4 + b"\x1b[1;5C")  # insert mode, line 5, its end
+        sent = p.key(b"\r")
+        self.assertIn(b"\x1b[L", sent)
+        for n in range(6, 25):  # the rows below moved: none is drawn again
+            self.assertNotIn(b"line %d" % n, sent)
+        sent = p.key(b"x", b"\x1b8")
+        self.assertRegex(sent, rb"^x\x1b7[^\n]*1\x1b8$")
+
+
 @tmuxtest
 class PasteTest(VelaCase):
     """tmux's paste-buffer -p wraps the text in the bracketed-paste sequences."""
