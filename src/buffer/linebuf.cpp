@@ -22,8 +22,20 @@ std::int16_t bufdirty;
 std::int16_t edited;  // changed since the text was last read in or saved
 unsigned long serial; // one more for every change of the text
 
+// The room rule: the text may end at `end` (where buffree would then stand) while that is below
+// bufceil. Counted in long, so that nothing wraps.
+bool below(long end) {
+    return end < static_cast<long>(bufceil);
+}
+
+// A gap of n bytes, none fewer than 0, that the room rule allows.
 bool fits(int n) {
-    return static_cast<unsigned long>(buffree) + static_cast<unsigned>(n) < bufceil;
+    return n >= 0 && below(static_cast<long>(buffree) + n);
+}
+
+// The most lines: one more keeps lastline at most bufmaxlines.
+bool linesfit(int more) {
+    return lines + more <= bufmaxlines;
 }
 
 bool fitsreserve(int n) {
@@ -32,6 +44,13 @@ bool fitsreserve(int n) {
 
 int full() {
     usererr("main buffer is full");
+    stopmacro();
+    return -1;
+}
+
+// A growth past bufceil, into the reserve: said, not refused.
+int caution() {
+    cmdsay("Caution: main buffer is full");
     stopmacro();
     return -1;
 }
@@ -169,8 +188,12 @@ int bufseek(int n) {
     return 1;
 }
 
-int bufhasroom(int n) {
-    return fits(n) ? 1 : 0;
+int bufhasroom(int bytes, int more) {
+    return below(static_cast<long>(buffree) + bytes) && linesfit(more) ? 1 : 0;
+}
+
+int bufneedroom(int bytes, int more) {
+    return bufhasroom(bytes, more) == 1 ? 1 : full();
 }
 
 int bufgrow(int n) {
@@ -182,13 +205,11 @@ int bufgrow(int n) {
 int bufgrowforced(int n) {
     if (fits(n)) return bufgrow(n);
     opengap(n);
-    cmdsay("Caution: main buffer is full");
-    stopmacro();
-    return -1;
+    return caution();
 }
 
 int bufinsert(const byte* text, int len) {
-    if (lines >= bufmaxlines || !fits(len + 1)) return full();
+    if (bufneedroom(len + 1, 1) != 1) return -1;
     undonote(theline, nullptr, 0, 0, 1);
     opengap(len + 1);
     putline(text, len);
@@ -201,12 +222,12 @@ int bufcanforce() {
 }
 
 int bufcanforcelen(int n) {
-    if (lines >= bufmaxlines || !fitsreserve(n)) return full();
+    if (!linesfit(1) || !fitsreserve(n)) return full();
     return 1;
 }
 
 int bufinsertforced(const byte* text, int len) {
-    if (lines >= bufmaxlines || !fitsreserve(len + 1)) return full();
+    if (!linesfit(1) || !fitsreserve(len + 1)) return full();
     undonote(theline, nullptr, 0, 0, 1);
     int grown = bufgrowforced(len + 1);
     putline(text, len);
@@ -355,9 +376,7 @@ int bufappend(int bytes, int n) {
     if (bytes > n) bufdirty = edited = 1; // a line that is not empty
     ++serial;
     if (buffree < bufceil) return 1;
-    cmdsay("Caution: main buffer is full");
-    stopmacro();
-    return -1;
+    return caution();
 }
 
 int bufremoverun(const bufrun& run) {

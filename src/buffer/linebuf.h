@@ -62,8 +62,12 @@ int bufdelete();
 int bufcopyline(byte* dest, int max);
 // The full length of the current line, its CR not counted (0 at the end position).
 int buflinelength();
-// 1 when n more bytes leave buffree below bufceil (the test of bufgrow), without a message.
-int bufhasroom(int n);
+// The room rule of every change: 1 when the text can grow by `bytes` bytes (fewer than 0: it
+// shrinks) with buffree still below bufceil, and take `more` more lines with lastline at most
+// bufmaxlines; 0 else, without a message.
+int bufhasroom(int bytes, int more = 0);
+// The same, but a refusal says "main buffer is full" and returns -1.
+int bufneedroom(int bytes, int more);
 // Opens a gap of n bytes at bufp if buffree stays below bufceil.
 int bufgrow(int n);
 int bufgrowforced(int n);

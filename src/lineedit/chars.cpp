@@ -114,7 +114,7 @@ bool overtype(const textch& c) {
     int oldwidth = lncols[lncur + old.len] - col;
     replacech(old, c);
     mapcols(lncur, lnlen);
-    if (lncols[lnlen] > lastcol) {
+    if (lnoverwide()) {
         if (c.len > old.len) lncut(lncur + old.len, c.len - old.len);
         if (c.len < old.len) lnopen(lncur + c.len, old.len - c.len);
         for (int k = 0; k < old.len; ++k) lnput(lncur + k, kept[k]);
@@ -131,19 +131,9 @@ bool overtype(const textch& c) {
     return true;
 }
 
+// A key that does not fit is taken out again; the line counts as changed either way.
 void insertat(const textch& c) {
-    lnopen(lncur, c.len);
-    putch(lncur, c);
-    lnsetcur(lncur + c.len);
-    mapcols(lncur - c.len, lnlen);
-    if (lncols[lnlen] > lastcol) {
-        // Take c out again. Typed inside a tab that could not be filled, c went in before the
-        // tab, left of the cursor: the cursor first goes onto its index, else lndelback would
-        // take it for a cursor past the end and only move it.
-        placecursor();
-        lndelback();
-        return;
-    }
+    lnputch(c);
     lnsetdirty(1);
     lnredraw();
 }
@@ -151,12 +141,9 @@ void insertat(const textch& c) {
 // Blanks up to the cursor's column, so that the next character lands there, as many as the
 // line has room for.
 void padtocursor() {
-    int from = lnlen;
     int want = scrcol() - lncolumn();
-    int room = linemax - lnchars();
-    lnpad(lnlen + (want < room ? want : room));
-    lnsetcur(lnlen);
-    mapcols(from, lnlen);
+    int room = lnroom();
+    lnblanks(want < room ? want : room);
 }
 
 bool full() {
@@ -203,6 +190,26 @@ void take(int at, int count) {
 }
 
 } // namespace
+
+bool lnputch(const textch& c) {
+    int at = lncur;
+    lnopen(at, c.len);
+    putch(at, c);
+    lnsetcur(at + c.len);
+    mapcols(at, lnlen);
+    if (!lnoverwide()) return true;
+    lncut(at, c.len);
+    lnsetcur(at);
+    mapcols(at, lnlen);
+    return false;
+}
+
+void lnblanks(int count) {
+    int from = lnlen;
+    lnpad(lnlen + count);
+    lnsetcur(lnlen);
+    mapcols(from, lnlen);
+}
 
 void lnover(int c) {
     lnoverch(chkey(c));

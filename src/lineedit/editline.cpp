@@ -33,7 +33,15 @@ int lnchars() {
 
 // A line of fewer than linemax bytes has fewer characters: only a longer one is counted.
 int lnfull() {
-    return length >= linemax && lnchars() >= linemax ? 1 : 0;
+    return length >= linemax && lnroom() <= 0 ? 1 : 0;
+}
+
+int lnroom() {
+    return linemax - lnchars();
+}
+
+bool lnoverwide() {
+    return columns[length] > lastcol;
 }
 
 void lnsetcur(int index) {
@@ -101,9 +109,13 @@ int lnwrite() {
 }
 
 int lnfits() {
-    if (bufbeyond()) return lastline < bufmaxlines && bufhasroom(length + 1) ? 1 : 0;
-    int grows = length - buflinelength();
-    return grows <= 0 || bufhasroom(grows) ? 1 : 0;
+    if (bufbeyond()) return bufhasroom(length + 1, 1);
+    return lnstorable(length, buflinelength() + 1);
+}
+
+int lnstorable(int len, int stored) {
+    int grows = len + 1 - stored;
+    return grows <= 0 || bufhasroom(grows) == 1 ? 1 : 0;
 }
 
 void mapcols(int from, int to) {

@@ -23,10 +23,17 @@ extern const std::int16_t& lndirty; // 1 when lnbuf differs from the line buffer
 // the column of its first byte.
 extern const int* const lncols;
 
+// The rules of a line, here and nowhere else: at most linemax characters, and no wider than
+// up to column lastcol.
+//
 // Characters in the edit line (in a code page 437 text its bytes).
 int lnchars();
 // 1 when it holds linemax characters, the most a line holds.
 int lnfull();
+// The characters it can still take.
+int lnroom();
+// Whether it passes column lastcol, as mapped.
+bool lnoverwide();
 
 // The changes of the edit line. None draws or maps the columns again (mapcols does that).
 // The cursor goes to the start of the character that holds byte index.
@@ -54,6 +61,10 @@ int lnstore();
 int lnwrite();
 // 1 when the edit line can be stored without a refusal for room.
 int lnfits();
+// 1 when the line buffer can take len bytes of the edit line in the place of the current line,
+// which it holds in `stored` bytes, its CR included (0 at the end position): a line that does not
+// grow always can. lnfits with the length known, for a caller that keeps it.
+int lnstorable(int len, int stored);
 void mapcols(int from, int to);
 // The cursor's column: lncols[lncur], at most 79.
 int lncolumn();

@@ -31,23 +31,10 @@ void showbelow() {
     scrgoto(lncolumn(), r + 1);
 }
 
-// 1 when the text can grow by `bytes` (fewer than 0: it shrinks) and take `more` more lines
-// with buffree still below bufceil, as the line buffer's own growth demands; else the line
-// buffer's report and -1.
-int roomfor(int bytes, int more) {
-    bufview v = bufstate();
-    if (v.buffree + bytes < v.bufceil && lastline + more <= bufmaxlines) return 1;
-    usererr("main buffer is full");
-    stopmacro();
-    return -1;
-}
-
 // The line buffer failed a split half-way (it has reported a damaged text): the left part has
-// replaced the line, so the edit line takes the whole line back, marked changed, and the row
-// shows it with the cursor where it stood.
-void keepwhole(int len, int cur, int col) {
-    lnsetlen(len);
-    lnsetdirty(1);
+// replaced the line and the edit line still holds the whole line, marked changed; the row shows
+// it with the cursor where it stood.
+void keepwhole(int cur, int col) {
     lnsetcur(0);
     lnredraw();
     lnsetcur(cur);
@@ -68,7 +55,7 @@ void lnnewline() {
         return;
     }
     // Checked before the move down, so that a refusal reports the line the cursor stays on.
-    if (roomfor(1, 1) != 1) return;
+    if (bufneedroom(1, 1) != 1) return;
     if (bufdn() != 1) return;
     if (bufinsert(lnbuf, 0) != 1) {
         bufup();
@@ -92,44 +79,54 @@ void lninsline() {
     scrgoto(lncolumn(), r);
 }
 
-void lnsplit() {
-    bool atend = bufbeyond() == 1;
-    int len = lnlen, k = lncur, col = scrcol();
-    // The whole split at once: the left part in the line's place and the right part after it.
-    int grows = atend ? len + 2 : len + 1 - buflinelength();
-    if (roomfor(grows, atend ? 2 : 1) != 1) return;
-    // The changes typed on the line are a step of their own, stored whole before the split.
-    if (lndirty == 1) {
-        if (lnstore() != 1) return;
-        atend = bufbeyond() == 1;
-    }
+splitsize lnsplitsize(int stored) {
+    return {lnlen + 2 - stored, bufbeyond() ? 2 : 1};
+}
+
+int lnbreak() {
+    int len = lnlen, k = lncur;
     int wasdirty = lndirty;
     lnsetdirty(0);
-    int stored = atend ? bufinsert(lnbuf, k) : bufreplace(lnbuf, k);
+    int stored = bufbeyond() ? bufinsert(lnbuf, k) : bufreplace(lnbuf, k);
     if (stored != 1) {
         lnsetdirty(wasdirty);
-        return;
+        return 0;
     }
-    lnsetlen(k); // the left part is drawn on its row; the right part is still in the edit line
-    lnsetcur(0);
-    lnredraw();
     if (bufdn() != 1) {
-        keepwhole(len, k, col);
-        return;
+        lnsetdirty(1);
+        return -1;
     }
     if (bufinsert(lnbuf + k, len - k) != 1) {
         bufup();
-        keepwhole(len, k, col);
+        lnsetdirty(1);
+        return -1;
+    }
+    lncut(0, k);
+    lnsetcur(0);
+    mapcols(0, lnlen);
+    return 1;
+}
+
+void lnsplit() {
+    int k = lncur, col = scrcol();
+    // The whole split at once: the left part in the line's place and the right part after it.
+    splitsize need = lnsplitsize(bufbeyond() ? 0 : buflinelength() + 1);
+    if (bufneedroom(need.bytes, need.lines) != 1) return;
+    // The changes typed on the line are a step of their own, stored whole before the split.
+    if (lndirty == 1 && lnstore() != 1) return;
+    int row = scrrow();
+    int r = lnbreak();
+    if (r == 0) return;
+    if (r < 0) {
+        keepwhole(k, col);
         return;
     }
-    lnsetlen(len);
-    lncut(0, k);
-    int row = atbottom() ? lastrow : scrrow() + 1;
-    if (atbottom())
+    drawlines(curline - 1, row, 1); // the left part, on its row
+    if (row == lastrow)
         rollup(curline - (lastrow - 1));
     else
-        drawlines(curline, scrrow() + 1, lastrow - scrrow());
-    scrgoto(0, row);
+        drawlines(curline, row + 1, lastrow - row);
+    scrgoto(0, row == lastrow ? lastrow : row + 1);
     lnredraw();
 }
 
@@ -144,7 +141,7 @@ void lnjoin() {
     int m = n + bufcopyline(joined + (n < lnmax ? n : lnmax), lnmax - n);
     // More than 79 characters, or no room for the previous line to grow by the current one: the
     // edit line stays the current line, and a refusal for room is reported on the cursor's line.
-    if (m > lnmax || chcount(joined, m) > lastcol || (m > n && roomfor(m - n, 0) != 1)) return;
+    if (m > lnmax || chcount(joined, m) > lastcol || (m > n && bufneedroom(m - n, 0) != 1)) return;
     if (bufup() != 1) return;
     lnset(joined, m);
     lnsetcur(chindex(joined, m, at));

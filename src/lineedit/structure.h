@@ -10,4 +10,21 @@ void lnsplit();
 void lnjoin();
 void lndelline();
 
+// The split that the split key and a paste's line break share, drawing nothing.
+//
+// The growth of the text and the lines more that a split of the edit line at the cursor takes,
+// when the line buffer holds the current line in `stored` bytes, its CR included (0 at the end
+// position); bufhasroom or bufneedroom says whether they fit.
+struct splitsize {
+    int bytes;
+    int lines;
+};
+splitsize lnsplitsize(int stored);
+// The split, its room checked: the part left of the cursor takes the current line's place, the
+// part right of it follows as the current line and stays in the edit line, the cursor at its
+// start. 1; 0 when the left part could not be stored (nothing changed); -1 when the right part
+// could not follow it (the line buffer has said why), the edit line still the whole line,
+// marked changed.
+int lnbreak();
+
 } // namespace vela
