@@ -59,7 +59,7 @@ TEST_F(linebuf, predicates_at_each_position) {
     for (auto c : cases) {
         SCOPED_TRACE(c.line);
         bufseek(c.line);
-        EXPECT_EQ(bufln(), c.line);
+        EXPECT_EQ(curline, c.line);
         EXPECT_EQ(bufbeyond(), c.beyond);
         EXPECT_EQ(bufatlast(), c.atlast);
         EXPECT_EQ(bufatfirst(), c.atfirst);

@@ -111,9 +111,6 @@ TEST_F(scr, clreol_blanks_from_the_hardware_cursor) {
 }
 
 TEST_F(scr, scrolls_move_the_text_rows_by_one) {
-    EXPECT_EQ(canscrup(), 1);
-    EXPECT_EQ(canscrdn(), 1);
-
     fillgrid();
     scrgoto(33, 7);
     scrup();

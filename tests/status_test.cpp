@@ -122,7 +122,7 @@ TEST_F(status, fourteen_character_names_fill) {
 TEST_F(status, line_number_is_read_from_the_buffer) {
     setlines(std::vector<std::string>(12344, ""));
     bufseek(32000);
-    ASSERT_EQ(bufln(), 12345);
+    ASSERT_EQ(curline, 12345);
     showstatus();
     EXPECT_EQ(text(0).substr(0, 20), "line: 12345 column: ");
     bufseek(42);

@@ -119,7 +119,6 @@ TEST_F(video, setting_a_mode_blanks_the_screen_and_makes_the_attribute_plain) {
     EXPECT_EQ(vidsetmode(3), 3);
     EXPECT_EQ(curattr(), 0x07);
     EXPECT_EQ(vidcols(), 80);
-    EXPECT_EQ(vidpage(), 0);
     for (int r = 0; r < gridrows; ++r) {
         EXPECT_EQ(row(r), blanks()) << r;
         EXPECT_EQ(attr(r, 40), 0x07) << r;

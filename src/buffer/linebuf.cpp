@@ -122,9 +122,6 @@ void bufinit() {
     ++serial;
 }
 
-int bufln() {
-    return theline;
-}
 int bufchanged() {
     return bufdirty;
 }

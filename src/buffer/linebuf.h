@@ -24,7 +24,6 @@ extern const std::int16_t& curline;
 extern const std::int16_t& lastline;
 
 void bufinit();
-int bufln();
 int bufchanged();
 void bufsaved();
 // 1 when the text has changed since it was read in or saved: every change of the text counts, as

@@ -148,14 +148,14 @@ int arrive(int line) {
     if (marktop > lastline) setmarktop(-1);
     if (markend > lastline) setmarkend(-1);
     bufseek(line);
-    return bufln();
+    return curline;
 }
 
 // The text does not hold what the history says (the line buffer has reported it): the history
 // is given up.
 int broken() {
     clearall();
-    return bufln();
+    return curline;
 }
 
 } // namespace

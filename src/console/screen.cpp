@@ -55,13 +55,6 @@ void scrclreol() {
     videol();
 }
 
-int canscrup() {
-    return 1;
-}
-int canscrdn() {
-    return 1;
-}
-
 void scrup() {
     scrgoto(0, lastrow);
     vidtextup();

@@ -23,8 +23,6 @@ void scrclear();
 void scrclrline();
 // Blanks from the hardware cursor to the end of its row.
 void scrclreol();
-int canscrup();
-int canscrdn();
 // Rows 1 to 24 up one row (row 24 blank), the cursor left at column 0 of row 24.
 void scrup();
 // Rows 1 to 24 down one row (row 1 blank), the cursor left at column 0 of row 0.

@@ -8,7 +8,6 @@ namespace vela {
 namespace {
 
 std::int16_t columns = screencols; // screen columns as last read from the mode
-std::uint8_t page = 0;             // active display page
 std::uint8_t attribute = 0x07;
 
 bool graphicsmode(int mode) {
@@ -18,10 +17,9 @@ bool graphicsmode(int mode) {
 } // namespace
 
 int vidgetmode() {
-    int cols = 0, pg = 0;
-    int mode = pcgetmode(&cols, &pg);
+    int cols = 0, page = 0; // the page is always 0: nothing keeps it
+    int mode = pcgetmode(&cols, &page);
     columns = static_cast<std::int16_t>(cols);
-    page = static_cast<std::uint8_t>(pg);
     attribute = graphicsmode(mode) ? 0x00 : 0x07;
     return mode;
 }
@@ -115,13 +113,9 @@ std::uint8_t curattr() {
 std::int16_t vidcols() {
     return columns;
 }
-std::uint8_t vidpage() {
-    return page;
-}
 
 void vidboot() {
     columns = screencols;
-    page = 0;
     attribute = 0x07;
 }
 

@@ -13,7 +13,7 @@ inline constexpr int lastrow = 24;
 inline constexpr int lastcol = 79;
 inline constexpr int screencols = 80;
 
-// Reads mode, columns and page; the attribute becomes 07h (00h in a graphics mode).
+// Reads mode and columns; the attribute becomes 07h (00h in a graphics mode).
 int vidgetmode();
 // Sets the mode (the screen is blanked), then reads it back with vidgetmode.
 int vidsetmode(int mode);
@@ -46,8 +46,7 @@ void vidattr(int change);
 
 std::uint8_t curattr();
 std::int16_t vidcols();
-std::uint8_t vidpage();
-// Load values: 80 columns, page 0, attribute 07h.
+// Load values: 80 columns, attribute 07h.
 void vidboot();
 
 } // namespace vela

@@ -50,21 +50,13 @@ void drawline(int n) {
 }
 
 void rollup(int k) {
-    if (canscrup()) {
-        scrup();
-        drawlines(k + lastrow - 1, lastrow, 1);
-    } else {
-        drawlines(k, 1, lastrow);
-    }
+    scrup();
+    drawlines(k + lastrow - 1, lastrow, 1);
 }
 
 void rolldn(int k) {
-    if (canscrdn()) {
-        scrdn();
-        drawlines(k, 1, 1);
-    } else {
-        drawlines(k, 1, lastrow);
-    }
+    scrdn();
+    drawlines(k, 1, 1);
 }
 
 int atbottom() {

@@ -169,7 +169,7 @@ void putlnfield() {
     scrgoto(0, 0);
     vidattr(attrbold);
     puttext("line: ", 0);
-    putnum(bufln(), 5);
+    putnum(curline, 5);
     vidattr(attrunbold);
 }
 
