@@ -9,6 +9,7 @@
 #include "buffer/linebuf.h"
 #include "common/charset.h"
 #include "console/text.h"
+#include "platform/clock.h"
 
 #include <bit>
 #include <cerrno>
@@ -83,12 +84,6 @@ const syswaits* waits; // nullptr: no keyboard
 
 long readstart = -1; // when the read command began (ms), -1 outside one
 long lastlook;       // when the keyboard was last looked at
-
-long now() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
-}
 
 void boot() {
     if (booted) return;
@@ -176,7 +171,7 @@ ioresult writefailed(openfile* of) {
 // few ms.
 bool keystopped() {
     if (readstart < 0 || !waits) return false;
-    long t = now();
+    long t = pcclockms();
     if (t - readstart < keydelay || t - lastlook < keyevery) return false;
     lastlook = t;
     return waits->stop();
@@ -193,7 +188,7 @@ int waitalone(int fd, bool out, int ms) {
 // -1 when a key stops the read or the write.
 int stall(const openfile* of, long since) {
     for (;;) {
-        long waited = since < 0 ? -1 : now() - since;
+        long waited = since < 0 ? -1 : pcclockms() - since;
         bool keys = waited >= keydelay;
         int ms = keys || waited < 0 ? -1 : static_cast<int>(keydelay - waited);
         int r =
@@ -352,7 +347,7 @@ ioresult writestream(openfile* of, int end) {
             done += static_cast<int>(n);
             of->pos += n;
         } else if (n < 0 && errno == EAGAIN) {
-            if (since < 0) since = of->inflight ? of->since : now();
+            if (since < 0) since = of->inflight ? of->since : pcclockms();
             if (stall(of, since) == -1) return stopwrite(of, done);
         } else if (!(n < 0 && errno == EINTR)) {
             return ioresult::failed;
@@ -771,7 +766,7 @@ void sysmark(int handle) {
     of->marked = of->pos + of->tail;
     of->marklines = of->lines;
     of->inflight = true;
-    of->since = now();
+    of->since = pcclockms();
 }
 
 void sysrollback(int handle) {
@@ -973,7 +968,7 @@ void syssettle() {
 }
 
 void sysreadstart() {
-    readstart = now();
+    readstart = pcclockms();
     lastlook = 0;
 }
 

@@ -5,6 +5,7 @@
 #include "console/keyboard.h"
 #include "console/recorder.h"
 #include "lineedit/editline.h"
+#include "platform/clock.h"
 
 #include <algorithm>
 #include <cstring>
@@ -31,12 +32,6 @@ struct schedule {
 
 schedule sched;
 
-long nowms() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
-}
-
 void remember() {
     sched.serial = bufserial();
     sched.dirty = lndirty;
@@ -61,7 +56,7 @@ void whenboot() {
 
 bool writedue() {
     if (sched.current && !changed()) return false;
-    long now = nowms();
+    long now = pcclockms();
     if (!sched.pending) {
         sched.pending = true;
         sched.since = now;
@@ -76,7 +71,7 @@ void wrotejournal(bool ok) {
     sched.waits = 0;
     if (!ok) {
         sched.pending = true; // tried again as a change just made would be
-        sched.since = nowms();
+        sched.since = pcclockms();
         return;
     }
     sched.current = true;

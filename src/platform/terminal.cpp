@@ -5,6 +5,7 @@
 // act on it.
 #include "platform/terminal.h"
 
+#include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/printer.h"
 #include "platform/termkeys.h"
@@ -359,18 +360,6 @@ void catchup() {
     tvsync();
 }
 
-long now() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
-}
-
-long nowus() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000000L + ts.tv_nsec / 1000L;
-}
-
 // The kernel's tick, as the coarse clock counts it. Reading it costs a fraction of a read of the
 // fine clock, and pckeyready asks once a line of a scan.
 long tick() {
@@ -381,20 +370,20 @@ long tick() {
 
 // The terminal has just been looked at for keys.
 void looked() {
-    lookedat = nowus();
+    lookedat = pcclockus();
     lookedtick = tick();
 }
 
 // Waits for a key to reach the queue, for at most ms milliseconds (-1: as long as it takes).
 bool waitkey(int ms) {
-    long end = ms < 0 ? 0 : now() + ms;
+    long end = ms < 0 ? 0 : pcclockms() + ms;
     for (;;) {
         events();
         decode();
         if (queuecount > 0) return true;
         int left = -1;
         if (ms >= 0) {
-            long rest = end - now();
+            long rest = end - pcclockms();
             if (rest <= 0) return false;
             left = static_cast<int>(rest);
         }
@@ -416,10 +405,10 @@ keypair take() {
 
 // Waits for more of a paste's text; false when none came for a long while (the end is lost).
 bool pastemore() {
-    long end = now() + pastegap;
+    long end = pcclockms() + pastegap;
     for (;;) {
         events();
-        long rest = end - now();
+        long rest = end - pcclockms();
         if (rest <= 0) return false;
         pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {wake[0], POLLIN, 0}};
         if (poll(p, 2, static_cast<int>(rest)) <= 0) continue;
@@ -516,7 +505,7 @@ namespace {
 int waitfor(int fd, short what, int ms, int keys) {
     droppaste();
     show();
-    long end = ms < 0 ? 0 : now() + ms;
+    long end = ms < 0 ? 0 : pcclockms() + ms;
     for (;;) {
         events();
         if (keys) {
@@ -525,7 +514,7 @@ int waitfor(int fd, short what, int ms, int keys) {
         }
         int left = -1;
         if (ms >= 0) {
-            long rest = end - now();
+            long rest = end - pcclockms();
             left = rest > 0 ? static_cast<int>(rest) : 0;
         }
         catchup();
@@ -567,7 +556,7 @@ int pckeyready() {
     long tk = tick();
     if (tk == lookedtick) return 0;
     lookedtick = tk;
-    long t = nowus();
+    long t = pcclockus();
     if (t - lookedat < lookevery) return 0;
     lookedat = t;
     show();
