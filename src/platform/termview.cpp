@@ -312,7 +312,8 @@ bool plainblankok() {
     return !l.reverse && l.bg < 0;
 }
 
-void forget() {
+// No row of the terminal is known any more: the next sync draws every row whole.
+void unknowall() {
     for (bool& k : known) k = false;
 }
 
@@ -710,7 +711,7 @@ void shiftbody(int d) {
     int m = d < 0 ? -d : d;
     if (!scrollregion(bodyfirst(), bodylast(), d)) {
         top += d;
-        forget();
+        unknowall();
         return;
     }
     for (int k = 0; k < m; ++k) known[d > 0 ? top + k : top + rows - 1 - k] = false;
@@ -784,7 +785,7 @@ void clearall() {
         atrow = gridrow(0);
         atcol = left;
     } else {
-        forget();
+        unknowall();
     }
 }
 
@@ -856,7 +857,7 @@ void tvstart(bool utf8, bool linuxconsole) {
     emitcap(tc.pasteon);
     placed = false;
     exact = 0;
-    forget();
+    unknowall();
     flush();
 }
 
