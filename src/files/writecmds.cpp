@@ -42,7 +42,8 @@ int told(ioresult r) {
     return r == ioresult::ok ? 1 : -1;
 }
 
-void forget() {
+// The write file is closed or given up: nothing is kept of where it went.
+void clearwrite() {
     writing[0] = replaces[0] = NUL;
     agreed = 0;
 }
@@ -169,7 +170,7 @@ int replace() {
 
 void closed() {
     closedwrite();
-    forget();
+    clearwrite();
     showwrtname(wrtname);
 }
 
@@ -230,7 +231,7 @@ void dropupdate() {
     if (replaces[0] != NUL) sysremove(writing);
     told(sysclose(wrthandle));
     closedwrite();
-    forget();
+    clearwrite();
 }
 
 // "N lines written to NAME" on the command row.
@@ -377,7 +378,7 @@ const byte* wrtpartname() {
 }
 
 void writeboot() {
-    forget();
+    clearwrite();
 }
 
 } // namespace vela
