@@ -158,7 +158,7 @@ void keepsnapshot() {
 }
 
 // The session's journal is removed.
-void forget() {
+void dropjournal() {
     removejournal();
     journalstale();
 }
@@ -235,7 +235,7 @@ void journalidle() {
     if (rescueneeded() == 0) {
         if (storedname()[0] != 0) {
             kbdpace(0); // the screen first: the removal waits for the directory to be synced
-            forget();
+            dropjournal();
         }
         nothingunsaved();
         return;
@@ -244,7 +244,7 @@ void journalidle() {
 }
 
 void journaldone() {
-    if (jn.on) forget();
+    if (jn.on) dropjournal();
 }
 
 const char* journalname() {
