@@ -14,8 +14,9 @@ namespace vela {
 inline constexpr int buftextsize = 59819;
 inline constexpr int bufreserve = 200;
 inline constexpr int bufareasize = 1 + buftextsize + bufreserve;
-// At most this many lines, so that line 32000 is always the end position.
+// At most this many lines, so that line 32000 (bufendline) is always the end position.
 inline constexpr int bufmaxlines = 31999;
+inline constexpr int bufendline = bufmaxlines + 1;
 // A forced line of the greatest length: 80 bytes and its CR.
 inline constexpr int bufmaxline = 81;
 

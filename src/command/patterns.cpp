@@ -203,7 +203,7 @@ int scanmask(int from, int to, int findmode) {
 }
 
 int cmdfind() {
-    return scanmask(curline + 1, 32000, 1);
+    return scanmask(curline + 1, bufendline, 1);
 }
 
 mode cmdsearch(const byte* line) {

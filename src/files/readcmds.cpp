@@ -236,7 +236,7 @@ int readlines(long n) {
 bool keepchanged() {
     if (lowcase(ask("buffer not saved. clear? ")) == 'y') return false;
     putnl();
-    bufseek(32000);
+    bufseek(bufendline);
     return true;
 }
 
@@ -323,7 +323,7 @@ mode cmdread(const byte* line) {
     if (argn(line, &n) == -1 || n < 1) return mode::stay;
     bool attop = curline == 1;
     bufpos top = bufwhere();
-    if (bufseek(32000) == -1) return mode::stay;
+    if (bufseek(bufendline) == -1) return mode::stay;
     undoforget();
     readlines(n);
     showfromtop(attop ? &top : nullptr);
