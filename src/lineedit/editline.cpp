@@ -110,12 +110,12 @@ int lnwrite() {
 
 int lnfits() {
     if (bufbeyond()) return bufhasroom(length + 1, 1);
-    return lnstorable(length, buflinelength() + 1);
+    return lnstorable(length, buflinelength() + 1) ? 1 : 0;
 }
 
-int lnstorable(int len, int stored) {
+bool lnstorable(int len, int stored) {
     int grows = len + 1 - stored;
-    return grows <= 0 || bufhasroom(grows) == 1 ? 1 : 0;
+    return grows <= 0 || bufhasroom(grows) == 1;
 }
 
 void mapcols(int from, int to) {

@@ -61,10 +61,10 @@ int lnstore();
 int lnwrite();
 // 1 when the edit line can be stored without a refusal for room.
 int lnfits();
-// 1 when the line buffer can take len bytes of the edit line in the place of the current line,
+// Whether the line buffer can take len bytes of the edit line in the place of the current line,
 // which it holds in `stored` bytes, its CR included (0 at the end position): a line that does not
 // grow always can. lnfits with the length known, for a caller that keeps it.
-int lnstorable(int len, int stored);
+bool lnstorable(int len, int stored);
 void mapcols(int from, int to);
 // The cursor's column: lncols[lncur], at most 79.
 int lncolumn();

@@ -45,7 +45,7 @@ cut padtocursor(const pasting& p) {
     int want = scrcol() - lncolumn();
     if (want <= 0) return cut::none;
     if (want > lnroom()) return cut::line;
-    if (lnstorable(lnlen + want, p.stored) != 1) return cut::buffer;
+    if (!lnstorable(lnlen + want, p.stored)) return cut::buffer;
     lnblanks(want);
     lnsetdirty(1);
     return cut::none;
@@ -54,7 +54,7 @@ cut padtocursor(const pasting& p) {
 // The first character, typed with the cursor inside the blank span of a tab: as lninsert does
 // it (it draws the row once).
 cut intotab(const pasting& p, const textch& c) {
-    if (lnstorable(lnlen + tabwidth() + c.len, p.stored) != 1) return cut::buffer;
+    if (!lnstorable(lnlen + tabwidth() + c.len, p.stored)) return cut::buffer;
     int before = lnlen;
     lninsert(chcode(c));
     return lnlen > before ? cut::none : cut::line;
@@ -62,7 +62,7 @@ cut intotab(const pasting& p, const textch& c) {
 
 cut putchar(const pasting& p, const textch& c) {
     if (lnfull()) return cut::line;
-    if (lnstorable(lnlen + c.len, p.stored) != 1) return cut::buffer;
+    if (!lnstorable(lnlen + c.len, p.stored)) return cut::buffer;
     if (!lnputch(c)) return cut::line;
     lnsetdirty(1);
     return cut::none;
@@ -72,7 +72,8 @@ cut putchar(const pasting& p, const textch& c) {
 // becomes the next line and the edit line, with the cursor at its start.
 cut breakline(pasting& p) {
     splitsize need = lnsplitsize(p.stored);
-    if (bufhasroom(need.bytes, need.lines) != 1 || lnbreak() != 1) return cut::buffer;
+    if (bufhasroom(need.bytes, need.lines) != 1 || lnbreak() != splitresult::done)
+        return cut::buffer;
     p.stored = lnlen + 1;
     ++p.breaks;
     p.atfirstchar = false; // the cursor is on the index now

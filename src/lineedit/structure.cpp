@@ -83,28 +83,28 @@ splitsize lnsplitsize(int stored) {
     return {lnlen + 2 - stored, bufbeyond() ? 2 : 1};
 }
 
-int lnbreak() {
+splitresult lnbreak() {
     int len = lnlen, k = lncur;
     int wasdirty = lndirty;
     lnsetdirty(0);
     int stored = bufbeyond() ? bufinsert(lnbuf, k) : bufreplace(lnbuf, k);
     if (stored != 1) {
         lnsetdirty(wasdirty);
-        return 0;
+        return splitresult::nothing;
     }
     if (bufdn() != 1) {
         lnsetdirty(1);
-        return -1;
+        return splitresult::leftonly;
     }
     if (bufinsert(lnbuf + k, len - k) != 1) {
         bufup();
         lnsetdirty(1);
-        return -1;
+        return splitresult::leftonly;
     }
     lncut(0, k);
     lnsetcur(0);
     mapcols(0, lnlen);
-    return 1;
+    return splitresult::done;
 }
 
 void lnsplit() {
@@ -115,9 +115,9 @@ void lnsplit() {
     // The changes typed on the line are a step of their own, stored whole before the split.
     if (lndirty == 1 && lnstore() != 1) return;
     int row = scrrow();
-    int r = lnbreak();
-    if (r == 0) return;
-    if (r < 0) {
+    splitresult r = lnbreak();
+    if (r == splitresult::nothing) return;
+    if (r == splitresult::leftonly) {
         keepwhole(k, col);
         return;
     }

@@ -22,9 +22,13 @@ struct splitsize {
 splitsize lnsplitsize(int stored);
 // The split, its room checked: the part left of the cursor takes the current line's place, the
 // part right of it follows as the current line and stays in the edit line, the cursor at its
-// start. 1; 0 when the left part could not be stored (nothing changed); -1 when the right part
-// could not follow it (the line buffer has said why), the edit line still the whole line,
-// marked changed.
-int lnbreak();
+// start.
+enum class splitresult {
+    done,
+    nothing,  // the left part could not be stored: nothing changed
+    leftonly, // the right part could not follow it (the line buffer has said why): the edit line
+              // is still the whole line, marked changed
+};
+splitresult lnbreak();
 
 } // namespace vela
