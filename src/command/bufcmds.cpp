@@ -48,12 +48,6 @@ bool copyargs(const byte* line, int top, int end, int current, block* b) {
     return true;
 }
 
-void showfromtop() {
-    int k = sayrows();
-    bufseek(1);
-    drawlines(1, 2 + k, lastrow - 1 - k);
-}
-
 } // namespace
 
 mode cmdclear(const byte*) {
@@ -86,7 +80,7 @@ void copylines(const byte* line, int top, int end, int current) {
     block b;
     if (!copyargs(line, top, end, current, &b)) return;
     bufcopylines(b.f, b.t, b.n);
-    showfromtop();
+    drawfromtop();
 }
 
 void movelines(const byte* line, int top, int end, int current) {
@@ -99,7 +93,7 @@ void movelines(const byte* line, int top, int end, int current) {
         bufseek(b.to > b.from ? b.from : b.from + copied);
         bufremove(copied);
     }
-    showfromtop();
+    drawfromtop();
 }
 
 } // namespace

@@ -21,19 +21,6 @@ namespace vela {
 
 namespace {
 
-// Line 1 current, lines 1 to 23 on rows 2 to 24 (the next prompt moves them up a row); fewer
-// when messages are to be said again below them. Line 1 is reached by its position when that is
-// known (top: lines were only added after it), else by the walk.
-void showfromtop(const bufpos* top = nullptr) {
-    int k = sayrows();
-    if (top)
-        bufgoback(*top);
-    else
-        bufseek(1);
-    drawlines(1, 2 + k, lastrow - 1 - k);
-    bufseek(1);
-}
-
 long cut;      // lines cut to 80 characters by the reading command that runs
 bool stopped;  // a key stopped it
 fileid source; // the file it reads
@@ -311,7 +298,7 @@ mode cmdrest(const byte*) {
         top = bufwhere();
     }
     readlines(0x7fffffffL);
-    showfromtop(attop ? &top : nullptr);
+    drawfromtop(attop ? &top : nullptr);
     return mode::stay;
 }
 
@@ -328,7 +315,7 @@ mode cmdread(const byte* line) {
     if (bufseek(bufendline) == -1) return mode::stay;
     undoforget();
     readlines(n);
-    showfromtop(attop ? &top : nullptr);
+    drawfromtop(attop ? &top : nullptr);
     return mode::stay;
 }
 

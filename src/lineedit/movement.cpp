@@ -34,6 +34,15 @@ void drawlines(int first, int row, int count) {
     bufgoback(saved);
 }
 
+void drawfromtop(const bufpos* top) {
+    int k = sayrows();
+    if (top)
+        bufgoback(*top);
+    else
+        bufseek(1);
+    drawlines(1, 2 + k, lastrow - 1 - k);
+}
+
 void drawline(int n) {
     if (bufseek(n) != 1) {
         diskerr(" line deleted");
