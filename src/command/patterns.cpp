@@ -108,7 +108,7 @@ void showline(const byte* text) {
 }
 
 // A message of chgline, on a row of its own when a listed line ends on the bottom row.
-int refuse(const char* msg) {
+int chgrefuse(const char* msg) {
     if (scrcol() != 0) putnl();
     cmdsay(msg);
     stopmacro();
@@ -163,19 +163,19 @@ int chgline(const byte* line, int len, byte* newline, const byte* smask, const b
         ++chars;
     };
     for (; *cmask != NUL; cmask += unit(cmask, utf8)) {
-        if (chars >= linemax) return refuse("new line too long");
+        if (chars >= linemax) return chgrefuse("new line too long");
         if (!anyone(cmask)) {
             copy(cmask, unit(cmask, utf8));
             continue;
         }
         for (; *s != NUL && !anyone(s); s += unit(s, utf8)) matched += unit(matched, utf8);
-        if (*s == NUL) return refuse("too many ?'s in change mask");
+        if (*s == NUL) return chgrefuse("too many ?'s in change mask");
         copy(matched, unit(matched, utf8));
         matched += unit(matched, utf8);
         s += unit(s, utf8);
     }
     for (int i = matchat(line, offset, smask, utf8); i < len; i += unit(line + i, utf8)) {
-        if (chars >= linemax) return refuse("new line too long");
+        if (chars >= linemax) return chgrefuse("new line too long");
         copy(line + i, unit(line + i, utf8));
     }
     newline[n] = NUL;
