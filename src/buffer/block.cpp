@@ -14,7 +14,7 @@ std::uint16_t picklines;
 
 namespace {
 
-int refuse(const char* msg) {
+int blockerr(const char* msg) {
     usererr(msg);
     stopmacro();
     return -1;
@@ -69,7 +69,7 @@ int bufcopylines(int a, int b, int n, int* copied) {
     int run = bufstate().bufp;
     if (bufseek(b) != 1) return -1;
     int gap = bufstate().bufp;
-    if (!room(size, lines)) return refuse("insufficient room in buffer for copy or move");
+    if (!room(size, lines)) return blockerr("insufficient room in buffer for copy or move");
     bufopen(size, lines);
     fillgap(bufstate().area, run, gap, size);
     bufseek(1);
@@ -89,7 +89,7 @@ int bufpick(byte* dest, int a, int n) {
 
 int bufput(const byte* src, int bytes, int lines) {
     if (bytes == 0) return 1;
-    if (!room(bytes, lines)) return refuse("insufficient room in buffer for put");
+    if (!room(bytes, lines)) return blockerr("insufficient room in buffer for put");
     int gap = bufstate().bufp;
     bufopen(bytes, lines);
     sysmove(bytes, bufstate().area + gap, src);
