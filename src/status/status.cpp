@@ -106,7 +106,7 @@ void refields() {
     fieldname(wrtpath, wrtremembered);
 }
 
-void remember(byte* dst, const byte* src, int size) {
+void keepname(byte* dst, const byte* src, int size) {
     if (dst == src) return;
     int i = 0;
     for (; i < size - 1 && src[i] != NUL; ++i) dst[i] = src[i];
@@ -183,17 +183,17 @@ void putcolfield(int col) {
 
 void putrdname(const byte* name) {
     putfield(rdfield, name[0] != NUL ? name : bytes("no rdfile"));
-    remember(rdremembered, name, namesize);
+    keepname(rdremembered, name, namesize);
 }
 
 void putwrtname(const byte* name) {
     putfield(wrtfield, name[0] != NUL ? name : bytes("no wrtfile"));
-    remember(wrtremembered, name, namesize);
+    keepname(wrtremembered, name, namesize);
 }
 
 void putmsg(const byte* msg) {
     putfield(msgfield, msg);
-    remember(message, msg, msgsize);
+    keepname(message, msg, msgsize);
 }
 
 int iabs(int value) {
