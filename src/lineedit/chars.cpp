@@ -146,18 +146,14 @@ void padtocursor() {
     lnblanks(want < room ? want : room);
 }
 
-bool full() {
-    return lnfull() == 1;
-}
-
 void lnoverch(const textch& c);
 void lninsertch(const textch& c);
 
 void lninsertch(const textch& c) {
-    if (full()) return;
+    if (lnfull() == 1) return;
     if (lncur == lnlen && pastend()) {
         padtocursor();
-        if (full()) return; // the blanks filled the line: the character does not fit
+        if (lnfull() == 1) return; // the blanks filled the line: the character does not fit
     }
     if (aftertab() && filltab(c)) return;
     insertat(c);

@@ -41,7 +41,7 @@ int storedlength() {
 }
 
 // Blanks up to the cursor's column when it stands past the end of the line, as typing does.
-cut padtocursor(const pasting& p) {
+cut padfirst(const pasting& p) {
     int want = scrcol() - lncolumn();
     if (want <= 0) return cut::none;
     if (want > lnroom()) return cut::line;
@@ -86,7 +86,7 @@ cut pastech(pasting& p, const textch& c) {
     if (p.atfirstchar) {
         p.atfirstchar = false;
         if (lncolumn() > scrcol()) return intotab(p, c);
-        if (cut why = padtocursor(p); why != cut::none) return why;
+        if (cut why = padfirst(p); why != cut::none) return why;
     }
     return putchar(p, c);
 }
