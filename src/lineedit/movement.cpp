@@ -22,6 +22,31 @@ void scrollloop(const char* msg, int (*atedge)(), int (*step)()) {
     showstatus();
 }
 
+// One line down or up, the screen column kept: at the first or last line it stays (and stops a
+// replay); on the edge row the text scrolls by one row.
+int linestep(bool down) {
+    int c = scrcol();
+    if (lnstore() != 1) return -1;
+    if (down ? bufatlast() : bufatfirst()) {
+        stopmacro();
+        return 1;
+    }
+    if ((down ? bufdn() : bufup()) != 1) return -1;
+    lnload();
+    c = lnatcol(c);
+    int edge = down ? lastrow : 1;
+    if (scrrow() != edge) {
+        scrgoto(c, scrrow() + (down ? 1 : -1));
+        return 1;
+    }
+    if (down)
+        rollup(curline - (lastrow - 1));
+    else
+        rolldn(curline);
+    scrgoto(c, edge);
+    return 1;
+}
+
 } // namespace
 
 void drawlines(int first, int row, int count) {
@@ -76,41 +101,11 @@ int attop() {
 }
 
 int lndown() {
-    int c = scrcol();
-    if (lnstore() != 1) return -1;
-    if (bufatlast()) {
-        stopmacro();
-        return 1;
-    }
-    if (bufdn() != 1) return -1;
-    lnload();
-    c = lnatcol(c);
-    if (atbottom()) {
-        rollup(curline - (lastrow - 1));
-        scrgoto(c, lastrow);
-    } else {
-        scrgoto(c, scrrow() + 1);
-    }
-    return 1;
+    return linestep(true);
 }
 
 int lnup() {
-    int c = scrcol();
-    if (lnstore() != 1) return -1;
-    if (bufatfirst()) {
-        stopmacro();
-        return 1;
-    }
-    if (bufup() != 1) return -1;
-    lnload();
-    c = lnatcol(c);
-    if (attop()) {
-        rolldn(curline);
-        scrgoto(c, 1);
-    } else {
-        scrgoto(c, scrrow() - 1);
-    }
-    return 1;
+    return linestep(false);
 }
 
 int lnflip() {
