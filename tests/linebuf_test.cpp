@@ -251,6 +251,51 @@ TEST_F(linebuf, growth_stays_strictly_below_the_ceiling) {
     }
 }
 
+// The one room rule that every change asks: the bytes a change adds (or takes, when fewer than
+// 0) must leave buffree below bufceil, and the lines it adds must leave lastline at most
+// bufmaxlines. bufhasroom answers quietly, bufneedroom says why it refuses.
+TEST_F(linebuf, the_room_rule_counts_bytes_both_ways_and_lines) {
+    struct {
+        const char* what;
+        int spare; // bytes below bufceil; fewer than 1: that far into the reserve
+        int lines; // lines of the text, when spare is not used
+        int bytes, more, ok;
+    } cases[] = {
+        {"a growth that leaves a byte", 10, 0, 9, 0, 1},
+        {"one that reaches the ceiling", 10, 0, 10, 0, 0},
+        {"nothing added below the ceiling", 1, 0, 0, 0, 1},
+        {"a shrink in the reserve that stays in it", -50, 0, -50, 0, 0},
+        {"a shrink out of the reserve", -50, 0, -51, 0, 1},
+        {"the last line there is room for", 0, bufmaxlines - 1, 1, 1, 1},
+        {"a line past the most lines", 0, bufmaxlines - 1, 1, 2, 0},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.what);
+        boot();
+        if (c.lines > 0) {
+            load(std::vector<std::string>(static_cast<std::size_t>(c.lines), ""));
+        } else if (c.spare > 0) {
+            fillto(c.spare);
+        } else {
+            fillto(1); // then a forced line takes the area past the ceiling
+            bufseek(bufendline);
+            std::string line(static_cast<std::size_t>(-c.spare), 'r');
+            ASSERT_EQ(attempt([&] {
+                          return bufinsertforced(reinterpret_cast<const byte*>(line.data()),
+                                                 static_cast<int>(line.size()));
+                      }).result,
+                      -1);
+            ASSERT_EQ(bufstate().buffree - bufstate().bufceil, -c.spare);
+        }
+        std::string before = held();
+        EXPECT_EQ(bufhasroom(c.bytes, c.more), c.ok);
+        outcome o = attempt([&] { return bufneedroom(c.bytes, c.more); });
+        EXPECT_EQ(o.result, c.ok ? 1 : -1);
+        EXPECT_EQ(o.report, c.ok ? "" : "error: main buffer is full");
+        EXPECT_EQ(held(), before) << "the rule changes nothing";
+    }
+}
+
 TEST_F(linebuf, growing_insert_and_replace_are_refused_at_the_ceiling) {
     struct {
         const char* what;
