@@ -23,8 +23,8 @@ extern const std::int16_t& lndirty; // 1 when lnbuf differs from the line buffer
 // the column of its first byte.
 extern const int* const lncols;
 
-// The rules of a line, here and nowhere else: at most linemax characters, and no wider than
-// up to column lastcol.
+// The rules of a line, here and nowhere else: at most linemax characters, reaching at most
+// column lastcol.
 //
 // Characters in the edit line (in a code page 437 text its bytes).
 int lnchars();
