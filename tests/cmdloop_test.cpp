@@ -328,17 +328,17 @@ TEST_F(cmdloop, marks_and_picked_after_the_commands) {
         const char* line;
         int top, end;
         std::vector<std::string> after;
-        int picked;
+        bool picked;
     };
     const aftercase cases[] = {
-        {"delete", -1, -1, numbered("1-40"), 1},
-        {"delete 5 3", 2, 4, numbered("1-40"), 1},
-        {"delete 2 3", -1, -1, numbered("1,4-40"), 1},
-        {"copy 10 11 3", 2, 4, numbered("1-40"), 0},
-        {"copy", 5, 9, numbered("1-19,5-8,20-40"), 0},
-        {"move", 5, 9, numbered("1-4,9-19,5-8,20-40"), 0},
-        {"move", 9, 5, numbered("1-40"), 0},
-        {"count 2", 5, 9, numbered("1-40"), 0},
+        {"delete", -1, -1, numbered("1-40"), true},
+        {"delete 5 3", 2, 4, numbered("1-40"), true},
+        {"delete 2 3", -1, -1, numbered("1,4-40"), true},
+        {"copy 10 11 3", 2, 4, numbered("1-40"), false},
+        {"copy", 5, 9, numbered("1-19,5-8,20-40"), false},
+        {"move", 5, 9, numbered("1-4,9-19,5-8,20-40"), false},
+        {"move", 9, 5, numbered("1-40"), false},
+        {"count 2", 5, 9, numbered("1-40"), false},
     };
     for (const aftercase& c : cases) {
         SCOPED_TRACE(c.line);
@@ -347,12 +347,12 @@ TEST_F(cmdloop, marks_and_picked_after_the_commands) {
         showat(20, 10);
         setmarktop(c.top);
         setmarkend(c.end);
-        setpicked(0);
+        setpicked(false);
         command(c.line);
         press(key::edit);
         EXPECT_EQ(cmdmode(), mode::edit);
         EXPECT_EQ(lines(), c.after);
-        EXPECT_EQ(picked, c.picked);
+        EXPECT_EQ(pickbuffer().picked, c.picked);
         bool kept = std::strncmp(c.line, "count", 5) == 0;
         EXPECT_EQ(marktop, kept ? c.top : -1);
         EXPECT_EQ(markend, kept ? c.end : -1);

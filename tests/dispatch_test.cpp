@@ -48,7 +48,7 @@ void moveto(int n, int row) {
 }
 
 std::string picktext() {
-    return std::string(reinterpret_cast<const char*>(pickbuf), picksize);
+    return std::string(reinterpret_cast<const char*>(pickbuffer().bytes), pickbuffer().size);
 }
 
 std::string pad(int n, int width) {
@@ -175,9 +175,9 @@ TEST_F(dispatch, pick_copies_the_marked_lines_and_leaves_the_cursor) {
 
     dokey(key::pick);
     EXPECT_EQ(message(), "buffer picked");
-    EXPECT_EQ(picked, 1);
-    EXPECT_EQ(picklines, 5);
-    EXPECT_EQ(picksize, 35);
+    EXPECT_TRUE(pickbuffer().picked);
+    EXPECT_EQ(pickbuffer().lines, 5);
+    EXPECT_EQ(pickbuffer().size, 35);
     EXPECT_EQ(picktext(), "line 5\rline 6\rline 7\rline 8\rline 9\r");
     EXPECT_EQ(marktop, 5) << "the marks stay";
     EXPECT_EQ(markend, 9);
@@ -194,7 +194,7 @@ TEST_F(dispatch, a_pick_whose_end_mark_lies_past_the_last_line_takes_the_lines_t
     setmarktop(8);
     setmarkend(11);
     dokey(key::pick);
-    EXPECT_EQ(picklines, 3);
+    EXPECT_EQ(pickbuffer().lines, 3);
     EXPECT_EQ(picktext(), "line 8\rline 9\rline 10\r");
     EXPECT_EQ(curline, 8);
 }
@@ -213,8 +213,8 @@ TEST_F(dispatch, a_pick_without_both_marks_or_with_reversed_marks_does_nothing_v
         setmarkend(c.end);
         EXPECT_EQ(dokey(key::pick), 1);
         EXPECT_EQ(drawnrows(), std::vector<int>{}) << c.top << " " << c.end;
-        EXPECT_EQ(picked, 0);
-        EXPECT_EQ(picksize, 0);
+        EXPECT_FALSE(pickbuffer().picked);
+        EXPECT_EQ(pickbuffer().size, 0);
         EXPECT_EQ(recorderstate().recording, 0) << "the recording ends";
         EXPECT_EQ(cursor(), std::make_pair(12, 2));
     }
@@ -235,8 +235,8 @@ TEST_F(dispatch, a_pick_of_exactly_2000_bytes_is_taken) {
     setmarkend(25);
     dokey(key::pick);
     EXPECT_EQ(message(), "buffer picked");
-    EXPECT_EQ(picksize, 2000);
-    EXPECT_EQ(picklines, 25);
+    EXPECT_EQ(pickbuffer().size, 2000);
+    EXPECT_EQ(pickbuffer().lines, 25);
 }
 
 TEST_F(dispatch, a_pick_of_more_than_2000_bytes_is_refused_and_keeps_the_old_pick) {
@@ -254,7 +254,7 @@ TEST_F(dispatch, a_pick_of_more_than_2000_bytes_is_refused_and_keeps_the_old_pic
     dokey(key::pick);
     EXPECT_EQ(message(), "Not picked: no room");
     EXPECT_EQ(picktext(), "after\r");
-    EXPECT_EQ(picklines, 1);
+    EXPECT_EQ(pickbuffer().lines, 1);
     EXPECT_EQ(recorderstate().recording, 0);
     EXPECT_EQ(curline, 27) << "the edit line stays the current line";
     EXPECT_EQ(edit(), "cursor here");
@@ -271,7 +271,7 @@ TEST_F(dispatch, a_refused_pick_leaves_picked_untouched) {
     setmarkend(25);
     dokey(key::pick);
     EXPECT_EQ(message(), "Not picked: no room");
-    EXPECT_EQ(picked, 0);
+    EXPECT_FALSE(pickbuffer().picked);
     dokey(key::put); // nothing picked: only the status line
     EXPECT_EQ(marktop, 1);
     EXPECT_EQ(lines(), block2000(1));
@@ -285,8 +285,8 @@ TEST_F(dispatch, a_pick_before_which_the_line_cannot_be_stored_stops) {
     lninsert('L');
     press(key::esc);
     dokey(key::pick);
-    EXPECT_EQ(picked, 0);
-    EXPECT_EQ(picksize, 0);
+    EXPECT_FALSE(pickbuffer().picked);
+    EXPECT_EQ(pickbuffer().size, 0);
     EXPECT_NE(message(), "buffer picked");
 }
 

@@ -62,20 +62,23 @@ TEST_F(shell, banner_lines) {
 }
 
 TEST_F(shell, start_up_screen_at_the_first_prompt) {
-    // Whatever the screen and the settings held before, start-up sets them afresh.
+    // Whatever the settings held before, the load values (boot, as the process entry does) and
+    // start-up set them afresh; start-up itself sets the screen and the recorder.
+    settabs(3);
+    tabshow();
+    setprint(1);
+    setmarktop(4);
+    setmarkend(6);
+    setpicked(true);
+    setlines({"old", "text"});
+    boot();
     pcsetcursor(0, 0);
     for (int r = 0; r < gridrows; ++r) {
         pcsetcursor(r, 0);
         pcwritechar('#', 0x70, gridcols);
     }
     vidattr(attrreverse);
-    settabs(3);
-    tabshow();
     setcount(9);
-    setmarktop(4);
-    setmarkend(6);
-    setpicked(1);
-    setlines({"old", "text"});
     const char* words[] = {""};
     stopatwait();
     EXPECT_THROW(edmain(1, words), waiting);
@@ -103,7 +106,7 @@ TEST_F(shell, start_up_screen_at_the_first_prompt) {
     EXPECT_EQ(recorderstate().replaycount, 1);
     EXPECT_EQ(marktop, -1);
     EXPECT_EQ(markend, -1);
-    EXPECT_EQ(picked, 0);
+    EXPECT_FALSE(pickbuffer().picked);
     EXPECT_EQ(lnlen, 0);
 }
 

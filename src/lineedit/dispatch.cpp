@@ -49,7 +49,7 @@ void setend() {
 }
 
 void put() {
-    if (picked != 1) return;
+    if (!pickbuffer().picked) return;
     putblock();
     clearmarks();
 }
@@ -57,7 +57,7 @@ void put() {
 void pick() {
     if (pickblock(marktop, markend) == -1) return;
     showmsg("buffer picked");
-    setpicked(1);
+    setpicked(true);
 }
 
 // clang-format off
@@ -79,12 +79,6 @@ const command commands[] = {
     {key::redostep, lnredostep, after::status},
 };
 // clang-format on
-
-int countcrs(const byte* p, int n) {
-    int k = 0;
-    for (int i = 0; i < n; ++i) k += p[i] == CR;
-    return k;
-}
 
 } // namespace
 
@@ -108,30 +102,25 @@ int pickblock(int t, int e) {
     int c = scrcol(), r = scrrow();
     if (lnstore() != 1) return -1;
     int line = curline;
-    int n = e - t + 1;
-    int size = bufspan(t, n);
-    if (size > picksizemax) {
-        bufseek(line); // the edit line stays the current line
+    int filled = pickfill(t, e - t + 1);
+    bufseek(line); // the edit line stays the current line
+    if (filled == 0) {
         showmsg("Not picked: no room");
         stopmacro();
         return -1;
     }
-    picksize = static_cast<std::uint16_t>(size);
-    bufpick(pickbuf, t, n);
-    bufseek(line);
     lnload();
     scrgoto(lnatcol(c), r);
     lnredraw();
-    picklines = static_cast<std::uint16_t>(countcrs(pickbuf, picksize));
     return 1;
 }
 
 int putblock() {
-    if (picksize == 0) return 1;
+    if (pickbuffer().size == 0) return 1;
     int c = scrcol(), r = scrrow();
     if (lnstore() != 1) return -1;
     int k = curline;
-    if (bufput(pickbuf, picksize, picklines) != 1) return -1;
+    if (pickput() != 1) return -1;
     bufseek(k);
     if (r != lastrow) drawlines(k + 1, r + 1, lastrow - r);
     lnload();

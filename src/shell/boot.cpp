@@ -5,10 +5,11 @@
 #include "buffer/linebuf.h"
 #include "buffer/marks.h"
 #include "buffer/undo.h"
+#include "command/cmdloop.h"
 #include "common/charset.h"
-#include "common/common.h"
 #include "console/prompt.h"
 #include "console/recorder.h"
+#include "console/saying.h"
 #include "console/screen.h"
 #include "console/text.h"
 #include "console/video.h"
@@ -31,9 +32,8 @@ void bootall() {
     scrboot();
     recinit();
     promptboot();
-    setprint(0);
-    settabs(8);
-    tabhide();
+    textboot();
+    sayingboot();
     statusboot();
     bufinit();
     undoboot();
@@ -44,6 +44,7 @@ void bootall() {
     fileboot();
     filestateboot();
     writeboot();
+    cmdloopboot();
 }
 
 } // namespace vela
