@@ -23,7 +23,10 @@ inline constexpr int bufmaxline = 81;
 extern const std::int16_t& curline;
 extern const std::int16_t& lastline;
 
+// An empty text (the clear command and every load; the history is told what it takes out).
 void bufinit();
+// The text area as at start-up: every field at its load value, then bufinit.
+void bufboot();
 int bufln();
 int bufchanged();
 void bufsaved();

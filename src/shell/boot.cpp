@@ -35,7 +35,7 @@ void bootall() {
     textboot();
     sayingboot();
     statusboot();
-    bufinit();
+    bufboot();
     undoboot();
     pickboot();
     marksboot();
