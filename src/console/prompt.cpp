@@ -29,15 +29,18 @@ struct input {
     int recalled = 0;  // 0: the line being typed is shown; n: the nth newest kept line
 };
 
-// The kept command lines: a ring of histmax lines, each up to cmdlinesize - 1 characters.
-byte histtext[histmax][cmdlinesize];
-int histlen[histmax];
-int histcount; // lines kept
-int histlast;  // the slot of the newest
-// The line being typed, while a kept one is shown in its place.
-byte draft[cmdlinesize];
-int draftlen;
-bool draftfull;
+struct state {
+    // The kept command lines: a ring of histmax lines, each up to cmdlinesize - 1 characters.
+    byte histtext[histmax][cmdlinesize];
+    int histlen[histmax];
+    int histcount; // lines kept
+    int histlast;  // the slot of the newest
+    // The line being typed, while a kept one is shown in its place.
+    byte draft[cmdlinesize];
+    int draftlen;
+    bool draftfull;
+};
+state st;
 
 // Cells for text after the mark: the row ends at column 78.
 int room(const input& in) {
@@ -151,18 +154,18 @@ bool blank(const byte* text, int len) {
 
 // The slot of the nth newest kept line (n from 1).
 int slot(int n) {
-    return (histlast - (n - 1) + histmax) % histmax;
+    return (st.histlast - (n - 1) + histmax) % histmax;
 }
 
 void keep(const byte* text, int len) {
     if (blank(text, len)) return;
-    if (histcount > 0 && histlen[histlast] == len &&
-        std::memcmp(histtext[histlast], text, static_cast<std::size_t>(len)) == 0)
+    if (st.histcount > 0 && st.histlen[st.histlast] == len &&
+        std::memcmp(st.histtext[st.histlast], text, static_cast<std::size_t>(len)) == 0)
         return;
-    histlast = (histlast + 1) % histmax;
-    std::memcpy(histtext[histlast], text, static_cast<std::size_t>(len));
-    histlen[histlast] = len;
-    if (histcount < histmax) ++histcount;
+    st.histlast = (st.histlast + 1) % histmax;
+    std::memcpy(st.histtext[st.histlast], text, static_cast<std::size_t>(len));
+    st.histlen[st.histlast] = len;
+    if (st.histcount < histmax) ++st.histcount;
 }
 
 void settext(input& in, const byte* text, int len, bool full) {
@@ -175,17 +178,17 @@ void settext(input& in, const byte* text, int len, bool full) {
 // typed again after the newest. Nothing happens past either end.
 void recall(input& in, int step) {
     int to = in.recalled + step;
-    if (to < 0 || to > histcount) return;
+    if (to < 0 || to > st.histcount) return;
     if (in.recalled == 0) {
-        std::memcpy(draft, in.text, static_cast<std::size_t>(in.count));
-        draftlen = in.count;
-        draftfull = in.full;
+        std::memcpy(st.draft, in.text, static_cast<std::size_t>(in.count));
+        st.draftlen = in.count;
+        st.draftfull = in.full;
     }
     in.recalled = to;
     if (to == 0)
-        settext(in, draft, draftlen, draftfull);
+        settext(in, st.draft, st.draftlen, st.draftfull);
     else
-        settext(in, histtext[slot(to)], histlen[slot(to)], false);
+        settext(in, st.histtext[slot(to)], st.histlen[slot(to)], false);
     showpart(in);
 }
 
@@ -260,9 +263,7 @@ int promptcommand(byte* line, int size, void (*idle)()) {
 }
 
 void promptboot() {
-    histcount = 0;
-    histlast = 0;
-    draftlen = 0;
+    st = state{};
 }
 
 } // namespace vela

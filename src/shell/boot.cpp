@@ -20,6 +20,7 @@
 #include "lineedit/editline.h"
 #include "platform/printer.h"
 #include "platform/screen.h"
+#include "shell/modes.h"
 #include "status/status.h"
 
 namespace vela {
@@ -45,6 +46,7 @@ void bootall() {
     filestateboot();
     writeboot();
     cmdloopboot();
+    modesboot();
 }
 
 } // namespace vela
