@@ -69,6 +69,7 @@ saying::saying() : unwinding(std::uncaught_exceptions()) {
 }
 
 saying::~saying() {
+    if (st.depth == 0) return; // a boot since closed every scope
     if (--st.depth > 0) return;
     if (!st.covered || std::uncaught_exceptions() > unwinding) return;
     scrgoto(0, lastrow);
