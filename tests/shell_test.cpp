@@ -10,6 +10,7 @@
 #include "buffer/marks.h"
 #include "console/keyboard.h"
 #include "console/recorder.h"
+#include "console/saying.h"
 #include "console/screen.h"
 #include "console/text.h"
 #include "console/video.h"
@@ -17,6 +18,7 @@
 #include "lineedit/editline.h"
 #include "platform/screen.h"
 #include "shell/shell.h"
+#include "status/status.h"
 
 #include <cstring>
 #include <string>
@@ -108,6 +110,67 @@ TEST_F(shell, start_up_screen_at_the_first_prompt) {
     EXPECT_EQ(markend, -1);
     EXPECT_FALSE(pickbuffer().picked);
     EXPECT_EQ(lnlen, 0);
+}
+
+// What the modules show of their state through their views.
+struct views {
+    int tabs, shown, print, top, end, picksize, picklines;
+    bool picked;
+    int recording, replaycount, scrcol, scrrow, curline, lastline, lnlen, saying;
+    std::string msg, prompt;
+    bool operator==(const views&) const = default;
+};
+
+views look() {
+    views v{tabwidth(),
+            showtabs(),
+            printmode(),
+            marktop,
+            markend,
+            pickbuffer().size,
+            pickbuffer().lines,
+            pickbuffer().picked,
+            recording(),
+            recorderstate().replaycount,
+            scrcol(),
+            scrrow(),
+            curline,
+            lastline,
+            lnlen,
+            sayrows(),
+            message(),
+            ""};
+    showunlessleft("command:"); // what the next prompt shows
+    v.prompt = message();
+    return v;
+}
+
+TEST_F(shell, boot_leaves_nothing_of_an_earlier_session) {
+    views fresh = look();
+    boot();
+    // A command that left a message in the status line, one stopped at its question, settings,
+    // marks, a pick, a recording, and a command open.
+    setlines(std::vector<std::string>(40, std::string(79, 'x')));
+    const char* none[] = {""};
+    command("delete 1 30"); // more than the pick buffer holds: said in the status line
+    command("clear");
+    stopatwait();
+    EXPECT_THROW(edmain(1, none), waiting);
+    ASSERT_EQ(message(), "Not picked: no room");
+    saying open; // a command that boot interrupts, its message covered
+    cmdsay("said");
+    saycovered();
+    settabs(3);
+    tabshow();
+    setprint(1);
+    setmarktop(2);
+    setmarkend(3);
+    ASSERT_EQ(pickfill(1, 2), 1);
+    setpicked(true);
+    setcount(4);
+    startrecording();
+    boot();
+    EXPECT_EQ(look(), fresh);
 }
 
 TEST_F(shell, the_first_word_is_loaded_and_the_rest_ignored) {
