@@ -21,8 +21,8 @@
 #include "files/journal.h"
 #include "lineedit/dispatch.h"
 #include "lineedit/editline.h"
+#include "platform/pcgrid.h"
 #include "platform/printer.h"
-#include "platform/screen.h"
 #include "shell/modes.h"
 #include "status/confirm.h"
 

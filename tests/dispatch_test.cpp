@@ -18,7 +18,7 @@
 #include "lineedit/dispatch.h"
 #include "lineedit/editline.h"
 #include "lineedit/movement.h"
-#include "platform/screen.h"
+#include "platform/pcgrid.h"
 #include "status/status.h"
 
 #include <set>

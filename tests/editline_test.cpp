@@ -13,7 +13,7 @@
 #include "console/text.h"
 #include "lineedit/chars.h"
 #include "lineedit/editline.h"
-#include "platform/screen.h"
+#include "platform/pcgrid.h"
 
 #include <string>
 #include <vector>

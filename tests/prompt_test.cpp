@@ -12,7 +12,7 @@
 #include "console/recorder.h"
 #include "console/screen.h"
 #include "console/video.h"
-#include "platform/screen.h"
+#include "platform/pcgrid.h"
 
 #include <string>
 #include <vector>

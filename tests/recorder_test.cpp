@@ -5,7 +5,7 @@
 #include "console/keyboard.h"
 #include "console/recorder.h"
 #include "console/screen.h"
-#include "platform/screen.h"
+#include "platform/pcgrid.h"
 #include "status/status.h"
 
 #include <string>

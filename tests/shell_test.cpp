@@ -15,7 +15,7 @@
 #include "console/video.h"
 #include "files/filestate.h"
 #include "lineedit/editline.h"
-#include "platform/screen.h"
+#include "platform/pcgrid.h"
 #include "shell/shell.h"
 
 #include <cstring>

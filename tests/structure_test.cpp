@@ -15,7 +15,7 @@
 #include "lineedit/editline.h"
 #include "lineedit/movement.h"
 #include "lineedit/structure.h"
-#include "platform/screen.h"
+#include "platform/pcgrid.h"
 #include "shell/modes.h"
 
 #include <algorithm>

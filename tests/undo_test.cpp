@@ -18,7 +18,7 @@
 #include "console/screen.h"
 #include "files/filestate.h"
 #include "lineedit/editline.h"
-#include "platform/screen.h"
+#include "platform/pcgrid.h"
 #include "platform/termkeys.h"
 #include "shell/shell.h"
 

@@ -17,8 +17,8 @@
 #include "console/screen.h"
 #include "console/text.h"
 #include "lineedit/editline.h"
+#include "platform/pcgrid.h"
 #include "platform/printer.h"
-#include "platform/screen.h"
 #include "shell/modes.h"
 
 #include <string>

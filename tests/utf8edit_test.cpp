@@ -11,7 +11,7 @@
 #include "console/screen.h"
 #include "lineedit/chars.h"
 #include "lineedit/editline.h"
-#include "platform/screen.h"
+#include "platform/pcgrid.h"
 #include "shell/modes.h"
 #include "status/status.h"
 

@@ -2,7 +2,7 @@
 #include "console/keyboard.h"
 
 #include "common/charset.h"
-#include "platform/keyboard.h"
+#include "platform/pckeys.h"
 
 namespace vela {
 

@@ -17,8 +17,8 @@
 #include "files/journal.h"
 #include "files/writecmds.h"
 #include "lineedit/editline.h"
+#include "platform/pcgrid.h"
 #include "platform/printer.h"
-#include "platform/screen.h"
 #include "status/status.h"
 
 namespace vela {

@@ -7,7 +7,7 @@
 #include "console/screen.h"
 #include "lineedit/editline.h"
 #include "lineedit/movement.h"
-#include "platform/screen.h"
+#include "platform/pcgrid.h"
 #include "shell/boot.h"
 #include "status/status.h"
 
