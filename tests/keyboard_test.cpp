@@ -69,10 +69,10 @@ TEST_F(keyboard, poll_with_no_key_waiting_leaves_the_keyboard_alone) {
 }
 
 TEST_F(keyboard, poll_takes_a_waiting_key) {
-    typeahead(key::up, 2);
+    typeahead(key::lineup, 2);
     EXPECT_EQ(keypoll(), -1);
     EXPECT_EQ(keypoll(), -1);
-    EXPECT_EQ(keypoll(), key::up);
+    EXPECT_EQ(keypoll(), key::lineup);
     EXPECT_EQ(headlesspending(), 0);
     EXPECT_EQ(keypoll(), -1);
 

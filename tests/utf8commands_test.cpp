@@ -82,10 +82,10 @@ TEST_F(utf8commands, the_prompt_keeps_utf8_and_erases_whole_characters) {
          "é日😀x",
          " é日😀x"},
         {"backspace takes off one whole character",
-         {codeof("é"), codeof("日"), key::bksp},
+         {codeof("é"), codeof("日"), key::delunder},
          "é",
          " é"},
-        {"left takes off one too", {codeof("日"), codeof("本"), key::left}, "日", " 日"},
+        {"left takes off one too", {codeof("日"), codeof("本"), key::charleft}, "日", " 日"},
         {"the command codes from 128 up are no text", {'a', key::marktop, 255, 'b'}, "ab", " ab"},
         {"a C1 control is a character, shown in reverse", {codeof("\xc2\x85")}, "\xc2\x85", " E"},
     };
@@ -101,7 +101,7 @@ TEST_F(utf8commands, the_prompt_keeps_utf8_and_erases_whole_characters) {
                 press(k);
             }
         }
-        press(key::enter);
+        press(key::newline);
         byte buf[promptbytes(0)];
         promptline(buf, 0);
         EXPECT_EQ(str(buf), c.text) << c.what;
@@ -113,7 +113,7 @@ TEST_F(utf8commands, a_prompt_line_holds_its_characters_whatever_their_bytes) {
     // At column 15, 63 characters; of three bytes each, 189 bytes.
     scrgoto(15, 24);
     typechars(times("日", 40).c_str());
-    press(key::enter);
+    press(key::newline);
     byte buf[promptbytes(15)];
     promptline(buf, 15);
     EXPECT_EQ(str(buf), times("日", 31)) << "31 wide characters fill columns 16 to 77";
@@ -121,7 +121,7 @@ TEST_F(utf8commands, a_prompt_line_holds_its_characters_whatever_their_bytes) {
     textutf8(true);
     scrgoto(15, 24);
     typechars(times("€", 70).c_str());
-    press(key::enter);
+    press(key::newline);
     promptline(buf, 15);
     EXPECT_EQ(str(buf), times("€", 63));
 }
@@ -130,7 +130,7 @@ TEST_F(utf8commands, a_long_command_line_scrolls_by_columns) {
     scrgoto(0, 24);
     std::string path = "load " + times("日", 50);
     typechars(path.c_str());
-    press(key::enter);
+    press(key::newline);
     byte line[cmdlinesize];
     EXPECT_EQ(promptcommand(line, sizeof line, nullptr), 1);
     EXPECT_EQ(str(line), path);
@@ -173,7 +173,7 @@ TEST_F(utf8commands, the_text_codes_of_the_modes) {
         {0x82, false, 1},
         {key::marktop, true, 1},
         {key::paste, true, 1},
-        {key::esc, true, 1},
+        {key::tocommand, true, 1},
         {key::unichar + 0x85, true, 0},
     };
     for (const auto& c : cases) {
@@ -189,7 +189,7 @@ TEST_F(utf8commands, a_recording_of_typed_characters_replays_them) {
     typechars("é日");
     press(key::record);
     press(key::replay);
-    press(key::esc);
+    press(key::tocommand);
     insertmode();
     EXPECT_EQ(recorded(), (std::vector<int>{codeof("é"), codeof("日")}));
     EXPECT_EQ(edit(), "é日é日");

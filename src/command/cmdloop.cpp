@@ -194,7 +194,7 @@ mode leave(int code) {
     } else {
         gotoline(curline, 0);
     }
-    return code == key::edit ? mode::edit : mode::insert;
+    return code == key::toedit ? mode::edit : mode::insert;
 }
 
 // The journal is written at the prompt's first wait, once the prompt is on the screen. False
@@ -236,7 +236,7 @@ mode cmdmode() {
             cmdsay("command line too long");
             continue;
         }
-        if (cmdline[0] == key::edit || cmdline[0] == key::insert) return leave(cmdline[0]);
+        if (cmdline[0] == key::toedit || cmdline[0] == key::toinsert) return leave(cmdline[0]);
         mode next = runcommand(cmdline);
         if (next != mode::stay) return next;
     }

@@ -200,17 +200,44 @@ const keypair esckey{0x01, 27};
 // Bytes 0x00 to 0x1f: the editing keys, Esc and Enter twice as often.
 keypair specialkey(int i) {
     static const int codes[32] = {
-        -1,         -2,           -1,           -2,        key::up,    key::down,   key::left,
-        key::right, key::flip,    key::delback, key::pgup, key::pgdn,  key::ins,    key::del,
-        key::home,  key::end,     -3,           key::edit, key::gotol, key::insert, key::trunc,
-        key::undo,  key::marktop, key::markend, key::pick, key::put,   key::split,  key::join,
-        key::kill,  key::search,  key::bksp,    key::tab,
+        -1,
+        -2,
+        -1,
+        -2,
+        key::lineup,
+        key::linedown,
+        key::charleft,
+        key::charright,
+        key::screenedge,
+        key::delbefore,
+        key::scrollup,
+        key::scrolldown,
+        key::openline,
+        key::delline,
+        key::linestart,
+        key::lineend,
+        -3,
+        key::toedit,
+        key::gotoline,
+        key::toinsert,
+        key::deltoend,
+        key::undoline,
+        key::marktop,
+        key::markend,
+        key::pick,
+        key::put,
+        key::split,
+        key::join,
+        key::kill,
+        key::search,
+        key::delunder,
+        key::tab,
     };
     int c = codes[i];
     if (c == -1) return esckey;
     if (c == -2) return enterkey;
     if (c == -3) return {0x3B, 0}; // F1
-    if (c == key::bksp) return {0x0E, 8};
+    if (c == key::delunder) return {0x0E, 8};
     if (c == key::tab) return {0x0F, 9};
     return ext(c);
 }
@@ -354,8 +381,8 @@ void decode() {
 // a replay or a long command stops.
 void startdrain() {
     draining = true;
-    const keypair round[] = {enterkey,     ext(key::undo), ext(key::undo), esckey,
-                             charkey('d'), charkey('o'),   charkey('s'),   enterkey,
+    const keypair round[] = {enterkey,     ext(key::undoline), ext(key::undoline), esckey,
+                             charkey('d'), charkey('o'),       charkey('s'),       enterkey,
                              charkey('y'), charkey('y')};
     for (int i = 0; i < drainrounds; ++i)
         for (keypair k : round) headlesspush(k, 0);

@@ -28,9 +28,9 @@ keypair pairfor(int code) {
             if (e->code == code) return {e->scan, 0};
     }
     switch (code) {
-    case key::enter: return {0x1C, 13};
-    case key::esc: return {0x01, 27};
-    case key::bksp: return {0x0E, 8};
+    case key::newline: return {0x1C, 13};
+    case key::tocommand: return {0x01, 27};
+    case key::delunder: return {0x0E, 8};
     case key::tab: return {0x0F, 9};
     default: return {0x39, static_cast<std::uint8_t>(code)};
     }
@@ -65,7 +65,7 @@ void script(const std::vector<keystep>& steps) {
 
 void command(const std::string& line) {
     type(line.c_str());
-    press(key::enter);
+    press(key::newline);
 }
 
 void startrecording() {
