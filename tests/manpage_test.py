@@ -11,8 +11,9 @@ Keys: each entry of the KEYS section names one or more keys, with their twins in
 in the same order ("Up, Down (Ctrl-U, Ctrl-D)"; an argument such as "c" in "Alt-3 c" is left
 out). Each key is turned into the code the editor gets for it, as the keyboard does: the PC
 scan code of the key (PCKEYS below, the PC's own figures), then the character it gives, or the
-grey keys' codes, or keytab (src/console/keyboard.cpp), with the names of src/console/
-keyboard.h. F11 and F12 are the grey keys' stand-ins of the terminal's key table (src/platform/
+grey keys' codes, or keytab (src/console/keyboard.cpp), with the key codes' names of
+src/console/keyboard.h and the scan codes' names of src/platform/scancodes.h; every row of
+keytab must read so, and every named scan code of a key in PCKEYS must be the PC's. F11 and F12 are the grey keys' stand-ins of the terminal's key table (src/platform/
 termkeys.cpp). A control twin Ctrl-A to Ctrl-Z is the control character. The test fails when a
 key has no code (255), when a twin's code is not its key's, when a key's code is neither in the
 dispatch table (src/lineedit/dispatch.cpp) nor among the codes that the modes and the recorder
@@ -56,6 +57,25 @@ SENTAS = {"Ctrl-Backspace": "Backspace"}
 def source(path):
     with open(os.path.join(ROOT, path), encoding="utf-8") as f:
         return f.read()
+
+
+def scannames():
+    """The named scan codes of src/platform/scancodes.h."""
+    return {n: int(v, 16) for n, v in
+            re.findall(r"inline constexpr std::uint8_t (\w+) = 0x([0-9A-Fa-f]+);",
+                       source("src/platform/scancodes.h"))}
+
+
+def scanname(key):
+    """The name in scancodes.h of a key of PCKEYS: Alt with a letter is the letter's key."""
+    if key in ("keypad minus", "keypad plus"):
+        return "grey" + key.split()[1]
+    if key == "Alt-Backspace":
+        return "backspace"
+    m = re.fullmatch(r"Alt-([A-Z])", key)
+    if m:
+        return m.group(1).lower()
+    return key.replace("-", "").lower()
 
 
 def section(text, name, end=r"^\.S[HS] "):
@@ -137,18 +157,18 @@ class Keys(unittest.TestCase):
         header = source("src/console/keyboard.h")
         cls.names = {n: int(v) for n, v in
                      re.findall(r"inline constexpr int (\w+) = (\d+);", header)}
+        cls.scans = scannames()
         kbd = source("src/console/keyboard.cpp")
-        table = re.search(r"const keyentry keytab\[\] = \{(.*?)\};", kbd, re.S).group(1)
-        cls.keytab = {int(s, 16): int(c) if c.isdigit() else cls.names[c[len("key::"):]]
-                      for s, c in re.findall(r"\{0x([0-9A-Fa-f]+), (\d+|key::\w+)\}", table)}
-        consts = {n: int(v, 16) for n, v in
-                  re.findall(r"constexpr unsigned char (\w+) = 0x([0-9A-Fa-f]+);", kbd)}
-        cls.early = {consts[s]: cls.names[k] for s, k in
-                     re.findall(r"if \(k\.scan == (\w+)\) return key::(\w+);", kbd)
-                     if s in consts}
+        table = re.search(r"const keyentry keytab\[\] = \{(.*?)\n\};", kbd, re.S).group(1)
+        rows = re.findall(r"\{(scan::\w+|0), key::(\w+)\},", table)
+        # every row is read, and names what it gives: no row is skipped unread
+        assert len(rows) == table.count("{"), "a keytab row in a form the test cannot read"
+        cls.keytab = {cls.scan(s): cls.names[k] for s, k in rows if s != "0"}
+        cls.early = {cls.scans[s]: cls.names[k] for s, k in
+                     re.findall(r"if \(k\.scan == scan::(\w+)\) return key::(\w+);", kbd)}
         term = source("src/platform/termkeys.cpp")
-        pairs = {n: int(s, 16) for n, s in
-                 re.findall(r"constexpr keypair (\w+)\{0x([0-9A-Fa-f]+),", term)}
+        pairs = {n: cls.scans[s] for n, s in
+                 re.findall(r"constexpr keypair (\w+)\{scan::(\w+),", term)}
         for n in (11, 12):
             m = re.search(r'"kf%d",\s*\{[^}]*\},\s*(\w+)' % n, term)
             if m and m.group(1) in pairs:
@@ -159,6 +179,19 @@ class Keys(unittest.TestCase):
         taken = source("src/shell/modes.cpp") + source("src/console/recorder.cpp")
         cls.modekeys = {cls.names[k] for k in re.findall(r"key::(\w+)", taken)}
         cls.man = source("doc/vela.1")
+
+    @classmethod
+    def scan(cls, name):
+        return cls.scans[name[len("scan::"):]]
+
+    def test_the_named_scan_codes_are_the_pcs(self):
+        scans = scannames()
+        self.assertIn("up", scans)  # the header was found and read
+        for key, (scan, _) in PCKEYS.items():
+            if key in ("F11", "F12"):  # the terminal's stand-ins, taken from its key table
+                continue
+            with self.subTest(key):
+                self.assertEqual(scans.get(scanname(key)), scan, "scan::%s" % scanname(key))
 
     def code(self, key):
         """The code the editor gets for a key or twin named in the man page."""
