@@ -76,7 +76,6 @@ TEST_F(keyboard, translation) {
 
 TEST_F(keyboard, poll_with_no_key_waiting_leaves_the_keyboard_alone) {
     press('a'); // seen by a wait only
-    EXPECT_EQ(kbdpoll(), 0);
     EXPECT_EQ(keypoll(), -1);
     EXPECT_EQ(headlesspending(), 1);
     EXPECT_EQ(kbdread(), 'a');
@@ -91,7 +90,7 @@ TEST_F(keyboard, poll_takes_a_waiting_key) {
     EXPECT_EQ(keypoll(), -1);
 
     typeahead(key::record);
-    EXPECT_EQ(kbdpoll(), key::record); // translated like a read
+    EXPECT_EQ(keypoll(), key::record); // translated like a read
     EXPECT_EQ(headlesspending(), 0);
 }
 

@@ -58,13 +58,8 @@ int kbdread() {
     return e->code;
 }
 
-int kbdpoll() {
-    return pckeyready() ? kbdread() : 0;
-}
-
 int keypoll() {
-    int code = kbdpoll();
-    return code == 0 ? -1 : code;
+    return pckeyready() ? kbdread() : -1;
 }
 
 int kbdpace(int ms) {

@@ -67,9 +67,8 @@ extern const keyentry keytab[];
 // Waits for a key and returns its code (1 to 255, undostep, redostep, a typed character above
 // key::unichar), or key::paste.
 int kbdread();
-// 0 when no key is waiting, else the waiting key's code (the key is taken).
-int kbdpoll();
-// kbdpoll with 0 turned into -1.
+// -1 when no key is waiting (the keyboard is left alone), else the waiting key's code, as
+// kbdread gives it (the key is taken).
 int keypoll();
 // Lets about ms milliseconds pass, showing the screen, unless a key arrives first; 1 when a key
 // is waiting (it is not taken).
