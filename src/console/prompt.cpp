@@ -138,9 +138,9 @@ void typepaste(input& in) {
 // there) and in UTF-8 mode the typed characters from U+0080 up, the command codes from 128 up
 // not: their bytes would be no character of the text.
 bool istext(int c) {
-    if (c == key::tab || (c >= 32 && c < key::delbefore)) return true;
+    if (c == key::tab || (c >= ' ' && c <= '~')) return true;
     if (c >= key::unichar) return utf8mode();
-    return c > key::delbefore && c <= 255 && !utf8mode();
+    return c >= 128 && c <= 255 && !utf8mode();
 }
 
 bool blank(const byte* text, int len) {
