@@ -565,6 +565,22 @@ TEST_F(writecmds, update_writes_the_text_back_onto_the_file_it_was_read_from) {
     updatecmd();
     EXPECT_EQ(text(23), "1 line written to one");
     EXPECT_EQ(readfile("one"), "x\n") << "a file deleted meanwhile is made again";
+
+    // A name on the command line that is no file yet, as `vela new.txt` or an editor's caller
+    // gives it: update makes the file. A load of a missing name leaves no name behind.
+    boot();
+    std::remove("new.txt");
+    cmdopenword(bytes("new.txt"));
+    bufinsert(bytes("hello"), 5);
+    updatecmd();
+    EXPECT_EQ(text(23), "1 line written to new.txt");
+    EXPECT_EQ(readfile("new.txt"), "hello\n");
+    boot();
+    std::remove("gone.txt");
+    loadcmd("load gone.txt");
+    updatecmd();
+    EXPECT_EQ(text(23), "no file name");
+    EXPECT_FALSE(exists("gone.txt"));
 }
 
 TEST_F(writecmds, update_refuses_when_it_cannot_write_the_whole_file_back) {

@@ -265,6 +265,8 @@ void openread(const byte* arg, int flag) {
     int h = sysopen(name, "r");
     if (h == -1) {
         cmdsay("file not found");
+        // A new file named on the command line is the text's file all the same: update makes it.
+        if (flag == 0 && !sysexists(name)) textof(name);
         return;
     }
     fileid id;

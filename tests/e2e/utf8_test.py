@@ -6,37 +6,16 @@ columns, saved and compared byte for byte; rows 79 columns wide in many scripts,
 last character in column 78 as the terminal itself places it; a paste of mixed text; and a code
 page 437 file, whose box-drawing bytes show and are typed over exactly as before.
 
-The tests of UTF-8 texts need the character set that a read tells (a file of UTF-8 is a UTF-8
-text); where vela does not know it yet (its usage names no --utf8) they are skipped.
-
 usage: utf8_test.py VELA [unittest arguments]
 Exit status 77 (skipped) when tmux is not installed.
 """
 
-import subprocess
 import unicodedata
 import unittest
 
 import vela_test
-from tmuxpane import TIMEOUT, runmain, sgrcells, tmuxtest
+from tmuxpane import runmain, sgrcells, tmuxtest
 from vela_test import VelaCase, crlf, lf, status
-
-
-def knowsutf8():
-    """Whether vela takes a file of UTF-8 as a UTF-8 text (its usage has --utf8)."""
-    done = subprocess.run([vela_test.VELA, "--help"], stdin=subprocess.DEVNULL,
-                          capture_output=True, timeout=TIMEOUT)
-    return b"--utf8" in done.stdout
-
-
-def needsutf8(test):
-    def run(self):
-        if not knowsutf8():
-            self.skipTest("waits for the character set of a file read (a UTF-8 file as UTF-8)")
-        return test(self)
-    run.__name__ = test.__name__
-    run.__doc__ = test.__doc__
-    return run
 
 
 def width(ch):
@@ -66,7 +45,6 @@ WIDE79 = [
 @tmuxtest
 class Utf8Test(VelaCase):
 
-    @needsutf8
     def test_a_utf8_file_edited_and_saved(self):
         v = self.start("u.txt", files={"u.txt": lf(["café", "naïve", "€5"])})
         v.send("F4")
@@ -89,7 +67,6 @@ class Utf8Test(VelaCase):
         self.assertEqual(v.read("out.txt"), lf(["é€☃日 café", "naïveü", "€5"]))
         self.assertEqual(v.dos(), 0)
 
-    @needsutf8
     def test_rows_79_columns_wide_end_in_column_78(self):
         v = self.start("w.txt", files={"w.txt": lf(WIDE79)})
         v.send("F2")
@@ -102,7 +79,6 @@ class Utf8Test(VelaCase):
         v.send("Down", "Down", "Down", "Down", "C-Right")
         v.expect({0: status(5, 79, "edit:")}, cursor=(5, 79))
 
-    @needsutf8
     def test_a_paste_of_mixed_text(self):
         text = "café naïve ☃ 日本\nnext 😀 €5"
         v = self.start()
@@ -115,7 +91,6 @@ class Utf8Test(VelaCase):
         v.saveas("out.txt")
         self.assertEqual(v.read("out.txt"), lf(text.split("\n")))
 
-    @needsutf8
     def test_characters_of_no_width_and_c1_controls_take_a_column(self):
         v = self.start("z.txt", files={"z.txt": lf(["e\u0301|", "a\u200bb|", "x\u0085y|"])})
         v.send("F2")
@@ -126,7 +101,6 @@ class Utf8Test(VelaCase):
                 self.assertIn("reverse", cells[1][1])  # the stand-in, in a column of its own
                 self.assertEqual(column(lines[r], lines[r].index("|")), len(lines[r]) - 1)
 
-    @needsutf8
     def test_edits_over_wide_characters_leave_no_half_on_the_terminal(self):
         v = self.start("e.txt", files={"e.txt": lf(["日本語テスト", "x"])})
         v.send("F2")
@@ -151,12 +125,28 @@ class Utf8Test(VelaCase):
         v.saveas("out.txt")
         self.assertEqual(v.read("out.txt"), lf(["éxyスト😀", "x"]))
 
-    @needsutf8
     def test_a_wide_character_cut_by_a_narrow_terminal_is_not_drawn_half(self):
         v = self.start("n.txt", files={"n.txt": lf(["a" + "日" * 39])}, width=40)
         v.send("F2")
         lines = v.expect({1: "a" + "日" * 19}, cursor=(1, 0))
         self.assertEqual(column(lines[1], len(lines[1])), 39)
+
+    def test_rows_of_wide_characters_moved_by_enter_and_back_by_del(self):
+        text = ["日本語 一", "Ελληνικά 二", "кириллица 三", "😀 emoji 四", "x"]
+        v = self.start("m.txt", files={"m.txt": lf(text)})
+        v.send("F4")
+        v.expect({r + 1: t for r, t in enumerate(text)}, cursor=(1, 0))
+        # Two new lines after line 1: the rows below go down, as moves of the terminal's rows.
+        v.send("Enter", "Enter")
+        v.expect({1: text[0], 2: "", 3: "", **{r + 4: t for r, t in enumerate(text[1:])}},
+                 cursor=(3, 0))
+        # And up again as the lines are deleted.
+        v.send("Up", "Delete", "Delete")
+        v.expect({r + 1: t for r, t in enumerate(text)}, cursor=(2, 0))
+        v.send("Escape")
+        v.ready()
+        v.saveas("out.txt")
+        self.assertEqual(v.read("out.txt"), lf(text))
 
     def test_a_code_page_437_file_shows_and_types_as_before(self):
         box = b"\xc9\xcd\xcd\xbb\r\n\xba\x82\x81\xba\r\n\xc8\xcd\xcd\xbc\r\n"
