@@ -19,6 +19,7 @@
 #include "files/filestate.h"
 #include "lineedit/editline.h"
 #include "platform/pcgrid.h"
+#include "platform/scancodes.h"
 #include "platform/termkeys.h"
 #include "shell/shell.h"
 
@@ -37,8 +38,8 @@ struct undo : fixture {
 
 const strings five = {"one", "two", "three", "four", "five"};
 
-constexpr keypair delkey{0x53, 0};  // Del, which gives the code of Ctrl-Z
-constexpr keypair altbksp{0x0E, 0}; // Alt-Backspace
+constexpr keypair delkey{scan::del, 0};        // Del, which gives the code of Ctrl-Z
+constexpr keypair altbksp{scan::backspace, 0}; // Alt-Backspace
 
 // One key of a script: text typed, a key code, a keystroke pair, or (key::paste) the row's
 // pasted text.
@@ -460,8 +461,8 @@ TEST_F(undo, the_terminal_decoder_gives_the_pc_pairs_of_alt_u_alt_r_and_alt_back
         std::uint8_t scan;
         int code;
     } cases[] = {
-        {"\033u", 0x16, key::undostep},    {"\033U", 0x16, key::undostep},
-        {"\033r", 0x13, key::redostep},    {"\033R", 0x13, key::redostep},
+        {"\033u", scan::u, key::undostep}, {"\033U", scan::u, key::undostep},
+        {"\033r", scan::r, key::redostep}, {"\033R", scan::r, key::redostep},
         {"\033\x7f", 0x0E, key::undostep}, {"\033\x08", 0x0E, key::undostep},
     };
     for (bool linuxconsole : {false, true}) {

@@ -19,6 +19,8 @@
 #include "lineedit/editline.h"
 #include "platform/pcgrid.h"
 #include "platform/printer.h"
+#include "platform/scancodes.h"
+#include "platform/termkeys.h"
 #include "shell/modes.h"
 
 #include <string>
@@ -96,7 +98,7 @@ TEST_F(utf8commands, the_prompt_keeps_utf8_and_erases_whole_characters) {
         for (int k : c.keys) {
             if (k >= key::unichar) {
                 char32_t u = static_cast<char32_t>(k - key::unichar);
-                headlesspush(keypair{0xFF, 0, u});
+                headlesspush(keypair{unknownscan, 0, u});
             } else {
                 press(k);
             }
@@ -147,10 +149,13 @@ TEST_F(utf8commands, typed_characters_and_their_key_codes) {
     } cases[] = {
         {"an accent in a UTF-8 text", {0, 0x82, U'é'}, true, key::unichar + U'é'},
         {"the same in a code page 437 text", {0, 0x82, U'é'}, false, 0x82},
-        {"a character without a code page 437 glyph", {0xFF, 0, U'€'}, true, key::unichar + U'€'},
-        {"the same in a code page 437 text: an unknown key", {0xFF, 0, U'€'}, false, 255},
-        {"ASCII as before", {0x1E, 'a'}, true, 'a'},
-        {"an extended key as before", {0x41, 0}, true, key::marktop},
+        {"a character without a code page 437 glyph",
+         {unknownscan, 0, U'€'},
+         true,
+         key::unichar + U'€'},
+        {"the same in a code page 437 text: an unknown key", {unknownscan, 0, U'€'}, false, 255},
+        {"ASCII as before", {scan::a, 'a'}, true, 'a'},
+        {"an extended key as before", {scan::f7, 0}, true, key::marktop},
     };
     for (const auto& c : cases) {
         textutf8(c.utf8);

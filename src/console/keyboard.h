@@ -9,7 +9,8 @@
 
 namespace vela {
 
-// Key codes with a meaning of their own.
+// Key codes with a meaning of their own, named by what they do, with the keys that give them
+// beside them; the control characters Ctrl-A to Ctrl-Z give the codes 1 to 26 too.
 namespace key {
 inline constexpr int kill = 1;        // Alt-3
 inline constexpr int search = 2;      // Alt-4

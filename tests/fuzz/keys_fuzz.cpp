@@ -360,7 +360,7 @@ void decode() {
     else if (b < 0xd0)
         add(otherkey(b - 0xc8));
     else if (b == 0xe3 || b == 0xe5)
-        add(b == 0xe3 ? ext(key::undostep) : keypair{0x0E, 0}); // Alt-U, Alt-Backspace
+        add(b == 0xe3 ? ext(key::undostep) : keypair{scan::backspace, 0}); // Alt-U, Alt-Backspace
     else if (b == 0xe4)
         add(ext(key::redostep)); // Alt-R
     else if (b == 0xe9 || b == 0xea)
