@@ -2,7 +2,7 @@
 // moving make, drawn for xterm-256color into /dev/null. Each iteration changes the grid as the
 // editor does (a scroll of the text rows and a new bottom row, a typed character, a line opened
 // with the rows below drawn again) and syncs.
-#include "platform/screen.h"
+#include "platform/pcgrid.h"
 #include "platform/termview.h"
 
 #include <benchmark/benchmark.h>

@@ -16,7 +16,7 @@
 #include "console/video.h"
 #include "files/filestate.h"
 #include "lineedit/editline.h"
-#include "platform/screen.h"
+#include "platform/pcgrid.h"
 #include "shell/shell.h"
 #include "status/status.h"
 
@@ -193,9 +193,9 @@ TEST_F(shell, the_loaded_first_line_is_the_edit_line) {
     tempdir dir;
     writefile("a", "one\r\ntwo\r\n");
     const char* words[] = {"", "a"};
-    press(key::edit);
+    press(key::toedit);
     type("X");
-    press(key::esc);
+    press(key::tocommand);
     command("dos");
     press('y');
     EXPECT_EQ(edmain(2, words), 0);
@@ -234,9 +234,9 @@ TEST_F(shell, dos_after_a_change_asks_first) {
     tempdir dir;
     const char* words[] = {""};
     command("name out");
-    press(key::insert);
+    press(key::toinsert);
     type("hello");
-    press(key::esc);
+    press(key::tocommand);
     command("dos");
     press('n');
     stopatwait();
@@ -252,9 +252,9 @@ TEST_F(shell, dos_after_a_change_leaves_with_yes) {
     tempdir dir;
     const char* words[] = {""};
     command("name out");
-    press(key::insert);
+    press(key::toinsert);
     type("hello");
-    press(key::esc);
+    press(key::tocommand);
     command("dos");
     press('x');
     command("dos");
@@ -270,16 +270,16 @@ TEST_F(shell, the_modeloop_goes_where_each_mode_sends) {
     setlines({"xyz"});
     lnload();
     scrgoto(0, 1);
-    press(key::edit); // command mode to edit mode
+    press(key::toedit); // command mode to edit mode
     type("A");
-    press(key::insert); // to insert mode
+    press(key::toinsert); // to insert mode
     type("B");
-    press(key::edit); // to edit mode
+    press(key::toedit); // to edit mode
     type("C");
-    press(key::esc); // to command mode
-    press(key::insert);
+    press(key::tocommand); // to command mode
+    press(key::toinsert);
     type("D");
-    press(key::esc);
+    press(key::tocommand);
     command("dos");
     press('y');
     modeloop(mode::command);
@@ -305,7 +305,7 @@ TEST_F(shell, a_bad_mode_is_reported_and_edit_mode_follows) {
     scrgoto(0, 1);
     press('k'); // taken by the error report
     type("Q");  // edit mode overtypes
-    press(key::esc);
+    press(key::tocommand);
     command("dos");
     press('y');
     modeloop(static_cast<mode>(9));

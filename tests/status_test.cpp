@@ -10,7 +10,7 @@
 #include "console/screen.h"
 #include "console/text.h"
 #include "console/video.h"
-#include "platform/screen.h"
+#include "platform/pcgrid.h"
 #include "status/status.h"
 
 #include <algorithm>

@@ -192,7 +192,7 @@ mode leave(int code) {
     } else {
         gotoline(curline, 0);
     }
-    return code == key::edit ? mode::edit : mode::insert;
+    return code == key::toedit ? mode::edit : mode::insert;
 }
 
 // The journal is written at the prompt's first wait, once the prompt is on the screen. False
@@ -234,7 +234,8 @@ mode cmdmode() {
             cmdsay("command line too long");
             continue;
         }
-        if (st.cmdline[0] == key::edit || st.cmdline[0] == key::insert) return leave(st.cmdline[0]);
+        if (st.cmdline[0] == key::toedit || st.cmdline[0] == key::toinsert)
+            return leave(st.cmdline[0]);
         mode next = runcommand(st.cmdline);
         if (next != mode::stay) return next;
     }

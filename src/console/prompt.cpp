@@ -141,9 +141,9 @@ void typepaste(input& in) {
 // there) and in UTF-8 mode the typed characters from U+0080 up, the command codes from 128 up
 // not: their bytes would be no character of the text.
 bool istext(int c) {
-    if (c == key::tab || (c >= 32 && c < key::delback)) return true;
+    if (c == key::tab || (c >= ' ' && c <= '~')) return true;
     if (c >= key::unichar) return utf8mode();
-    return c > key::delback && c <= 255 && !utf8mode();
+    return c >= 128 && c <= 255 && !utf8mode();
 }
 
 bool blank(const byte* text, int len) {
@@ -193,7 +193,7 @@ void recall(input& in, int step) {
 }
 
 void erase(input& in, int c) {
-    if (c == key::undo) {
+    if (c == key::undoline) {
         in.count = 0;
         in.full = false;
     } else if (in.count > 0) {
@@ -208,20 +208,20 @@ void erase(input& in, int c) {
 bool onkey(input& in, int c) {
     if (c == key::paste) {
         typepaste(in);
-    } else if (c == key::enter) {
+    } else if (c == key::newline) {
         in.text[in.count] = NUL;
         vidattr(attrunbold);
         scrgoto(in.col, in.row);
         scrout(' ');
         return true;
-    } else if (c == key::edit || c == key::insert) {
+    } else if (c == key::toedit || c == key::toinsert) {
         in.text[0] = static_cast<byte>(c);
         vidattr(attrunbold);
         return true;
-    } else if (c == key::bksp || c == key::left || c == key::undo) {
+    } else if (c == key::delunder || c == key::charleft || c == key::undoline) {
         erase(in, c);
-    } else if (in.command && (c == key::up || c == key::down)) {
-        recall(in, c == key::up ? 1 : -1);
+    } else if (in.command && (c == key::lineup || c == key::linedown)) {
+        recall(in, c == key::lineup ? 1 : -1);
     } else if (istext(c)) {
         take(in, c);
     }
@@ -256,7 +256,7 @@ int promptcommand(byte* line, int size, void (*idle)()) {
     int limit = (size < cmdlinesize ? size : cmdlinesize) - 1;
     input in{line, 0, scrrow(), limit, limit, true};
     run(in, idle);
-    if (line[0] == key::edit || line[0] == key::insert) return 1;
+    if (line[0] == key::toedit || line[0] == key::toinsert) return 1;
     if (in.full) return -1;
     keep(line, in.count);
     return 1;

@@ -5,7 +5,7 @@
 // act on it.
 #include "platform/terminal.h"
 
-#include "platform/keyboard.h"
+#include "platform/pckeys.h"
 #include "platform/printer.h"
 #include "platform/termkeys.h"
 #include "platform/termview.h"

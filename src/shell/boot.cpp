@@ -18,8 +18,8 @@
 #include "files/journal.h"
 #include "files/writecmds.h"
 #include "lineedit/editline.h"
+#include "platform/pcgrid.h"
 #include "platform/printer.h"
-#include "platform/screen.h"
 #include "shell/modes.h"
 #include "status/status.h"
 

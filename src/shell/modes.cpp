@@ -65,13 +65,13 @@ mode editmode() {
     showedit();
     for (;;) {
         int c = nextkey(mode::edit);
-        if (c == key::esc) return mode::command;
-        if (c == key::insert) return mode::insert;
+        if (c == key::tocommand) return mode::command;
+        if (c == key::toinsert) return mode::insert;
         if (dokey(c) == 1) {
-            if (c == key::ins) return mode::insert;
+            if (c == key::openline) return mode::insert;
             continue;
         }
-        if (c == key::enter) {
+        if (c == key::newline) {
             lndown();
             showstatus();
             lnhome();
@@ -93,10 +93,10 @@ mode insertmode() {
     showmsg("insert");
     for (;;) {
         int c = nextkey(mode::insert);
-        if (c == key::esc) return mode::command;
-        if (c == key::edit) return mode::edit;
-        if (c == key::insert) continue;
-        if (c == key::enter) {
+        if (c == key::tocommand) return mode::command;
+        if (c == key::toedit) return mode::edit;
+        if (c == key::toinsert) continue;
+        if (c == key::newline) {
             lnnewline();
             showstatus();
         } else if (c == key::kill) {

@@ -1,5 +1,5 @@
 // The grid, cursor and mode of the PC screen and the BIOS video operations on them.
-#include "platform/screen.h"
+#include "platform/pcgrid.h"
 
 #include <cstring>
 
