@@ -2,7 +2,7 @@
 // moving make, drawn for xterm-256color into /dev/null. Each iteration changes the grid as the
 // editor does (a scroll of the text rows and a new bottom row, a typed character, a line opened
 // with the rows below drawn again) and syncs.
-#include "platform/screen.h"
+#include "platform/pcgrid.h"
 #include "platform/termview.h"
 
 #include <benchmark/benchmark.h>
@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <iostream>
 #include <unistd.h>
 
 namespace vela {
@@ -36,14 +37,32 @@ void status(int line, int col) {
     }
 }
 
+// While it lives, standard output (where the view draws) goes to /dev/null; then back where it
+// went, so that the benchmark's own report still shows.
+struct drawnaway {
+    int saved;
+    drawnaway() {
+        std::cout.flush();
+        std::fflush(stdout);
+        saved = dup(STDOUT_FILENO);
+        int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, STDOUT_FILENO);
+            close(null);
+        }
+    }
+    ~drawnaway() {
+        if (saved < 0) return;
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+    }
+};
+
 // A terminal view on /dev/null showing a screen of text rows.
 bool start() {
     static bool described = false;
     if (!described) {
         setenv("TERM", "xterm-256color", 1);
-        int null = open("/dev/null", O_WRONLY);
-        if (null < 0 || dup2(null, STDOUT_FILENO) < 0) return false;
-        close(null);
         described = tvdescribe();
     }
     if (!described) return false;
@@ -59,6 +78,7 @@ bool start() {
 
 // Down on the last row: the text rows up by one, a new bottom row, the line number.
 void BM_render_down(benchmark::State& state) {
+    drawnaway away;
     if (!start()) state.SkipWithError("no terminal description");
     int n = 24;
     for (auto _ : state) {
@@ -73,6 +93,7 @@ BENCHMARK(BM_render_down);
 
 // A character typed at the end of a row: the cell and the column field.
 void BM_render_typed(benchmark::State& state) {
+    drawnaway away;
     if (!start()) state.SkipWithError("no terminal description");
     int col = 0;
     for (auto _ : state) {
@@ -92,6 +113,7 @@ BENCHMARK(BM_render_typed);
 
 // Enter on row 5: the rows below drawn again one row lower, as insert mode does, and back.
 void BM_render_enter(benchmark::State& state) {
+    drawnaway away;
     if (!start()) state.SkipWithError("no terminal description");
     int shift = 0;
     for (auto _ : state) {

@@ -178,13 +178,12 @@ TEST_F(block, put_inserts_the_block_before_the_current_line) {
 
 TEST_F(block, the_picked_block_can_be_put_again) {
     load(atoe);
-    int size = bufspan(2, 2);
-    ASSERT_EQ(bufpick(pickbuf, 2, 2), 1);
-    picksize = static_cast<std::uint16_t>(size);
-    picklines = 2;
+    ASSERT_EQ(pickfill(2, 2), 1);
+    EXPECT_EQ(pickbuffer().size, 4);
+    EXPECT_EQ(pickbuffer().lines, 2);
     for (int at : {6, 1}) {
         bufseek(at);
-        ASSERT_EQ(bufput(pickbuf, picksize, picklines), 1);
+        ASSERT_EQ(pickput(), 1);
     }
     EXPECT_EQ(held(), joined({"B", "C", "A", "B", "C", "D", "E", "B", "C"}));
     EXPECT_EQ(lastline, 9);
@@ -307,13 +306,13 @@ TEST_F(block, damaged_buffer_stops_the_walk) {
 }
 
 TEST_F(block, pick_buffer_starts_empty) {
-    picksize = 9;
-    picklines = 2;
-    setpicked(1);
+    load(atoe);
+    ASSERT_EQ(pickfill(1, 2), 1);
+    setpicked(true);
     boot();
-    EXPECT_EQ(picksize, 0);
-    EXPECT_EQ(picklines, 0);
-    EXPECT_EQ(picked, 0);
+    EXPECT_EQ(pickbuffer().size, 0);
+    EXPECT_EQ(pickbuffer().lines, 0);
+    EXPECT_FALSE(pickbuffer().picked);
 }
 
 } // namespace

@@ -160,6 +160,12 @@ TEST_F(bufcmds, copy_and_move_without_range_stop_quietly) {
 }
 
 // Lines of 80 bytes until fewer than one more such line fits below the ceiling.
+// The pick buffer holds the one line, as a pick of it left it.
+void holdpick(const std::string& line) {
+    setlines({line});
+    ASSERT_EQ(pickfill(1, 1), 1);
+}
+
 void fillbuffer() {
     std::vector<std::string> text = numbered("1-20");
     int used = 0;
@@ -205,17 +211,15 @@ TEST_F(bufcmds, delete_keeps_the_lines_in_the_pick_buffer) {
     for (const deletecase& c : cases) {
         SCOPED_TRACE(c.line);
         boot();
+        holdpick("old");
         setlines(numbered("1-20"));
-        std::memcpy(pickbuf, "old\r", 4);
-        picksize = 4;
-        picklines = 1;
         bufseek(7);
         scrgoto(0, 24);
         std::vector<std::string> before = screen();
         marked(c.top, c.end, cmddelete, c.line);
         EXPECT_EQ(lines(), numbered(c.after));
         EXPECT_EQ(curline, c.current);
-        std::string pick(reinterpret_cast<const char*>(pickbuf), picksize);
+        std::string pick(reinterpret_cast<const char*>(pickbuffer().bytes), pickbuffer().size);
         if (c.picked[0] == 0) {
             EXPECT_EQ(pick, "old\r");
             EXPECT_EQ(screen(), before);
@@ -223,7 +227,7 @@ TEST_F(bufcmds, delete_keeps_the_lines_in_the_pick_buffer) {
             std::string want;
             for (const std::string& s : numbered(c.picked)) want += s + '\r';
             EXPECT_EQ(pick, want);
-            EXPECT_EQ(picklines, static_cast<int>(numbered(c.picked).size()));
+            EXPECT_EQ(pickbuffer().lines, static_cast<int>(numbered(c.picked).size()));
             expectshownfrom(c.current, 1);
         }
     }
@@ -232,16 +236,15 @@ TEST_F(bufcmds, delete_keeps_the_lines_in_the_pick_buffer) {
 TEST_F(bufcmds, delete_larger_than_the_pick_buffer_still_deletes) {
     std::vector<std::string> text;
     for (int i = 0; i < 40; ++i) text.push_back(std::string(79, static_cast<char>('a' + i % 26)));
+    holdpick("old");
     setlines(text);
-    std::memcpy(pickbuf, "old\r", 4);
-    picksize = 4;
-    picklines = 1;
     startrecording();
     marked(-1, -1, cmddelete, "delete 1 30"); // 30 lines of 80 bytes with their CRs
     EXPECT_EQ(lines(), std::vector<std::string>(text.begin() + 30, text.end()));
     EXPECT_EQ(message(), "Not picked: no room");
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(pickbuf), picksize), "old\r");
-    EXPECT_EQ(picklines, 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(pickbuffer().bytes), pickbuffer().size),
+              "old\r");
+    EXPECT_EQ(pickbuffer().lines, 1);
     EXPECT_EQ(recording(), 0);
     EXPECT_EQ(curline, 1);
     expectshownfrom(1, 1);
@@ -253,8 +256,8 @@ TEST_F(bufcmds, delete_just_fits_the_pick_buffer) {
     for (int i = 0; i < 30; ++i) text.push_back(std::string(79, static_cast<char>('a' + i % 26)));
     setlines(text);
     marked(-1, -1, cmddelete, "delete 2 26");
-    EXPECT_EQ(picksize, 2000);
-    EXPECT_EQ(picklines, 25);
+    EXPECT_EQ(pickbuffer().size, 2000);
+    EXPECT_EQ(pickbuffer().lines, 25);
     EXPECT_EQ(lines().size(), 5u);
 }
 

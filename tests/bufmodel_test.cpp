@@ -138,7 +138,7 @@ record step(random& r, model& m, bool nearceiling, bool& grewnormally) {
     long sizebefore = m.size;
     // A refused operation reports an error, which waits for a key.
     auto refused = [&](bool forlines) {
-        press(key::esc);
+        press(key::tocommand);
         expect = -1;
         ++(forlines ? reached.refusedforlines : reached.refusedforbytes);
     };

@@ -11,7 +11,7 @@
 #include "console/text.h"
 #include "lineedit/chars.h"
 #include "lineedit/editline.h"
-#include "platform/screen.h"
+#include "platform/pcgrid.h"
 
 #include <functional>
 #include <string>
@@ -380,10 +380,10 @@ TEST_F(chars, undo_shows_the_line_as_stored) {
 }
 
 TEST_F(chars, undo_of_a_longer_line_reports_the_truncation_again) {
-    press(key::esc);
+    press(key::tocommand);
     at(std::string(81, 'q'), 0);
     lndelchar();
-    press(key::esc);
+    press(key::tocommand);
     lnundo(); // the report takes the second Esc
     EXPECT_EQ(edit(), std::string(80, 'q'));
     EXPECT_EQ(lndirty, 0);

@@ -21,8 +21,8 @@
 #include "files/journal.h"
 #include "lineedit/dispatch.h"
 #include "lineedit/editline.h"
+#include "platform/pcgrid.h"
 #include "platform/printer.h"
-#include "platform/screen.h"
 #include "shell/modes.h"
 #include "status/confirm.h"
 
@@ -229,9 +229,9 @@ TEST_F(cmdloop, leaving_with_no_line_moved_restores_the_text_rows) {
         int code, mode;
     };
     const leavecase cases[] = {
-        {20, 10, key::edit, 3},   {20, 10, key::insert, 2}, {1, 1, key::edit, 3},
-        {40, 24, key::edit, 3},   {40, 3, key::insert, 2},  {24, 24, key::edit, 3},
-        {13, 13, key::insert, 2},
+        {20, 10, key::toedit, 3},   {20, 10, key::toinsert, 2}, {1, 1, key::toedit, 3},
+        {40, 24, key::toedit, 3},   {40, 3, key::toinsert, 2},  {24, 24, key::toedit, 3},
+        {13, 13, key::toinsert, 2},
     };
     for (const leavecase& c : cases) {
         SCOPED_TRACE(testing::Message() << "line " << c.line << " row " << c.row);
@@ -258,7 +258,7 @@ TEST_F(cmdloop, leaving_with_no_line_moved_restores_the_text_rows) {
 TEST_F(cmdloop, leaving_right_away_restores_the_text_rows) {
     showat(30, 17);
     cells before = textrows();
-    press(key::insert);
+    press(key::toinsert);
     EXPECT_EQ(cmdmode(), mode::insert);
     EXPECT_TRUE(textrows() == before);
     EXPECT_EQ(cursor(), std::make_pair(17, 0));
@@ -272,10 +272,10 @@ TEST_F(cmdloop, leaving_after_a_moved_line_shows_it_on_row_one) {
         const char* first; // its text
     };
     const movedcase cases[] = {
-        {"delete 5 6", key::insert, 2, 5, "l7"},
-        {"copy 1 40 2", key::edit, 3, 1, "l1"},
-        {"move 30 2 1", key::edit, 3, 1, "l1"},
-        {"delete 38 40", key::edit, 3, 37, "l37"}, // the end position: the last line instead
+        {"delete 5 6", key::toinsert, 2, 5, "l7"},
+        {"copy 1 40 2", key::toedit, 3, 1, "l1"},
+        {"move 30 2 1", key::toedit, 3, 1, "l1"},
+        {"delete 38 40", key::toedit, 3, 37, "l37"}, // the end position: the last line instead
     };
     for (const movedcase& c : cases) {
         SCOPED_TRACE(c.line);
@@ -296,7 +296,7 @@ TEST_F(cmdloop, entry_stores_the_changed_edit_line) {
     showat(12, 12);
     lnput(0, 'X');
     lnsetdirty(1);
-    press(key::edit);
+    press(key::toedit);
     EXPECT_EQ(cmdmode(), mode::edit);
     EXPECT_EQ(lines()[11], "X12");
     EXPECT_EQ(bufchanged(), 1);
@@ -328,17 +328,17 @@ TEST_F(cmdloop, marks_and_picked_after_the_commands) {
         const char* line;
         int top, end;
         std::vector<std::string> after;
-        int picked;
+        bool picked;
     };
     const aftercase cases[] = {
-        {"delete", -1, -1, numbered("1-40"), 1},
-        {"delete 5 3", 2, 4, numbered("1-40"), 1},
-        {"delete 2 3", -1, -1, numbered("1,4-40"), 1},
-        {"copy 10 11 3", 2, 4, numbered("1-40"), 0},
-        {"copy", 5, 9, numbered("1-19,5-8,20-40"), 0},
-        {"move", 5, 9, numbered("1-4,9-19,5-8,20-40"), 0},
-        {"move", 9, 5, numbered("1-40"), 0},
-        {"count 2", 5, 9, numbered("1-40"), 0},
+        {"delete", -1, -1, numbered("1-40"), true},
+        {"delete 5 3", 2, 4, numbered("1-40"), true},
+        {"delete 2 3", -1, -1, numbered("1,4-40"), true},
+        {"copy 10 11 3", 2, 4, numbered("1-40"), false},
+        {"copy", 5, 9, numbered("1-19,5-8,20-40"), false},
+        {"move", 5, 9, numbered("1-4,9-19,5-8,20-40"), false},
+        {"move", 9, 5, numbered("1-40"), false},
+        {"count 2", 5, 9, numbered("1-40"), false},
     };
     for (const aftercase& c : cases) {
         SCOPED_TRACE(c.line);
@@ -347,12 +347,12 @@ TEST_F(cmdloop, marks_and_picked_after_the_commands) {
         showat(20, 10);
         setmarktop(c.top);
         setmarkend(c.end);
-        setpicked(0);
+        setpicked(false);
         command(c.line);
-        press(key::edit);
+        press(key::toedit);
         EXPECT_EQ(cmdmode(), mode::edit);
         EXPECT_EQ(lines(), c.after);
-        EXPECT_EQ(picked, c.picked);
+        EXPECT_EQ(pickbuffer().picked, c.picked);
         bool kept = std::strncmp(c.line, "count", 5) == 0;
         EXPECT_EQ(marktop, kept ? c.top : -1);
         EXPECT_EQ(markend, kept ? c.end : -1);
@@ -406,7 +406,7 @@ TEST_F(cmdloop, confirmloss_answers) {
         int result;
     };
     for (const answer& a : {answer{'y', 1}, answer{'Y', 1}, answer{'n', 0}, answer{'N', 0},
-                            answer{key::enter, 0}, answer{key::esc, 0}, answer{'x', 0}}) {
+                            answer{key::newline, 0}, answer{key::tocommand, 0}, answer{'x', 0}}) {
         SCOPED_TRACE(a.key);
         scrgoto(0, 24);
         press(a.key);
@@ -541,7 +541,7 @@ TEST_F(idleorder, the_prompt_after_a_change_is_drawn_before_the_journal_is_writt
 TEST_F(idleorder, f1_after_a_change_shows_the_prompt_before_the_journal_is_written) {
     showat(1, 1);
     press('X');
-    typeahead(key::esc); // comes while the journal waits for its moment
+    typeahead(key::tocommand); // comes while the journal waits for its moment
     EXPECT_EQ(editmode(), mode::command);
     ASSERT_EQ(idles.size(), 1u);
     EXPECT_EQ(idles[0].cursorrow, "Xne") << "the key's drawing first";

@@ -18,7 +18,7 @@
 #include "lineedit/dispatch.h"
 #include "lineedit/editline.h"
 #include "lineedit/movement.h"
-#include "platform/screen.h"
+#include "platform/pcgrid.h"
 #include "status/status.h"
 
 #include <set>
@@ -48,7 +48,7 @@ void moveto(int n, int row) {
 }
 
 std::string picktext() {
-    return std::string(reinterpret_cast<const char*>(pickbuf), picksize);
+    return std::string(reinterpret_cast<const char*>(pickbuffer().bytes), pickbuffer().size);
 }
 
 std::string pad(int n, int width) {
@@ -77,24 +77,24 @@ struct keycase {
 // From line 10 on row 10 with the cursor in column 3 of "line 10".
 TEST_F(dispatch, each_command_code_is_carried_out_and_redraws_its_part_of_row_0) {
     const keycase cases[] = {
-        {key::down, "", 11, 11, 3, "line 11", redraw::status},
-        {key::flip, "", 24, 24, 0, "line 24", redraw::status},
-        {key::pgdn, "", 30, 24, 3, "line 30", redraw::status},
-        {key::bksp, "", 10, 10, 3, "lin 10", redraw::column},
-        {key::ins, "", 10, 10, 0, "", redraw::status},
-        {key::home, "", 10, 10, 0, "line 10", redraw::column},
-        {key::end, "", 10, 10, 7, "line 10", redraw::column},
-        {key::pgup, "", 1, 1, 3, "line 1", redraw::status},
+        {key::linedown, "", 11, 11, 3, "line 11", redraw::status},
+        {key::screenedge, "", 24, 24, 0, "line 24", redraw::status},
+        {key::scrolldown, "", 30, 24, 3, "line 30", redraw::status},
+        {key::delunder, "", 10, 10, 3, "lin 10", redraw::column},
+        {key::openline, "", 10, 10, 0, "", redraw::status},
+        {key::linestart, "", 10, 10, 0, "line 10", redraw::column},
+        {key::lineend, "", 10, 10, 7, "line 10", redraw::column},
+        {key::scrollup, "", 1, 1, 3, "line 1", redraw::status},
         {key::join, "", 9, 9, 3, "line 9line 10", redraw::status},
-        {key::gotol, "5\r", 5, 1, 0, "line 5", redraw::prompt},
-        {key::right, "", 10, 10, 4, "line 10", redraw::column},
+        {key::gotoline, "5\r", 5, 1, 0, "line 5", redraw::prompt},
+        {key::charright, "", 10, 10, 4, "line 10", redraw::column},
         {key::split, "", 11, 11, 0, "e 10", redraw::status},
-        {key::trunc, "", 10, 10, 3, "lin", redraw::column},
-        {key::up, "", 9, 9, 3, "line 9", redraw::status},
-        {key::undo, "", 10, 10, 0, "line 10", redraw::column},
-        {key::left, "", 10, 10, 2, "line 10", redraw::column},
-        {key::del, "", 10, 10, 0, "line 11", redraw::status},
-        {key::delback, "", 10, 10, 2, "lie 10", redraw::column},
+        {key::deltoend, "", 10, 10, 3, "lin", redraw::column},
+        {key::lineup, "", 9, 9, 3, "line 9", redraw::status},
+        {key::undoline, "", 10, 10, 0, "line 10", redraw::column},
+        {key::charleft, "", 10, 10, 2, "line 10", redraw::column},
+        {key::delline, "", 10, 10, 0, "line 11", redraw::status},
+        {key::delbefore, "", 10, 10, 2, "lie 10", redraw::column},
         {key::marktop, "", 10, 10, 3, "line 10", redraw::status},
         {key::markend, "", 10, 10, 3, "line 10", redraw::status},
         {key::put, "", 10, 10, 3, "line 10", redraw::status},
@@ -107,7 +107,7 @@ TEST_F(dispatch, each_command_code_is_carried_out_and_redraws_its_part_of_row_0)
     for (const keycase& c : cases) {
         boot();
         start(numbered(30), 10, 10, 3);
-        for (const char* k = c.keys; *k; ++k) press(*k == '\r' ? key::enter : *k);
+        for (const char* k = c.keys; *k; ++k) press(*k == '\r' ? key::newline : *k);
         std::string name = "code " + std::to_string(c.code);
         EXPECT_EQ(dokey(c.code), 1) << name;
         EXPECT_EQ(curline, c.line) << name;
@@ -155,7 +155,7 @@ TEST_F(dispatch, every_other_code_is_refused_and_changes_nothing) {
 TEST_F(dispatch, flip_ends_a_recording) {
     start(numbered(30), 10, 10);
     startrecording();
-    dokey(key::flip);
+    dokey(key::screenedge);
     EXPECT_EQ(recorderstate().recording, 0);
     EXPECT_EQ(curline, 24);
 }
@@ -164,20 +164,20 @@ TEST_F(dispatch, pick_copies_the_marked_lines_and_leaves_the_cursor) {
     start(numbered(30), 5, 5);
     dokey(key::marktop);
     EXPECT_EQ(message(), "marked buff top");
-    for (int i = 0; i < 4; ++i) dokey(key::down);
+    for (int i = 0; i < 4; ++i) dokey(key::linedown);
     dokey(key::markend);
     EXPECT_EQ(message(), "marked buff end");
     EXPECT_EQ(marktop, 5);
     EXPECT_EQ(markend, 9);
-    for (int i = 0; i < 3; ++i) dokey(key::down);
+    for (int i = 0; i < 3; ++i) dokey(key::linedown);
     for (int i = 0; i < 3; ++i) dokey(key::colright);
     pcresetwrites();
 
     dokey(key::pick);
     EXPECT_EQ(message(), "buffer picked");
-    EXPECT_EQ(picked, 1);
-    EXPECT_EQ(picklines, 5);
-    EXPECT_EQ(picksize, 35);
+    EXPECT_TRUE(pickbuffer().picked);
+    EXPECT_EQ(pickbuffer().lines, 5);
+    EXPECT_EQ(pickbuffer().size, 35);
     EXPECT_EQ(picktext(), "line 5\rline 6\rline 7\rline 8\rline 9\r");
     EXPECT_EQ(marktop, 5) << "the marks stay";
     EXPECT_EQ(markend, 9);
@@ -194,7 +194,7 @@ TEST_F(dispatch, a_pick_whose_end_mark_lies_past_the_last_line_takes_the_lines_t
     setmarktop(8);
     setmarkend(11);
     dokey(key::pick);
-    EXPECT_EQ(picklines, 3);
+    EXPECT_EQ(pickbuffer().lines, 3);
     EXPECT_EQ(picktext(), "line 8\rline 9\rline 10\r");
     EXPECT_EQ(curline, 8);
 }
@@ -213,8 +213,8 @@ TEST_F(dispatch, a_pick_without_both_marks_or_with_reversed_marks_does_nothing_v
         setmarkend(c.end);
         EXPECT_EQ(dokey(key::pick), 1);
         EXPECT_EQ(drawnrows(), std::vector<int>{}) << c.top << " " << c.end;
-        EXPECT_EQ(picked, 0);
-        EXPECT_EQ(picksize, 0);
+        EXPECT_FALSE(pickbuffer().picked);
+        EXPECT_EQ(pickbuffer().size, 0);
         EXPECT_EQ(recorderstate().recording, 0) << "the recording ends";
         EXPECT_EQ(cursor(), std::make_pair(12, 2));
     }
@@ -235,8 +235,8 @@ TEST_F(dispatch, a_pick_of_exactly_2000_bytes_is_taken) {
     setmarkend(25);
     dokey(key::pick);
     EXPECT_EQ(message(), "buffer picked");
-    EXPECT_EQ(picksize, 2000);
-    EXPECT_EQ(picklines, 25);
+    EXPECT_EQ(pickbuffer().size, 2000);
+    EXPECT_EQ(pickbuffer().lines, 25);
 }
 
 TEST_F(dispatch, a_pick_of_more_than_2000_bytes_is_refused_and_keeps_the_old_pick) {
@@ -254,7 +254,7 @@ TEST_F(dispatch, a_pick_of_more_than_2000_bytes_is_refused_and_keeps_the_old_pic
     dokey(key::pick);
     EXPECT_EQ(message(), "Not picked: no room");
     EXPECT_EQ(picktext(), "after\r");
-    EXPECT_EQ(picklines, 1);
+    EXPECT_EQ(pickbuffer().lines, 1);
     EXPECT_EQ(recorderstate().recording, 0);
     EXPECT_EQ(curline, 27) << "the edit line stays the current line";
     EXPECT_EQ(edit(), "cursor here");
@@ -271,7 +271,7 @@ TEST_F(dispatch, a_refused_pick_leaves_picked_untouched) {
     setmarkend(25);
     dokey(key::pick);
     EXPECT_EQ(message(), "Not picked: no room");
-    EXPECT_EQ(picked, 0);
+    EXPECT_FALSE(pickbuffer().picked);
     dokey(key::put); // nothing picked: only the status line
     EXPECT_EQ(marktop, 1);
     EXPECT_EQ(lines(), block2000(1));
@@ -283,10 +283,10 @@ TEST_F(dispatch, a_pick_before_which_the_line_cannot_be_stored_stops) {
     setmarktop(2);
     setmarkend(3);
     lninsert('L');
-    press(key::esc);
+    press(key::tocommand);
     dokey(key::pick);
-    EXPECT_EQ(picked, 0);
-    EXPECT_EQ(picksize, 0);
+    EXPECT_FALSE(pickbuffer().picked);
+    EXPECT_EQ(pickbuffer().size, 0);
     EXPECT_NE(message(), "buffer picked");
 }
 
@@ -296,8 +296,8 @@ TEST_F(dispatch, put_inserts_the_picked_lines_above_the_cursor_line) {
     setmarkend(9);
     dokey(key::pick);
     moveto(20, 10);
-    dokey(key::right);
-    dokey(key::right);
+    dokey(key::charright);
+    dokey(key::charright);
     pcresetwrites();
 
     dokey(key::put);
@@ -361,7 +361,7 @@ TEST_F(dispatch, put_without_room_reports_and_resets_the_marks) {
     boot();
     setup();
     std::vector<std::string> before = lines();
-    press(key::esc);
+    press(key::tocommand);
     dokey(key::put);
     EXPECT_EQ(lines(), before);
     EXPECT_EQ(marktop, -1);
@@ -383,9 +383,9 @@ TEST_F(dispatch, goto_goes_to_the_line_typed_or_stays_where_the_cursor_was) {
     for (const gotocase& c : cases) {
         boot();
         start(numbered(30), 10, 10, 3);
-        for (const char* k = c.keys; *k; ++k) press(*k == '\r' ? key::enter : *k);
-        if (*c.keys == '\0') press(key::edit);
-        dokey(key::gotol);
+        for (const char* k = c.keys; *k; ++k) press(*k == '\r' ? key::newline : *k);
+        if (*c.keys == '\0') press(key::toedit);
+        dokey(key::gotoline);
         EXPECT_EQ(curline, c.line) << c.keys;
         EXPECT_EQ(cursor(), std::make_pair(c.row, c.col)) << c.keys;
         EXPECT_EQ(message(), "Goto: ");
@@ -401,9 +401,9 @@ TEST_F(dispatch, goto_that_cannot_store_the_line_puts_the_cursor_back) {
     lnput(lnlen - 1, 'x');
     lnsetdirty(1);
     type("9");
-    press(key::enter);
-    press(key::esc); // takes "main buffer is full"
-    dokey(key::gotol);
+    press(key::newline);
+    press(key::tocommand); // takes "main buffer is full"
+    dokey(key::gotoline);
     EXPECT_EQ(curline, 10);
     EXPECT_EQ(cursor(), std::make_pair(10, 3)) << "back on its row, not in the status line";
     EXPECT_EQ(lndirty, 1) << "the change is kept for the next store";

@@ -13,7 +13,7 @@
 #include "console/text.h"
 #include "lineedit/chars.h"
 #include "lineedit/editline.h"
-#include "platform/screen.h"
+#include "platform/pcgrid.h"
 
 #include <string>
 #include <vector>
@@ -100,7 +100,7 @@ TEST_F(editline, a_line_79_columns_wide_leaves_column_79_unwritten) {
 
 TEST_F(editline, a_wider_line_is_cut_at_column_78_and_the_cursor_at_its_end_stands_on_column_79) {
     setlines({std::string(85, 'w')});
-    press(key::esc); // the 85-byte line is cut to 80 bytes on loading
+    press(key::tocommand); // the 85-byte line is cut to 80 bytes on loading
     lnload();
     scrgoto(0, 3);
     lnredraw();
@@ -187,7 +187,7 @@ TEST_F(editline, a_line_of_81_bytes_is_truncated_to_80_with_a_report) {
     setlines({long81});
     EXPECT_EQ(firstreport([] { lnload(); }), "error: line truncated");
 
-    press(key::esc);
+    press(key::tocommand);
     lnload();
     EXPECT_EQ(edit(), std::string(80, 'e'));
     EXPECT_EQ(lines(), std::vector<std::string>{long81}); // the buffer keeps the whole line
@@ -256,7 +256,7 @@ TEST_F(editlinefull, a_failed_store_reports_and_keeps_the_line_marked) {
     EXPECT_EQ(firstreport([] { lnstore(); }), "error: main buffer is full");
     lnsetdirty(1);
 
-    press({key::esc, key::esc});
+    press({key::tocommand, key::tocommand});
     EXPECT_EQ(lnstore(), -1);
     EXPECT_EQ(lndirty, 1);
     EXPECT_EQ(lnstore(), -1); // tries again and reports again
@@ -266,7 +266,7 @@ TEST_F(editlinefull, a_failed_store_reports_and_keeps_the_line_marked) {
 }
 
 TEST_F(editlinefull, the_store_succeeds_once_there_is_room) {
-    press(key::esc);
+    press(key::tocommand);
     EXPECT_EQ(lnstore(), -1);
     bufseek(32000);
     bufup();
@@ -278,7 +278,7 @@ TEST_F(editlinefull, the_store_succeeds_once_there_is_room) {
 }
 
 TEST_F(editlinefull, undoing_the_line_ends_the_reports) {
-    press(key::esc);
+    press(key::tocommand);
     EXPECT_EQ(lnstore(), -1);
     scrgoto(0, 1);
     lnundo();

@@ -4,7 +4,7 @@
 // nothing costs a compare.
 #include "support/grid.h"
 
-#include "platform/screen.h"
+#include "platform/pcgrid.h"
 
 #include <gtest/gtest.h>
 

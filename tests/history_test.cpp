@@ -25,7 +25,7 @@ void enter(const strings& entered) {
     for (const std::string& l : entered) {
         scrgoto(0, 24);
         type(l.c_str());
-        press(key::enter);
+        press(key::newline);
         byte line[cmdlinesize];
         promptcommand(line, sizeof line, nullptr);
     }
@@ -35,7 +35,7 @@ void enter(const strings& entered) {
 std::string after(const std::vector<keystep>& keys) {
     scrgoto(0, 24);
     script(keys);
-    press(key::enter);
+    press(key::newline);
     byte line[cmdlinesize];
     promptcommand(line, sizeof line, nullptr);
     return str(line);
@@ -52,8 +52,8 @@ std::string showing(const std::vector<keystep>& keys) {
     return text(24).substr(1);
 }
 
-constexpr int up = key::up;
-constexpr int down = key::down;
+constexpr int up = key::lineup;
+constexpr int down = key::linedown;
 
 TEST_F(history, up_and_down) {
     const strings many = {"load notes", "list 1 5", "g 3"};
@@ -80,9 +80,10 @@ TEST_F(history, up_and_down) {
          "search"},
         {"a recalled line is edited like a typed one",
          many,
-         {up, up, up, key::bksp, key::left, key::bksp, key::bksp, key::bksp, "memo"},
+         {up, up, up, key::delunder, key::charleft, key::delunder, key::delunder, key::delunder,
+          "memo"},
          "load memo"},
-        {"F6 erases a recalled line", many, {up, key::undo, "dos"}, "dos"},
+        {"F6 erases a recalled line", many, {up, key::undoline, "dos"}, "dos"},
         {"a line equal to the one before it is kept once", {"a", "b", "b", "b"}, {up, up}, "a"},
         {"a line equal to an older one is kept again", {"a", "b", "a"}, {up, up, up}, "a"},
         {"empty and blank lines are not kept", {"x", "", "   "}, {up}, "x"},
@@ -97,7 +98,7 @@ TEST_F(history, up_and_down) {
 
 TEST_F(history, a_recalled_line_run_is_the_newest) {
     enter({"load notes", "list 1 5"});
-    EXPECT_EQ(after({up, up, key::bksp, key::bksp, "new"}), "load notnew");
+    EXPECT_EQ(after({up, up, key::delunder, key::delunder, "new"}), "load notnew");
     EXPECT_EQ(showing({up}), "load notnew");
     EXPECT_EQ(showing({up, up}), "list 1 5");
     EXPECT_EQ(showing({up, up, up}), "load notes") << "the line recalled stays as it was";
@@ -106,12 +107,12 @@ TEST_F(history, a_recalled_line_run_is_the_newest) {
 TEST_F(history, lines_that_end_otherwise_are_not_kept) {
     enter({"kept"});
     scrgoto(0, 24);
-    script({"left on F2", key::edit});
+    script({"left on F2", key::toedit});
     byte line[cmdlinesize];
     promptcommand(line, sizeof line, nullptr);
-    EXPECT_EQ(line[0], key::edit);
+    EXPECT_EQ(line[0], key::toedit);
     scrgoto(0, 24);
-    script({"cut", key::enter});
+    script({"cut", key::newline});
     promptcommand(line, 3, nullptr); // two characters fit
     EXPECT_EQ(after({up}), "kept");
 }
@@ -139,14 +140,14 @@ TEST_F(history, a_long_line_comes_back_scrolled_and_whole) {
     boot();
     enter({path});
     EXPECT_EQ(after({up}), path);
-    EXPECT_EQ(after({up, key::bksp}), path.substr(0, path.size() - 1));
+    EXPECT_EQ(after({up, key::delunder}), path.substr(0, path.size() - 1));
 }
 
 TEST_F(history, the_row_prompts_take_no_part) {
     enter({"list 1 5"});
     for (int col : {15, 66}) {
         scrgoto(0, col == 66 ? 0 : 24);
-        script({"a", up, down, "b", key::enter});
+        script({"a", up, down, "b", key::newline});
         byte buf[80];
         promptline(buf, col);
         EXPECT_EQ(str(buf), "ab") << col;
@@ -156,7 +157,7 @@ TEST_F(history, the_row_prompts_take_no_part) {
 
 TEST_F(history, command_mode_keeps_what_it_runs) {
     setlines(numbered("1-5"));
-    script({"delete 1 1", key::enter, up, key::enter});
+    script({"delete 1 1", key::newline, up, key::newline});
     stopatwait();
     EXPECT_THROW(cmdmode(), waiting);
     EXPECT_EQ(lines(), numbered("3-5")) << "the recalled delete ran again";

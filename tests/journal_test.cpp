@@ -582,10 +582,12 @@ TEST_F(journal, the_recovered_screen_shows_the_text) {
         std::pair<int, int> cursor;
     };
     const entry cases[] = {
-        {"edit mode", {key::edit}, {1, 4}},
-        {"insert mode", {key::insert}, {1, 4}},
-        {"after a command that moved the line", {"g 3", key::enter}, {1, 0}},
-        {"only the first entry", {key::edit, key::right, key::esc, key::edit}, {1, 0}},
+        {"edit mode", {key::toedit}, {1, 4}},
+        {"insert mode", {key::toinsert}, {1, 4}},
+        {"after a command that moved the line", {"g 3", key::newline}, {1, 0}},
+        {"only the first entry",
+         {key::toedit, key::charright, key::tocommand, key::toedit},
+         {1, 0}},
     };
     for (const entry& c : cases) {
         SCOPED_TRACE(c.what);
@@ -609,7 +611,7 @@ TEST_F(journal, written_when_the_text_changed_and_the_editor_waits) {
     journalidle();
     EXPECT_FALSE(exists(jname)) << "only loaded: nothing unsaved";
     typeinto("One");
-    typeahead(key::down, 0);
+    typeahead(key::linedown, 0);
     journalidle();
     EXPECT_FALSE(exists(jname)) << "a key came first";
     for (int i = 0; i < 300; ++i) journalidle();
@@ -641,7 +643,7 @@ TEST_F(journal, written_when_the_text_changed_and_the_editor_waits) {
     EXPECT_GT(lastline, 700) << "the text changed before the report";
     EXPECT_EQ(readfile(jname), before) << "not in the middle of the command";
     headlessclear();
-    press(key::esc); // the report's key
+    press(key::tocommand); // the report's key
     stopatwait();
     EXPECT_THROW(cmdmode(), waiting);
     EXPECT_NE(readfile(jname), before) << "written at the next prompt";

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The man page against the code's own tables.
+"""The man page and the other help texts against the code's own tables.
 
 Options: the options of the OPTIONS section of doc/vela.1, the options of the usage text's
 "Options:" block (src/shell/entry.cpp) and the names of the option table that reads the command
@@ -11,13 +11,20 @@ Keys: each entry of the KEYS section names one or more keys, with their twins in
 in the same order ("Up, Down (Ctrl-U, Ctrl-D)"; an argument such as "c" in "Alt-3 c" is left
 out). Each key is turned into the code the editor gets for it, as the keyboard does: the PC
 scan code of the key (PCKEYS below, the PC's own figures), then the character it gives, or the
-grey keys' codes, or keytab (src/console/keyboard.cpp), with the names of src/console/
-keyboard.h. F11 and F12 are the grey keys' stand-ins of the terminal's key table (src/platform/
+grey keys' codes, or keytab (src/console/keyboard.cpp), with the key codes' names of
+src/console/keyboard.h and the scan codes' names of src/platform/scancodes.h; every row of
+keytab must read so, and every named scan code of a key in PCKEYS must be the PC's. F11 and F12 are the grey keys' stand-ins of the terminal's key table (src/platform/
 termkeys.cpp). A control twin Ctrl-A to Ctrl-Z is the control character. The test fails when a
 key has no code (255), when a twin's code is not its key's, when a key's code is neither in the
 dispatch table (src/lineedit/dispatch.cpp) nor among the codes that the modes and the recorder
 take (src/shell/modes.cpp, src/console/recorder.cpp), and when a command of the dispatch table
 has no key in KEYS. The "(or Ctrl-E)" twins of the MODES section are checked the same way.
+
+The short key lists, the usage text's (src/shell/entry.cpp) and the README's table of the most
+used keys, stay as they are written: each key they name must give a code that something is
+done with, and each command of the dispatch table must have a key in both, but the ones that
+SHORTLISTS_LEAVE_OUT names. The help text's words (src/command/cmdloop.cpp) must be the words of
+the command table, and g.
 
 A new key goes into KEYS in the same form; a key that PCKEYS does not know yet is reported
 by name, to be added there with its PC scan code.
@@ -56,6 +63,25 @@ SENTAS = {"Ctrl-Backspace": "Backspace"}
 def source(path):
     with open(os.path.join(ROOT, path), encoding="utf-8") as f:
         return f.read()
+
+
+def scannames():
+    """The named scan codes of src/platform/scancodes.h."""
+    return {n: int(v, 16) for n, v in
+            re.findall(r"inline constexpr std::uint8_t (\w+) = 0x([0-9A-Fa-f]+);",
+                       source("src/platform/scancodes.h"))}
+
+
+def scanname(key):
+    """The name in scancodes.h of a key of PCKEYS: Alt with a letter is the letter's key."""
+    if key in ("keypad minus", "keypad plus"):
+        return "grey" + key.split()[1]
+    if key == "Alt-Backspace":
+        return "backspace"
+    m = re.fullmatch(r"Alt-([A-Z])", key)
+    if m:
+        return m.group(1).lower()
+    return key.replace("-", "").lower()
 
 
 def section(text, name, end=r"^\.S[HS] "):
@@ -131,24 +157,26 @@ class Options(unittest.TestCase):
                 self.assertEqual(code - synopsisoptions(text), set(), "not in " + where)
 
 
-class Keys(unittest.TestCase):
+class KeyTables(unittest.TestCase):
+    """The code's key tables, read once, and the code a named key gives; no tests of its own."""
+
     @classmethod
     def setUpClass(cls):
         header = source("src/console/keyboard.h")
         cls.names = {n: int(v) for n, v in
                      re.findall(r"inline constexpr int (\w+) = (\d+);", header)}
+        cls.scans = scannames()
         kbd = source("src/console/keyboard.cpp")
-        table = re.search(r"const keyentry keytab\[\] = \{(.*?)\};", kbd, re.S).group(1)
-        cls.keytab = {int(s, 16): int(c) if c.isdigit() else cls.names[c[len("key::"):]]
-                      for s, c in re.findall(r"\{0x([0-9A-Fa-f]+), (\d+|key::\w+)\}", table)}
-        consts = {n: int(v, 16) for n, v in
-                  re.findall(r"constexpr unsigned char (\w+) = 0x([0-9A-Fa-f]+);", kbd)}
-        cls.early = {consts[s]: cls.names[k] for s, k in
-                     re.findall(r"if \(k\.scan == (\w+)\) return key::(\w+);", kbd)
-                     if s in consts}
+        table = re.search(r"const keyentry keytab\[\] = \{(.*?)\n\};", kbd, re.S).group(1)
+        rows = re.findall(r"\{(scan::\w+|0), key::(\w+)\},", table)
+        # every row is read, and names what it gives: no row is skipped unread
+        assert len(rows) == table.count("{"), "a keytab row in a form the test cannot read"
+        cls.keytab = {cls.scan(s): cls.names[k] for s, k in rows if s != "0"}
+        cls.early = {cls.scans[s]: cls.names[k] for s, k in
+                     re.findall(r"if \(k\.scan == scan::(\w+)\) return key::(\w+);", kbd)}
         term = source("src/platform/termkeys.cpp")
-        pairs = {n: int(s, 16) for n, s in
-                 re.findall(r"constexpr keypair (\w+)\{0x([0-9A-Fa-f]+),", term)}
+        pairs = {n: cls.scans[s] for n, s in
+                 re.findall(r"constexpr keypair (\w+)\{scan::(\w+),", term)}
         for n in (11, 12):
             m = re.search(r'"kf%d",\s*\{[^}]*\},\s*(\w+)' % n, term)
             if m and m.group(1) in pairs:
@@ -159,6 +187,10 @@ class Keys(unittest.TestCase):
         taken = source("src/shell/modes.cpp") + source("src/console/recorder.cpp")
         cls.modekeys = {cls.names[k] for k in re.findall(r"key::(\w+)", taken)}
         cls.man = source("doc/vela.1")
+
+    @classmethod
+    def scan(cls, name):
+        return cls.scans[name[len("scan::"):]]
 
     def code(self, key):
         """The code the editor gets for a key or twin named in the man page."""
@@ -174,6 +206,21 @@ class Keys(unittest.TestCase):
         if ch:
             return ch
         return self.keytab.get(scan, self.names["unknown"])
+
+    def used(self):
+        """The codes that something is done with: the dispatch table's and the modes'."""
+        return self.dispatched | self.modekeys
+
+
+class Keys(KeyTables):
+    def test_the_named_scan_codes_are_the_pcs(self):
+        scans = scannames()
+        self.assertIn("up", scans)  # the header was found and read
+        for key, (scan, _) in PCKEYS.items():
+            if key in ("F11", "F12"):  # the terminal's stand-ins, taken from its key table
+                continue
+            with self.subTest(key):
+                self.assertEqual(scans.get(scanname(key)), scan, "scan::%s" % scanname(key))
 
     def entries(self):
         """(tag, keys, twins) of each entry of KEYS."""
@@ -194,7 +241,7 @@ class Keys(unittest.TestCase):
                 for key in keys:
                     code = self.code(key)
                     self.assertNotEqual(code, self.names["unknown"], "%s gives no code" % key)
-                    self.assertIn(code, self.dispatched | self.modekeys,
+                    self.assertIn(code, self.used(),
                                   "nothing is done with %s (code %d)" % (key, code))
                 for key, twin in zip(keys, twins):
                     self.assertEqual(self.code(twin), self.code(key),
@@ -212,6 +259,90 @@ class Keys(unittest.TestCase):
         for key, twin in pairs:
             with self.subTest(key):
                 self.assertEqual(self.code(twin), self.code(key))
+
+
+
+# The key commands that the short key lists (the usage's and the README's) leave out; the man
+# page lists them all. A new key command goes into the short lists or here.
+SHORTLISTS_LEAVE_OUT = {"colleft", "colright"}
+
+
+def keycell(cell):
+    """The keys a cell of a short key list names: "arrows", "Ctrl-Left/Right" (Ctrl-Left and
+    Ctrl-Right), "F7, F8", "Backspace / End", "Alt-3 c", "keypad -"."""
+    cell = re.sub(r"\s*\(.*\)$", "", cell).replace("\u2212", "-").replace("*", "")
+    if cell == "arrows":
+        return ["Up", "Down", "Left", "Right"]
+    keys = []
+    for part in re.split(r" / |, ", cell):
+        first = None
+        for word in part.split("/"):
+            word = re.sub(r" [a-z]$", "", word.strip())
+            if word in ("keypad -", "keypad +"):
+                word = "keypad " + ("minus" if word[-1] == "-" else "plus")
+            if first is None:
+                first = re.match(r"(Ctrl-|Alt-)?", word).group(1)
+            elif first and not word.startswith(first):
+                word = first + word  # Ctrl-Left/Right: the second key has the first's Ctrl
+            keys.append(word)
+    return keys
+
+
+def usagekeys():
+    """The key cells of the usage text's two-column key list."""
+    usage = usagetext()
+    block = usage.split("Keys in edit and insert mode:\n", 1)[1]
+    cells = []
+    for line in block.split("\n"):
+        if not line.startswith("  "):
+            break
+        row = re.split(r"\s{2,}", line.strip())
+        cells += row[0::2]
+    return cells
+
+
+def readmekeys():
+    """The key cells of the README's table of the most used keys."""
+    readme = source("README.md")
+    table = readme.split("**The most used keys**", 1)[1].split("\n\n", 1)[1].split("\n\n", 1)[0]
+    rows = [l for l in table.split("\n") if l.startswith("| ") and not l.startswith("| Key ")]
+    return [r.split("|")[1].strip() for r in rows]
+
+
+class ShortKeyLists(KeyTables):
+    """The usage's key list and the README's table of keys, kept as they are written, against
+    the key tables: each key they name gives a code that something is done with, and each key
+    command of the dispatch table has a key in them, but those SHORTLISTS_LEAVE_OUT names."""
+
+    def test_the_short_lists_name_the_keys_of_the_tables(self):
+        names = {v: n for n, v in self.names.items()}
+        for where, cells in (("the usage", usagekeys()), ("the README", readmekeys())):
+            with self.subTest(where):
+                self.assertGreater(len(cells), 10)  # the list was found and read
+                codes = set()
+                for cell in cells:
+                    for key in keycell(cell):
+                        code = self.code(key)
+                        self.assertIn(code, self.used(), "%s: %s does nothing" % (cell, key))
+                        codes.add(code)
+                missing = sorted(names[c] for c in self.dispatched - codes)
+                self.assertEqual(missing, sorted(SHORTLISTS_LEAVE_OUT),
+                                 "key commands that %s leaves out" % where)
+
+
+class HelpWords(unittest.TestCase):
+    def test_help_lists_the_words_of_the_command_table(self):
+        loop = source("src/command/cmdloop.cpp")
+        table = re.search(r"constexpr command commands\[\] = \{(.*?)\n\};", loop, re.S).group(1)
+        words = set(re.findall(r'\{"(\w+)",', table))
+        self.assertIn("append", words)  # the table was found and read
+        body = re.search(r"mode help\(const byte\*\) \{(.*?)\n\}", loop, re.S).group(1)
+        lines = re.findall(r'cmdsay\("([^"]*)"\);', body)
+        self.assertEqual(len(lines), 7)
+        listed = [item.split()[0] for line in lines for item in line.split(" | ")]
+        self.assertEqual(len(listed), len(set(listed)), "a word listed twice")
+        # g is no word of the table: it takes a number right after it (g12)
+        self.assertEqual(set(listed), words | {"g"})
 
 
 if __name__ == "__main__":

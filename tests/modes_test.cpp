@@ -8,7 +8,7 @@
 #include "console/recorder.h"
 #include "console/screen.h"
 #include "lineedit/editline.h"
-#include "platform/screen.h"
+#include "platform/pcgrid.h"
 #include "shell/modes.h"
 
 #include <string>
@@ -67,32 +67,81 @@ void runmode(mode (*run)(), const modecase& c) {
 TEST_F(modes, editmode_handles_each_code_of_its_own) {
     const std::string ed = "edit:\t ";
     const modecase cases[] = {
-        {"Esc", {key::esc}, mode::command, three, 2, 2, 2, ed},
-        {"F4", {key::insert}, mode::insert, three, 2, 2, 2, ed},
-        {"F2", {key::edit, key::esc}, mode::command, three, 2, 2, 2, ed},
-        {"Ins", {key::ins}, mode::insert, with(three, 2, ""), 2, 2, 0, ed},
-        {"Enter", {key::enter, key::esc}, mode::command, three, 3, 3, 0, ed},
-        {"kill", {key::kill, 'm', key::esc}, mode::command, changed(three, 2, "gama"), 2, 2, 2, ed},
-        {"kill then Esc", {key::kill, key::esc, key::esc}, mode::command, three, 2, 2, 2, ed},
-        {"kill then Enter", {key::kill, key::enter, key::esc}, mode::command, three, 2, 2, 2, ed},
+        {"Esc", {key::tocommand}, mode::command, three, 2, 2, 2, ed},
+        {"F4", {key::toinsert}, mode::insert, three, 2, 2, 2, ed},
+        {"F2", {key::toedit, key::tocommand}, mode::command, three, 2, 2, 2, ed},
+        {"Ins", {key::openline}, mode::insert, with(three, 2, ""), 2, 2, 0, ed},
+        {"Enter", {key::newline, key::tocommand}, mode::command, three, 3, 3, 0, ed},
+        {"kill",
+         {key::kill, 'm', key::tocommand},
+         mode::command,
+         changed(three, 2, "gama"),
+         2,
+         2,
+         2,
+         ed},
+        {"kill then Esc",
+         {key::kill, key::tocommand, key::tocommand},
+         mode::command,
+         three,
+         2,
+         2,
+         2,
+         ed},
+        {"kill then Enter",
+         {key::kill, key::newline, key::tocommand},
+         mode::command,
+         three,
+         2,
+         2,
+         2,
+         ed},
         {"kill then Ins",
-         {key::kill, key::ins, key::esc},
+         {key::kill, key::openline, key::tocommand},
          mode::command,
          with(three, 2, ""),
          2,
          2,
          0,
          ed},
-        {"kill then F4", {key::kill, key::insert, key::esc}, mode::command, three, 2, 2, 2, ed},
-        {"kill then Right", {key::kill, key::right, key::esc}, mode::command, three, 2, 2, 3, ed},
-        {"kill then 255", {key::kill, key::unknown, key::esc}, mode::command, three, 2, 2, 2, ed},
-        {"search", {key::search, 'a', key::esc}, mode::command, three, 2, 2, 4, ed},
-        {"search then F2", {key::search, key::edit, key::esc}, mode::command, three, 2, 2, 2, ed},
-        {"text", {'x', key::esc}, mode::command, changed(three, 2, "gaxma"), 2, 2, 3, ed},
-        {"a shared command", {key::left, key::esc}, mode::command, three, 2, 2, 1, ed},
-        {"255", {key::unknown, key::esc}, mode::command, three, 2, 2, 2, ed},
-        {"130", {130, key::esc}, mode::command, three, 2, 2, 2, ed},
-        {"Ctrl-C", {3, key::esc}, mode::command, three, 2, 2, 2, ed},
+        {"kill then F4",
+         {key::kill, key::toinsert, key::tocommand},
+         mode::command,
+         three,
+         2,
+         2,
+         2,
+         ed},
+        {"kill then Right",
+         {key::kill, key::charright, key::tocommand},
+         mode::command,
+         three,
+         2,
+         2,
+         3,
+         ed},
+        {"kill then 255",
+         {key::kill, key::unknown, key::tocommand},
+         mode::command,
+         three,
+         2,
+         2,
+         2,
+         ed},
+        {"search", {key::search, 'a', key::tocommand}, mode::command, three, 2, 2, 4, ed},
+        {"search then F2",
+         {key::search, key::toedit, key::tocommand},
+         mode::command,
+         three,
+         2,
+         2,
+         2,
+         ed},
+        {"text", {'x', key::tocommand}, mode::command, changed(three, 2, "gaxma"), 2, 2, 3, ed},
+        {"a shared command", {key::charleft, key::tocommand}, mode::command, three, 2, 2, 1, ed},
+        {"255", {key::unknown, key::tocommand}, mode::command, three, 2, 2, 2, ed},
+        {"130", {130, key::tocommand}, mode::command, three, 2, 2, 2, ed},
+        {"Ctrl-C", {3, key::tocommand}, mode::command, three, 2, 2, 2, ed},
     };
     for (const modecase& c : cases) runmode(editmode, c);
 }
@@ -103,13 +152,13 @@ TEST_F(modes, editmode_changes_the_line_as_its_keys_go) {
         std::string line;
     };
     const textcase cases[] = {
-        {{'x', 'y', key::esc}, "gaxya"},
-        {{key::kill, 'm', key::esc}, "gama"},
-        {{key::kill, 'a', key::esc}, "gaa"},
-        {{key::kill, key::esc, key::esc}, "gamma"},
-        {{key::kill, key::enter, key::esc}, "gamma"},
-        {{'\t', key::esc}, "ga\tma"},
-        {{key::unknown, 130, key::record, key::replay, key::esc}, "gamma"},
+        {{'x', 'y', key::tocommand}, "gaxya"},
+        {{key::kill, 'm', key::tocommand}, "gama"},
+        {{key::kill, 'a', key::tocommand}, "gaa"},
+        {{key::kill, key::tocommand, key::tocommand}, "gamma"},
+        {{key::kill, key::newline, key::tocommand}, "gamma"},
+        {{'\t', key::tocommand}, "ga\tma"},
+        {{key::unknown, 130, key::record, key::replay, key::tocommand}, "gamma"},
     };
     for (const textcase& c : cases) {
         boot();
@@ -122,13 +171,27 @@ TEST_F(modes, editmode_changes_the_line_as_its_keys_go) {
 
 TEST_F(modes, insertmode_handles_each_code_of_its_own) {
     const modecase cases[] = {
-        {"Esc", {key::esc}, mode::command, three, 2, 2, 2, "insert"},
-        {"F2", {key::edit}, mode::edit, three, 2, 2, 2, "insert"},
-        {"F4", {key::insert, key::esc}, mode::command, three, 2, 2, 2, "insert"},
-        {"Ins", {key::ins, key::esc}, mode::command, with(three, 2, ""), 2, 2, 0, "insert"},
-        {"Enter", {key::enter, key::esc}, mode::command, with(three, 3, ""), 3, 3, 0, "insert"},
+        {"Esc", {key::tocommand}, mode::command, three, 2, 2, 2, "insert"},
+        {"F2", {key::toedit}, mode::edit, three, 2, 2, 2, "insert"},
+        {"F4", {key::toinsert, key::tocommand}, mode::command, three, 2, 2, 2, "insert"},
+        {"Ins",
+         {key::openline, key::tocommand},
+         mode::command,
+         with(three, 2, ""),
+         2,
+         2,
+         0,
+         "insert"},
+        {"Enter",
+         {key::newline, key::tocommand},
+         mode::command,
+         with(three, 3, ""),
+         3,
+         3,
+         0,
+         "insert"},
         {"kill",
-         {key::kill, 'm', key::esc},
+         {key::kill, 'm', key::tocommand},
          mode::command,
          changed(three, 2, "gama"),
          2,
@@ -136,7 +199,7 @@ TEST_F(modes, insertmode_handles_each_code_of_its_own) {
          2,
          "Insert: kill"},
         {"kill then Esc",
-         {key::kill, key::esc, key::esc},
+         {key::kill, key::tocommand, key::tocommand},
          mode::command,
          three,
          2,
@@ -144,7 +207,7 @@ TEST_F(modes, insertmode_handles_each_code_of_its_own) {
          2,
          "Insert: kill"},
         {"kill then Ins",
-         {key::kill, key::ins, key::esc},
+         {key::kill, key::openline, key::tocommand},
          mode::command,
          with(three, 2, ""),
          2,
@@ -152,27 +215,48 @@ TEST_F(modes, insertmode_handles_each_code_of_its_own) {
          0,
          "Insert: kill"},
         {"kill then Down",
-         {key::kill, key::down, key::esc},
+         {key::kill, key::linedown, key::tocommand},
          mode::command,
          three,
          3,
          3,
          2,
          "Insert: kill"},
-        {"search", {key::search, 'a', key::esc}, mode::command, three, 2, 2, 4, "Insert: search"},
+        {"search",
+         {key::search, 'a', key::tocommand},
+         mode::command,
+         three,
+         2,
+         2,
+         4,
+         "Insert: search"},
         {"search then Enter",
-         {key::search, key::enter, key::esc},
+         {key::search, key::newline, key::tocommand},
          mode::command,
          three,
          2,
          2,
          2,
          "Insert: search"},
-        {"text", {'x', key::esc}, mode::command, changed(three, 2, "gaxmma"), 2, 2, 3, "insert"},
-        {"a shared command", {key::end, key::esc}, mode::command, three, 2, 2, 5, "insert"},
-        {"255", {key::unknown, key::esc}, mode::command, three, 2, 2, 2, "insert"},
-        {"130", {130, key::esc}, mode::command, three, 2, 2, 2, "insert"},
-        {"Ctrl-C", {3, key::esc}, mode::command, three, 2, 2, 2, "insert"},
+        {"text",
+         {'x', key::tocommand},
+         mode::command,
+         changed(three, 2, "gaxmma"),
+         2,
+         2,
+         3,
+         "insert"},
+        {"a shared command",
+         {key::lineend, key::tocommand},
+         mode::command,
+         three,
+         2,
+         2,
+         5,
+         "insert"},
+        {"255", {key::unknown, key::tocommand}, mode::command, three, 2, 2, 2, "insert"},
+        {"130", {130, key::tocommand}, mode::command, three, 2, 2, 2, "insert"},
+        {"Ctrl-C", {3, key::tocommand}, mode::command, three, 2, 2, 2, "insert"},
     };
     for (const modecase& c : cases) runmode(insertmode, c);
 }
@@ -184,12 +268,12 @@ TEST_F(modes, insertmode_changes_the_line_as_its_keys_go) {
         std::string message;
     };
     const textcase cases[] = {
-        {{'x', 'y', key::esc}, "gaxymma", "insert"},
-        {{key::kill, 'm', key::esc}, "gama", "Insert: kill"},
-        {{key::kill, 'm', 'x', 'y', key::esc}, "gaxyma", "Insert: kill"}, // the message stays
-        {{key::search, 'a', 'x', key::esc}, "gammxa", "Insert: search"},
-        {{key::kill, key::enter, key::esc}, "gamma", "Insert: kill"},
-        {{key::unknown, 130, key::insert, key::esc}, "gamma", "insert"},
+        {{'x', 'y', key::tocommand}, "gaxymma", "insert"},
+        {{key::kill, 'm', key::tocommand}, "gama", "Insert: kill"},
+        {{key::kill, 'm', 'x', 'y', key::tocommand}, "gaxyma", "Insert: kill"}, // the message stays
+        {{key::search, 'a', 'x', key::tocommand}, "gammxa", "Insert: search"},
+        {{key::kill, key::newline, key::tocommand}, "gamma", "Insert: kill"},
+        {{key::unknown, 130, key::toinsert, key::tocommand}, "gamma", "insert"},
     };
     for (const textcase& c : cases) {
         boot();
@@ -204,7 +288,7 @@ TEST_F(modes, insertmode_changes_the_line_as_its_keys_go) {
 
 TEST_F(modes, insertmode_enter_leaves_the_text_after_the_cursor_on_its_line) {
     start(2, 2);
-    press({key::enter, 'n', 'e', 'w', key::esc});
+    press({key::newline, 'n', 'e', 'w', key::tocommand});
     insertmode();
     EXPECT_EQ(stored(), (std::vector<std::string>{"alpha beta", "gamma", "new", "delta"}));
     EXPECT_EQ(cursor(), std::make_pair(3, 3));
@@ -218,18 +302,18 @@ TEST_F(modes, a_declined_code_refreshes_the_column_field_only_in_edit) {
         long extra; // cells of row 0 written beyond what the mode writes anyway
     };
     const fieldcase cases[] = {
-        {editmode, key::unknown, 11},  {editmode, key::edit, 11},    {editmode, 3, 11},
-        {insertmode, key::unknown, 0}, {insertmode, key::insert, 0}, {insertmode, 3, 0},
+        {editmode, key::unknown, 11},  {editmode, key::toedit, 11},    {editmode, 3, 11},
+        {insertmode, key::unknown, 0}, {insertmode, key::toinsert, 0}, {insertmode, 3, 0},
     };
     for (const fieldcase& c : cases) {
         boot();
         start(2, 2);
-        press(key::esc);
+        press(key::tocommand);
         c.run();
         long plain = pcrowwrites(0);
         boot();
         start(2, 2);
-        press({c.code, key::esc});
+        press({c.code, key::tocommand});
         c.run();
         EXPECT_EQ(pcrowwrites(0) - plain, c.extra) << "code " << c.code;
     }
@@ -238,7 +322,7 @@ TEST_F(modes, a_declined_code_refreshes_the_column_field_only_in_edit) {
 TEST_F(modes, the_zero_at_the_end_of_a_replay_is_ignored) {
     start(2, 2);
     // Record an x, end the recording and replay it once: the replay gives x, then 0.
-    press({key::record, 'x', key::record, key::replay, key::esc});
+    press({key::record, 'x', key::record, key::replay, key::tocommand});
     EXPECT_EQ(editmode(), mode::command);
     EXPECT_EQ(edit(), "gaxxa");
     EXPECT_EQ(scrcol(), 4);
@@ -247,7 +331,7 @@ TEST_F(modes, the_zero_at_the_end_of_a_replay_is_ignored) {
 
 TEST_F(modes, enter_in_edit_mode_on_the_last_line_stays_and_ends_the_recording) {
     start(3, 3);
-    press({key::record, key::enter, key::esc});
+    press({key::record, key::newline, key::tocommand});
     EXPECT_EQ(editmode(), mode::command);
     EXPECT_EQ(curline, 3);
     EXPECT_EQ(cursor(), std::make_pair(3, 0));
@@ -255,7 +339,7 @@ TEST_F(modes, enter_in_edit_mode_on_the_last_line_stays_and_ends_the_recording) 
 
     boot();
     start(1, 3);
-    press({key::record, key::enter, key::esc});
+    press({key::record, key::newline, key::tocommand});
     editmode();
     EXPECT_EQ(curline, 2);
     EXPECT_EQ(recorderstate().recording, 1) << "a line further down: the recording goes on";
@@ -263,10 +347,10 @@ TEST_F(modes, enter_in_edit_mode_on_the_last_line_stays_and_ends_the_recording) 
 
 TEST_F(modes, each_mode_shows_its_message_on_entry) {
     start(2, 2);
-    press(key::esc);
+    press(key::tocommand);
     editmode();
     EXPECT_EQ(row(0).substr(60, 8), "edit:   ");
-    press(key::esc);
+    press(key::tocommand);
     insertmode();
     EXPECT_EQ(row(0).substr(60, 8), "insert  ");
 }

@@ -14,7 +14,7 @@
 #include "lineedit/chars.h"
 #include "lineedit/editline.h"
 #include "lineedit/movement.h"
-#include "platform/screen.h"
+#include "platform/pcgrid.h"
 #include "status/status.h"
 
 #include <functional>
@@ -168,13 +168,13 @@ TEST_F(movement, a_line_that_cannot_be_stored_stops_the_move) {
 
     boot();
     setup();
-    press(key::esc);
+    press(key::tocommand);
     EXPECT_EQ(lndown(), -1);
     EXPECT_EQ(curline, 10);
     EXPECT_EQ(scrrow(), 10);
     EXPECT_EQ(edit(), "+line 10");
     EXPECT_EQ(lndirty, 1);
-    press(key::esc);
+    press(key::tocommand);
     EXPECT_EQ(lnup(), -1);
     EXPECT_EQ(curline, 10);
 }
@@ -302,7 +302,7 @@ struct stopcase {
 TEST_F(movement, a_key_stops_the_scroll_and_a_blank_pauses_it) {
     const stopcase cases[] = {
         {"a key", [] { typeahead('x', 3); }, 4},
-        {"Enter", [] { typeahead(key::enter, 0); }, 1},
+        {"Enter", [] { typeahead(key::newline, 0); }, 1},
         {"a blank and a key",
          [] {
              typeahead(' ', 2);
@@ -334,7 +334,7 @@ TEST_F(movement, a_scroll_stops_when_a_line_cannot_be_stored) {
     start(numbered(40), 1, 1, 0);
     leave(1);
     lninsert('+');
-    press(key::esc);
+    press(key::tocommand);
     scrolldown();
     EXPECT_EQ(curline, 1);
     EXPECT_EQ(lndirty, 1);

@@ -11,7 +11,7 @@
 #include "console/recorder.h"
 #include "console/screen.h"
 #include "lineedit/editline.h"
-#include "platform/screen.h"
+#include "platform/pcgrid.h"
 #include "shell/modes.h"
 #include "status/status.h"
 
@@ -102,7 +102,7 @@ TEST_F(paste, goes_in_at_the_cursor_in_both_modes) {
             boot();
             start(c.col);
             pushpaste(c.text);
-            press(key::esc);
+            press(key::tocommand);
             EXPECT_EQ(run(), mode::command) << name;
             EXPECT_EQ(curline, c.line) << name;
             EXPECT_EQ(cursor(), std::make_pair(c.row, c.at)) << name;
@@ -125,7 +125,7 @@ TEST_F(paste, into_an_empty_buffer) {
     setlines({});
     showat(1, 1);
     pushpaste("a\rb\r");
-    press(key::esc);
+    press(key::tocommand);
     insertmode();
     EXPECT_EQ(curline, 3);
     EXPECT_EQ(cursor(), std::make_pair(3, 0));
@@ -135,7 +135,7 @@ TEST_F(paste, into_an_empty_buffer) {
 TEST_F(paste, rows_below_move_down_and_the_status_line_shows_the_new_line) {
     start(2);
     pushpaste("one\rtwo");
-    press(key::esc);
+    press(key::tocommand);
     insertmode();
     EXPECT_EQ(text(1), "alpha beta");
     EXPECT_EQ(text(2), "gaone");
@@ -148,7 +148,7 @@ TEST_F(paste, read_in_pieces_as_in_one) {
     std::string text = "first line\rsecond\t2\rthird";
     start(0);
     pushpaste(text);
-    press(key::esc);
+    press(key::tocommand);
     insertmode();
     strings whole = stored();
     std::vector<std::string> rows;
@@ -156,7 +156,7 @@ TEST_F(paste, read_in_pieces_as_in_one) {
     boot();
     start(0);
     pushpaste(text, 3);
-    press(key::esc);
+    press(key::tocommand);
     insertmode();
     EXPECT_EQ(stored(), whole);
     for (int r = 1; r <= 5; ++r) EXPECT_EQ(row(r), rows[r - 1]) << "row " << r;
@@ -166,7 +166,7 @@ TEST_F(paste, is_drawn_once_and_not_per_character) {
     start(0);
     pcresetwrites();
     pushpaste(std::string(60, 'x'));
-    press(key::esc);
+    press(key::tocommand);
     insertmode();
     EXPECT_EQ(edit(), std::string(60, 'x') + "gamma");
     // One draw of the row is 80 cells; a draw for each character would be thousands.
@@ -238,7 +238,7 @@ TEST_F(paste, at_a_prompt_only_the_first_line_is_typed) {
         boot();
         scrgoto(0, 24);
         pushpaste(p.text);
-        press(key::enter);
+        press(key::newline);
         byte buf[80] = {};
         promptline(buf, p.col);
         EXPECT_EQ(str(buf), p.want) << p.name;
@@ -251,7 +251,7 @@ TEST_F(paste, typed_after_text_at_a_prompt_and_before_more) {
     type("ab");
     pushpaste("cd\ref");
     type("g");
-    press(key::enter);
+    press(key::newline);
     byte buf[80] = {};
     promptline(buf, 0);
     EXPECT_EQ(str(buf), "abcdg");
@@ -262,7 +262,7 @@ TEST_F(paste, is_neither_recorded_nor_a_key) {
     start(2);
     startrecording();
     pushpaste("\xcd\xcc"); // the recorder's own keys as pasted text
-    press({'k', key::esc});
+    press({'k', key::tocommand});
     insertmode();
     EXPECT_EQ(recording(), 1);
     EXPECT_EQ(recorded(), (std::vector<int>{'k', 0x1b}));
@@ -274,7 +274,7 @@ TEST_F(paste, ends_a_replay_as_a_key_does_and_goes_in) {
     press({key::record, 'r', key::record});
     press(key::replay);
     headlesspaste("P", 1, 0, 0); // waiting when the replay looks for a key
-    press(key::esc);
+    press(key::tocommand);
     setcount(50);
     insertmode();
     EXPECT_EQ(recorderstate().replaying, 0);

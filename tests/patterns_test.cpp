@@ -316,11 +316,11 @@ TEST_F(findcmd, cases) {
           "\x05"
           "b"},
          1,
-         {"?b", key::edit},
+         {"?b", key::toedit},
          2,
          1,
          "cE"},
-        {"a mask ended by F4 is byte 14 alone", {"a", "\x0e"}, 1, {key::insert}, 2, 0, "N"},
+        {"a mask ended by F4 is byte 14 alone", {"a", "\x0e"}, 1, {key::toinsert}, 2, 0, "N"},
     };
     for (const auto& c : cases) {
         boot();
@@ -351,7 +351,7 @@ TEST_F(findcmd, a_failed_find_leaves_the_text_as_it_was_on_entry) {
     showat(12, 9);
     rows before;
     for (int r = 1; r <= 24; ++r) before.push_back(row(r));
-    script({"find\r", "nowhere\r", key::edit});
+    script({"find\r", "nowhere\r", key::toedit});
     EXPECT_EQ(runcmd(), mode::edit);
     EXPECT_EQ(curline, 12);
     rows after;
@@ -475,8 +475,8 @@ TEST_F(searchcmd, masks) {
         {"? is a wild card even when searched for",
          {"?b\r"},
          {"1    ab", "3    xab", "4    a^b", "6    ?b"}},
-        {"a mask ended by F2 is byte 5 alone", {"ab", key::edit}, {"7    aE"}},
-        {"a mask ended by F4 is byte 14 alone", {key::insert}, {"8    N"}},
+        {"a mask ended by F2 is byte 5 alone", {"ab", key::toedit}, {"7    aE"}},
+        {"a mask ended by F4 is byte 14 alone", {key::toinsert}, {"8    N"}},
     };
     for (const auto& c : cases) {
         boot();
@@ -646,7 +646,7 @@ TEST_F(changecmd, cases) {
         {"a change mask ended by F4 is byte 14 alone",
          {"abc"},
          "change 1 1\r",
-         {"b\r", "xy", key::insert},
+         {"b\r", "xy", key::toinsert},
          {"a\x0e"
           "c"},
          {"1    aNc"},
@@ -654,7 +654,7 @@ TEST_F(changecmd, cases) {
         {"a search mask ended by F2 is byte 5 alone",
          {"a\x05", "b"},
          "change 1 2\r",
-         {"b", key::edit, "x\r"},
+         {"b", key::toedit, "x\r"},
          {"ax", "b"},
          {"1    ax"},
          2},
@@ -786,8 +786,8 @@ TEST_F(changecmd, leaving_shows_the_current_line_on_row_1) {
         std::vector<keystep> keys;
         int current, mode;
     } cases[] = {
-        {"after a search, F2", {"search 5 9\r", "b\r", key::edit}, 9, 3},
-        {"after a change, F4", {"change 3 7\r", "b\r", "c\r", key::insert}, 7, 2},
+        {"after a search, F2", {"search 5 9\r", "b\r", key::toedit}, 9, 3},
+        {"after a change, F4", {"change 3 7\r", "b\r", "c\r", key::toinsert}, 7, 2},
     };
     for (const auto& c : cases) {
         boot();
@@ -809,10 +809,10 @@ TEST_F(changecmd, running_off_the_end_stops_recording) {
         int recording;
     } cases[] = {
         {"find that finds", {"find\r", "b\r"}, 1},
-        {"find that runs off the end", {"find\r", "z\r", key::edit}, 0},
-        {"change inside the text", {"change 1 2\r", "b\r", "c\r", key::edit}, 1},
-        {"change that runs off the end", {"change 1 3\r", "b\r", "c\r", key::edit}, 0},
-        {"change that changes the last line only", {"change 2 2\r", "b\r", "c\r", key::edit}, 1},
+        {"find that runs off the end", {"find\r", "z\r", key::toedit}, 0},
+        {"change inside the text", {"change 1 2\r", "b\r", "c\r", key::toedit}, 1},
+        {"change that runs off the end", {"change 1 3\r", "b\r", "c\r", key::toedit}, 0},
+        {"change that changes the last line only", {"change 2 2\r", "b\r", "c\r", key::toedit}, 1},
     };
     for (const auto& c : cases) {
         boot();

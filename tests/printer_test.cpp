@@ -6,8 +6,8 @@
 #include "console/screen.h"
 #include "console/text.h"
 #include "console/video.h"
+#include "platform/pcgrid.h"
 #include "platform/printer.h"
-#include "platform/screen.h"
 
 #include <cstdio>
 #include <cstdlib>

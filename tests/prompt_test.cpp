@@ -12,7 +12,7 @@
 #include "console/recorder.h"
 #include "console/screen.h"
 #include "console/video.h"
-#include "platform/screen.h"
+#include "platform/pcgrid.h"
 
 #include <string>
 #include <vector>
@@ -28,7 +28,7 @@ TEST_F(prompt, enter_at_once_yields_an_empty_text) {
     byte buf[80];
     std::fill(std::begin(buf), std::end(buf), unwritten);
     scrgoto(0, 24);
-    press(key::enter);
+    press(key::newline);
     promptline(buf, 0);
     EXPECT_EQ(buf[0], NUL);
     EXPECT_EQ(buf[1], unwritten);
@@ -56,7 +56,7 @@ TEST_F(prompt, mark_and_text_while_typing) {
 
 TEST_F(prompt, enter_keeps_the_text_and_blanks_the_mark) {
     scrgoto(0, 24);
-    script({"abc", key::enter});
+    script({"abc", key::newline});
     byte buf[80];
     promptline(buf, 0);
     EXPECT_EQ(str(buf), "abc");
@@ -73,25 +73,28 @@ TEST_F(prompt, keys) {
         std::string text;
         std::string shown; // the row from the mark's column on, after Enter
     } cases[] = {
-        {"backspace erases the last character", {"abc", key::bksp, key::enter}, "ab", " ab"},
+        {"backspace erases the last character", {"abc", key::delunder, key::newline}, "ab", " ab"},
         {"left erases the last character",
-         {"abc", key::left, key::left, "x", key::enter},
+         {"abc", key::charleft, key::charleft, "x", key::newline},
          "ax",
          " ax"},
-        {"erasing nothing does nothing", {key::bksp, key::left, "q", key::enter}, "q", " q"},
-        {"F6 erases the whole text", {"abc", key::undo, "x", key::enter}, "x", " x"},
-        {"F6 then backspace", {"abc", key::undo, key::bksp, key::enter}, "", ""},
+        {"erasing nothing does nothing",
+         {key::delunder, key::charleft, "q", key::newline},
+         "q",
+         " q"},
+        {"F6 erases the whole text", {"abc", key::undoline, "x", key::newline}, "x", " x"},
+        {"F6 then backspace", {"abc", key::undoline, key::delunder, key::newline}, "", ""},
         {"control keys, Esc, F1 and End are ignored",
-         {"a", 27, 1, 3, 6, 10, 11, 12, 15, 21, 31, 127, "b", key::enter},
+         {"a", 27, 1, 3, 6, 10, 11, 12, 15, 21, 31, 127, "b", key::newline},
          "ab",
          " ab"},
-        {"a tab is one byte and one cell", {"a", key::tab, "b", key::enter}, "a\tb", " a\tb"},
+        {"a tab is one byte and one cell", {"a", key::tab, "b", key::newline}, "a\tb", " a\tb"},
         {"codes of 128 and above are bytes",
-         {"a", 128, 200, 209, 255, key::enter},
+         {"a", 128, 200, 209, 255, key::newline},
          "a\x80\xc8\xd1\xff",
          " a\x80\xc8\xd1\xff"},
         {"grey minus and plus after getkey has acted on them",
-         {"a", key::record, key::replay, key::enter},
+         {"a", key::record, key::replay, key::newline},
          "a\xcc\xcd",
          " a\xcc\xcd"},
     };
@@ -110,7 +113,7 @@ TEST_F(prompt, keys) {
 
 TEST_F(prompt, erasing_redraws_and_keeps_the_cursor_on_the_next_cell) {
     scrgoto(0, 24);
-    script({"abcd", key::bksp, key::bksp});
+    script({"abcd", key::delunder, key::delunder});
     stopatwait();
     byte buf[80];
     EXPECT_THROW(promptline(buf, 5), waiting);
@@ -121,7 +124,7 @@ TEST_F(prompt, erasing_redraws_and_keeps_the_cursor_on_the_next_cell) {
 }
 
 TEST_F(prompt, exit_codes_leave_the_code_in_the_first_byte) {
-    for (int code : {key::edit, key::insert}) {
+    for (int code : {key::toedit, key::toinsert}) {
         boot();
         scrgoto(0, 24);
         script({"abc", code});
@@ -137,10 +140,10 @@ TEST_F(prompt, exit_codes_leave_the_code_in_the_first_byte) {
     }
     boot();
     scrgoto(0, 24);
-    press(key::insert);
+    press(key::toinsert);
     byte buf[80];
     promptline(buf, 0);
-    EXPECT_EQ(buf[0], key::insert);
+    EXPECT_EQ(buf[0], key::toinsert);
     EXPECT_EQ(text(24), ">");
 }
 
@@ -152,7 +155,7 @@ TEST_F(prompt, at_most_78_minus_col_characters) {
         std::string typed;
         for (int i = 0; i <= c.limit; ++i) typed += static_cast<char>('a' + i % 26);
         type(typed.c_str());
-        press(key::enter);
+        press(key::newline);
         byte buf[80];
         promptline(buf, c.col);
         EXPECT_EQ(str(buf), typed.substr(0, c.limit)) << "col " << c.col;
@@ -164,7 +167,7 @@ TEST_F(prompt, at_most_78_minus_col_characters) {
 TEST_F(prompt, a_full_line) {
     // A full line takes no more, but a character erased makes room for one.
     scrgoto(0, 24);
-    script({"abcdefghijklm", key::bksp, "xy", key::enter});
+    script({"abcdefghijklm", key::delunder, "xy", key::newline});
     byte buf[13];
     promptline(buf, 66);
     EXPECT_EQ(str(buf), "abcdefghijkx");
@@ -172,7 +175,7 @@ TEST_F(prompt, a_full_line) {
 
 TEST_F(prompt, stays_on_the_cursors_row) {
     scrgoto(3, 7);
-    script({"hi", key::enter});
+    script({"hi", key::newline});
     byte buf[80];
     promptline(buf, 15);
     EXPECT_EQ(text(7), std::string(16, ' ') + "hi");
@@ -183,7 +186,7 @@ TEST_F(prompt, stays_on_the_cursors_row) {
 TEST_F(prompt, a_status_redraw_during_the_input_puts_the_cursor_back_on_the_next_cell) {
     // Grey minus starts a recording, and its message redraws row 0 while the input goes on.
     scrgoto(0, 24);
-    script({"ab", key::record, "c", key::enter});
+    script({"ab", key::record, "c", key::newline});
     byte buf[80];
     promptline(buf, 0);
     EXPECT_EQ(str(buf), "ab\xcc"
@@ -199,7 +202,7 @@ TEST_F(prompt, the_replays_pass_mark_is_ignored) {
     for (int i = 0; i < 5; ++i) getkey();
     ASSERT_EQ(recorderstate().replaying, 1);
     scrgoto(0, 24);
-    press(key::enter); // after the replayed h, i and the 0 of the pass end
+    press(key::newline); // after the replayed h, i and the 0 of the pass end
     byte buf[80];
     promptline(buf, 0);
     EXPECT_EQ(str(buf), "hi");
@@ -210,7 +213,7 @@ TEST_F(prompt, a_line_typed_while_recording_is_recorded) {
     press(key::record);
     getkey();
     scrgoto(0, 24);
-    script({"ab", key::bksp, key::enter});
+    script({"ab", key::delunder, key::newline});
     byte buf[80];
     promptline(buf, 0);
     EXPECT_EQ(recorded(), (std::vector<int>{'a', 'b', 8, 13}));
@@ -267,7 +270,7 @@ TEST_F(cmdprompt, typed_lines_of_any_length) {
         boot();
         scrgoto(0, 24);
         type(t.c_str());
-        press(key::enter);
+        press(key::newline);
         EXPECT_EQ(run(), 1);
         EXPECT_EQ(str(line), t) << "the whole line";
         EXPECT_EQ(text(24), " " + shown(t)) << "the line stays on the row";
@@ -282,11 +285,11 @@ TEST_F(cmdprompt, erasing_a_long_line) {
         std::vector<keystep> keys;
         std::string text;
     } cases[] = {
-        {"backspace, still longer than the row", {key::bksp}, t.substr(0, 79)},
-        {"backspace and left, back on the row", {key::bksp, key::left}, t.substr(0, 78)},
-        {"and one more", {key::bksp, key::left, key::bksp}, t.substr(0, 77)},
-        {"F6 erases the whole line", {key::undo}, ""},
-        {"F6, then typed from the start", {key::undo, "xy"}, "xy"},
+        {"backspace, still longer than the row", {key::delunder}, t.substr(0, 79)},
+        {"backspace and left, back on the row", {key::delunder, key::charleft}, t.substr(0, 78)},
+        {"and one more", {key::delunder, key::charleft, key::delunder}, t.substr(0, 77)},
+        {"F6 erases the whole line", {key::undoline}, ""},
+        {"F6, then typed from the start", {key::undoline, "xy"}, "xy"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -302,7 +305,7 @@ TEST_F(cmdprompt, erasing_a_long_line) {
         scrgoto(0, 24);
         type(t.c_str());
         script(c.keys);
-        press(key::enter);
+        press(key::newline);
         run();
         EXPECT_EQ(str(line), c.text);
     }
@@ -311,7 +314,7 @@ TEST_F(cmdprompt, erasing_a_long_line) {
 TEST_F(cmdprompt, the_line_never_passes_the_size_given) {
     // 99 characters fit in 100 bytes; the rest is dropped and said.
     type(longtext(120).c_str());
-    press(key::enter);
+    press(key::newline);
     EXPECT_EQ(run(100), -1);
     EXPECT_EQ(str(line), longtext(99));
     EXPECT_EQ(line[100], unwritten);
@@ -320,7 +323,7 @@ TEST_F(cmdprompt, the_line_never_passes_the_size_given) {
     boot();
     scrgoto(0, 24);
     type(longtext(cmdlinesize).c_str());
-    press(key::enter);
+    press(key::newline);
     EXPECT_EQ(run(), -1);
     EXPECT_EQ(str(line), longtext(cmdlinesize - 1));
     EXPECT_EQ(line[cmdlinesize], unwritten);
@@ -329,7 +332,7 @@ TEST_F(cmdprompt, the_line_never_passes_the_size_given) {
     boot();
     scrgoto(0, 24);
     type(longtext(cmdlinesize).c_str());
-    press(key::enter);
+    press(key::newline);
     EXPECT_EQ(promptcommand(line, sizeof line, nullptr), -1);
     EXPECT_EQ(str(line).size(), static_cast<std::size_t>(cmdlinesize - 1));
 
@@ -337,12 +340,12 @@ TEST_F(cmdprompt, the_line_never_passes_the_size_given) {
     boot();
     scrgoto(0, 24);
     type(longtext(110).c_str());
-    script({key::bksp, "x", key::enter});
+    script({key::delunder, "x", key::newline});
     EXPECT_EQ(run(100), -1);
     boot();
     scrgoto(0, 24);
     type(longtext(110).c_str());
-    script({key::undo, "x", key::enter});
+    script({key::undoline, "x", key::newline});
     EXPECT_EQ(run(100), 1);
     EXPECT_EQ(str(line), "x");
 }
@@ -360,7 +363,7 @@ TEST_F(cmdprompt, a_pasted_line_is_typed_whole) {
     type("name ");
     const std::string pasted = path + "\rdos\r";
     headlesspaste(pasted.data(), static_cast<int>(pasted.size()));
-    press(key::enter);
+    press(key::newline);
     EXPECT_EQ(run(), 1);
     EXPECT_EQ(str(line), "name " + path) << "up to the first line break";
 
@@ -368,7 +371,7 @@ TEST_F(cmdprompt, a_pasted_line_is_typed_whole) {
     scrgoto(0, 24);
     const std::string toolong = longtext(cmdlinesize + 50);
     headlesspaste(toolong.data(), static_cast<int>(toolong.size()));
-    press(key::enter);
+    press(key::newline);
     EXPECT_EQ(run(), -1);
     EXPECT_EQ(str(line), toolong.substr(0, cmdlinesize - 1));
 }
@@ -381,7 +384,7 @@ TEST_F(cmdprompt, idle_work_runs_once_the_prompt_is_drawn) {
     idlecalls = 0;
     pcsetcursor(24, 0);
     pcwritechar('#', 0x07, gridcols);
-    script({"ab", key::bksp, "c", key::enter});
+    script({"ab", key::delunder, "c", key::newline});
     promptcommand(line, cmdlinesize, [] {
         idlerow = text(24);
         ++idlecalls;

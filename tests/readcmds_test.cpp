@@ -209,7 +209,7 @@ TEST_F(readcmds, rest_clears_or_keeps_the_buffer) {
         {"unchanged: cleared at once", false, 0, {"f1", "f2", "f3"}},
         {"changed, y: cleared", true, 'y', {"f1", "f2", "f3"}},
         {"changed, other key: read after the text", true, 'x', {"old", "f1", "f2", "f3"}},
-        {"changed, enter: read after the text", true, key::enter, {"old", "f1", "f2", "f3"}},
+        {"changed, enter: read after the text", true, key::newline, {"old", "f1", "f2", "f3"}},
     };
     for (const restcase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -333,7 +333,7 @@ TEST_F(readcmds, append_stops_at_a_full_buffer) {
     EXPECT_EQ(s[0].substr(23), "error: main buffer is full");
 
     boot();
-    press(key::esc);
+    press(key::tocommand);
     scenario();
     EXPECT_EQ(lastline, 739);
     strings l = lines();
@@ -458,11 +458,11 @@ TEST_F(readcmds, a_full_buffer_takes_no_line_that_it_cannot_keep) {
 
     readcmd("read 5");
     EXPECT_EQ(lastline, 740) << "one more forced line, then reading stops";
-    press(key::esc);
+    press(key::tocommand);
     readcmd("read 5");
     EXPECT_EQ(headlesspending(), 0) << "main buffer is full";
     EXPECT_EQ(lastline, 740);
-    press({'n', key::esc});
+    press({'n', key::tocommand});
     restcmd();
     EXPECT_EQ(lastline, 740);
     EXPECT_GT(rdhandle, 0);

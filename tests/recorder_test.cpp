@@ -5,7 +5,7 @@
 #include "console/keyboard.h"
 #include "console/recorder.h"
 #include "console/screen.h"
-#include "platform/screen.h"
+#include "platform/pcgrid.h"
 #include "status/status.h"
 
 #include <string>
@@ -54,15 +54,15 @@ TEST_F(recorder, grey_minus_starts_and_ends_a_recording) {
     EXPECT_EQ(message(), "record");
     EXPECT_EQ(text(0).substr(60), "record");
 
-    press({'a', key::up, 200});
-    EXPECT_EQ(take(3), (std::vector<int>{'a', key::up, 200}));
+    press({'a', key::lineup, 200});
+    EXPECT_EQ(take(3), (std::vector<int>{'a', key::lineup, 200}));
     EXPECT_EQ(recorderstate().recidx, 3);
 
     press(key::record);
     EXPECT_EQ(getkey(), key::record);
     EXPECT_EQ(recorderstate().recording, 0);
     EXPECT_EQ(message(), "end record");
-    EXPECT_EQ(recorded(), (std::vector<int>{'a', key::up, 200})); // 204 is not recorded
+    EXPECT_EQ(recorded(), (std::vector<int>{'a', key::lineup, 200})); // 204 is not recorded
 }
 
 TEST_F(recorder, a_new_recording_empties_the_old_one) {
@@ -260,7 +260,7 @@ TEST_F(recorder, keystop_with_no_key_waiting_goes_on) {
 }
 
 TEST_F(recorder, keystop_with_a_key_other_than_a_blank_stops) {
-    const int keys[] = {'x', key::esc, key::record};
+    const int keys[] = {'x', key::tocommand, key::record};
     for (int k : keys) {
         boot();
         typeahead(k);
@@ -274,7 +274,7 @@ TEST_F(recorder, keystop_blank_pauses_and_redraws_the_status_line) {
     const struct {
         int second;
         int result;
-    } cases[] = {{' ', 0}, {'x', 1}, {key::enter, 1}};
+    } cases[] = {{' ', 0}, {'x', 1}, {key::newline, 1}};
     for (const auto& c : cases) {
         boot();
         pcsetcursor(0, 0);

@@ -10,13 +10,15 @@
 #include "buffer/marks.h"
 #include "console/keyboard.h"
 #include "console/recorder.h"
+#include "console/saying.h"
 #include "console/screen.h"
 #include "console/text.h"
 #include "console/video.h"
 #include "files/filestate.h"
 #include "lineedit/editline.h"
-#include "platform/screen.h"
+#include "platform/pcgrid.h"
 #include "shell/shell.h"
+#include "status/status.h"
 
 #include <cstring>
 #include <string>
@@ -62,20 +64,23 @@ TEST_F(shell, banner_lines) {
 }
 
 TEST_F(shell, start_up_screen_at_the_first_prompt) {
-    // Whatever the screen and the settings held before, start-up sets them afresh.
+    // Whatever the settings held before, the load values (boot, as the process entry does) and
+    // start-up set them afresh; start-up itself sets the screen and the recorder.
+    settabs(3);
+    tabshow();
+    setprint(1);
+    setmarktop(4);
+    setmarkend(6);
+    setpicked(true);
+    setlines({"old", "text"});
+    boot();
     pcsetcursor(0, 0);
     for (int r = 0; r < gridrows; ++r) {
         pcsetcursor(r, 0);
         pcwritechar('#', 0x70, gridcols);
     }
     vidattr(attrreverse);
-    settabs(3);
-    tabshow();
     setcount(9);
-    setmarktop(4);
-    setmarkend(6);
-    setpicked(1);
-    setlines({"old", "text"});
     const char* words[] = {""};
     stopatwait();
     EXPECT_THROW(edmain(1, words), waiting);
@@ -103,8 +108,69 @@ TEST_F(shell, start_up_screen_at_the_first_prompt) {
     EXPECT_EQ(recorderstate().replaycount, 1);
     EXPECT_EQ(marktop, -1);
     EXPECT_EQ(markend, -1);
-    EXPECT_EQ(picked, 0);
+    EXPECT_FALSE(pickbuffer().picked);
     EXPECT_EQ(lnlen, 0);
+}
+
+// What the modules show of their state through their views.
+struct views {
+    int tabs, shown, print, top, end, picksize, picklines;
+    bool picked;
+    int recording, replaycount, scrcol, scrrow, curline, lastline, lnlen, saying;
+    std::string msg, prompt;
+    bool operator==(const views&) const = default;
+};
+
+views look() {
+    views v{tabwidth(),
+            showtabs(),
+            printmode(),
+            marktop,
+            markend,
+            pickbuffer().size,
+            pickbuffer().lines,
+            pickbuffer().picked,
+            recording(),
+            recorderstate().replaycount,
+            scrcol(),
+            scrrow(),
+            curline,
+            lastline,
+            lnlen,
+            sayrows(),
+            message(),
+            ""};
+    showunlessleft("command:"); // what the next prompt shows
+    v.prompt = message();
+    return v;
+}
+
+TEST_F(shell, boot_leaves_nothing_of_an_earlier_session) {
+    views fresh = look();
+    boot();
+    // A command that left a message in the status line, one stopped at its question, settings,
+    // marks, a pick, a recording, and a command open.
+    setlines(std::vector<std::string>(40, std::string(79, 'x')));
+    const char* none[] = {""};
+    command("delete 1 30"); // more than the pick buffer holds: said in the status line
+    command("clear");
+    stopatwait();
+    EXPECT_THROW(edmain(1, none), waiting);
+    ASSERT_EQ(message(), "Not picked: no room");
+    saying open; // a command that boot interrupts, its message covered
+    cmdsay("said");
+    saycovered();
+    settabs(3);
+    tabshow();
+    setprint(1);
+    setmarktop(2);
+    setmarkend(3);
+    ASSERT_EQ(pickfill(1, 2), 1);
+    setpicked(true);
+    setcount(4);
+    startrecording();
+    boot();
+    EXPECT_EQ(look(), fresh);
 }
 
 TEST_F(shell, the_first_word_is_loaded_and_the_rest_ignored) {
@@ -127,9 +193,9 @@ TEST_F(shell, the_loaded_first_line_is_the_edit_line) {
     tempdir dir;
     writefile("a", "one\r\ntwo\r\n");
     const char* words[] = {"", "a"};
-    press(key::edit);
+    press(key::toedit);
     type("X");
-    press(key::esc);
+    press(key::tocommand);
     command("dos");
     press('y');
     EXPECT_EQ(edmain(2, words), 0);
@@ -168,9 +234,9 @@ TEST_F(shell, dos_after_a_change_asks_first) {
     tempdir dir;
     const char* words[] = {""};
     command("name out");
-    press(key::insert);
+    press(key::toinsert);
     type("hello");
-    press(key::esc);
+    press(key::tocommand);
     command("dos");
     press('n');
     stopatwait();
@@ -186,9 +252,9 @@ TEST_F(shell, dos_after_a_change_leaves_with_yes) {
     tempdir dir;
     const char* words[] = {""};
     command("name out");
-    press(key::insert);
+    press(key::toinsert);
     type("hello");
-    press(key::esc);
+    press(key::tocommand);
     command("dos");
     press('x');
     command("dos");
@@ -204,16 +270,16 @@ TEST_F(shell, the_modeloop_goes_where_each_mode_sends) {
     setlines({"xyz"});
     lnload();
     scrgoto(0, 1);
-    press(key::edit); // command mode to edit mode
+    press(key::toedit); // command mode to edit mode
     type("A");
-    press(key::insert); // to insert mode
+    press(key::toinsert); // to insert mode
     type("B");
-    press(key::edit); // to edit mode
+    press(key::toedit); // to edit mode
     type("C");
-    press(key::esc); // to command mode
-    press(key::insert);
+    press(key::tocommand); // to command mode
+    press(key::toinsert);
     type("D");
-    press(key::esc);
+    press(key::tocommand);
     command("dos");
     press('y');
     modeloop(mode::command);
@@ -239,7 +305,7 @@ TEST_F(shell, a_bad_mode_is_reported_and_edit_mode_follows) {
     scrgoto(0, 1);
     press('k'); // taken by the error report
     type("Q");  // edit mode overtypes
-    press(key::esc);
+    press(key::tocommand);
     command("dos");
     press('y');
     modeloop(static_cast<mode>(9));

@@ -10,7 +10,7 @@
 #include "console/screen.h"
 #include "console/text.h"
 #include "console/video.h"
-#include "platform/screen.h"
+#include "platform/pcgrid.h"
 #include "status/status.h"
 
 #include <algorithm>
@@ -170,6 +170,34 @@ TEST_F(status, edit_message) {
     tabshow();
     showedit();
     EXPECT_EQ(looks().substr(60, 10), "bbbbbrrrbp"); // the tab's three blanks in reverse
+}
+
+// A message of the command's own stays at the next prompt, which otherwise shows its own.
+TEST_F(status, the_prompt_keeps_a_message_the_last_command_left) {
+    const struct {
+        const char* name;
+        const char* said; // what the command shows, nullptr: nothing
+        bool bootafter;
+        const char* shown;
+    } cases[] = {
+        {"a message", "file written", false, "file written"},
+        {"none", nullptr, false, "command:"},
+        {"a blank one", "       ", false, "command:"},
+        {"a message, then a boot", "file written", true, "command:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boot();
+        showmsg("before");
+        msgwatch();
+        if (c.said) showmsg(c.said);
+        msgwatchend();
+        if (c.bootafter) boot();
+        showunlessleft("command:");
+        EXPECT_EQ(str(msgtext()), c.shown);
+        showunlessleft("command:");
+        EXPECT_EQ(str(msgtext()), "command:") << "kept for one prompt only";
+    }
 }
 
 TEST_F(status, column_redraw_touches_only_11_cells) {

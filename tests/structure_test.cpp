@@ -15,7 +15,7 @@
 #include "lineedit/editline.h"
 #include "lineedit/movement.h"
 #include "lineedit/structure.h"
-#include "platform/screen.h"
+#include "platform/pcgrid.h"
 #include "shell/modes.h"
 
 #include <algorithm>
@@ -115,7 +115,7 @@ TEST_F(structure, without_room_each_operation_stops_on_the_line_it_started_on) {
         EXPECT_EQ(firstreport(c.op), "error: main buffer is full") << c.name;
         setup();
         std::vector<std::string> before = lines();
-        press(key::esc);
+        press(key::tocommand);
         c.op();
         EXPECT_EQ(headlesspending(), 0) << c.name << ": one report";
         EXPECT_EQ(lines(), before) << c.name;
@@ -136,7 +136,7 @@ TEST_F(structure, a_changed_line_that_cannot_be_stored_stays_marked) {
         start(numbered(30), 10, 10, 7);
         leave(1);
         typed("+");
-        press(key::esc);
+        press(key::tocommand);
         op();
         EXPECT_EQ(lines()[9], "line 10");
         EXPECT_EQ(edit(), "line 10+");
@@ -292,7 +292,7 @@ TEST_F(structure, split_whose_right_part_does_not_fit_puts_the_whole_line_back) 
     start(numbered(30), 10, 10, 2);
     leave(1);
     std::vector<std::string> before = lines();
-    press(key::esc);
+    press(key::tocommand);
     lnsplit();
     EXPECT_EQ(lines(), before);
     EXPECT_EQ(edit(), "line 10");
@@ -334,7 +334,7 @@ TEST_F(structure, split_at_the_end_position_without_room_keeps_the_typed_line) {
     lnleft();
     lnleft();
     std::vector<std::string> before = lines();
-    press(key::esc);
+    press(key::tocommand);
     lnsplit();
     EXPECT_EQ(lines(), before);
     EXPECT_EQ(bufbeyond(), 1);
@@ -529,19 +529,19 @@ TEST_F(structure, a_full_buffer_leaves_the_line_that_a_key_cannot_split_open_or_
     const std::string same = f.substr(0, 40) + "x" + f.substr(41);
     const std::string shorter = f.substr(0, 39) + f.substr(40);
     const std::string f748 = "line 748";
-    const int x = 'x', bksp = key::bksp, delback = key::delback;
+    const int x = 'x', bksp = key::delunder, delback = key::delbefore;
     const fullcase cases[] = {
         // A longer line cannot be stored, so nothing is: the line stays as the file had it.
         {"split", {x, key::split}, 1, {f748, f}, grown, 1, 749, 12, 41, true},
-        {"split after Up", {x, key::up, key::split}, 2, {f748, f}, grown, 1, 749, 12, 41, true},
-        {"newline", {x, key::enter}, 1, {f748, f}, grown, 1, 749, 12, 41, true},
+        {"split after Up", {x, key::lineup, key::split}, 2, {f748, f}, grown, 1, 749, 12, 41, true},
+        {"newline", {x, key::newline}, 1, {f748, f}, grown, 1, 749, 12, 41, true},
         {"join", {x, key::join}, 1, {f748, f}, grown, 1, 749, 12, 41, true},
-        {"insline", {x, key::ins}, 1, {f748, f}, grown, 1, 749, 12, 41, true},
-        {"delete", {x, key::del}, 0, {f748}, f748, 0, 748, 11, 0, false},
+        {"insline", {x, key::openline}, 1, {f748, f}, grown, 1, 749, 12, 41, true},
+        {"delete", {x, key::delline}, 0, {f748}, f748, 0, 748, 11, 0, false},
         // A line of the same length can be stored; a split stores nothing, and what newline and
         // join would add after the store has no room.
         {"split same", {x, bksp, key::split}, 1, {f748, f}, same, 1, 749, 12, 41, false},
-        {"newline same", {x, bksp, key::enter}, 1, {f748, same}, same, 0, 749, 12, 41, false},
+        {"newline same", {x, bksp, key::newline}, 1, {f748, same}, same, 0, 749, 12, 41, false},
         {"join same", {x, bksp, key::join}, 1, {f748, same}, same, 0, 749, 12, 41, false},
         // A shorter line leaves room for a split, not for the join.
         {"split shorter",
@@ -561,9 +561,9 @@ TEST_F(structure, a_full_buffer_leaves_the_line_that_a_key_cannot_split_open_or_
         setlines(fulltext());
         ASSERT_EQ(bufstate().buffree - bufstate().bufbase, 59818);
         showat(749, 12);
-        std::vector<int> keys(40, key::right);
+        std::vector<int> keys(40, key::charright);
         keys.insert(keys.end(), c.keys.begin(), c.keys.end());
-        keys.push_back(key::esc);
+        keys.push_back(key::tocommand);
         strings reports = answering([] { insertmode(); }, keys);
         EXPECT_EQ(reports.size(), c.reports) << c.name;
         for (const std::string& r : reports) {
@@ -582,13 +582,13 @@ TEST_F(structure, a_full_buffer_leaves_the_line_that_a_key_cannot_split_open_or_
         // and sends the editor back to edit mode after one report. Else F2 leaves it.
         mode next = mode::stay;
         strings trip = answering([&next] { next = cmdmode(); },
-                                 c.longer ? std::vector<int>{} : std::vector<int>{key::edit});
+                                 c.longer ? std::vector<int>{} : std::vector<int>{key::toedit});
         EXPECT_EQ(next, mode::edit) << c.name;
         EXPECT_EQ(trip.size(), c.longer ? 1u : 0u) << c.name;
         if (c.dirty && !c.longer) all[static_cast<std::size_t>(curline - 1)] = c.edit;
         EXPECT_EQ(lines(), all) << c.name << ": after command mode";
         // F6 shows the line as the line buffer holds it: for a longer line, the file's.
-        answering([] { editmode(); }, {key::undo, key::esc});
+        answering([] { editmode(); }, {key::undoline, key::tocommand});
         EXPECT_EQ(edit(), all[static_cast<std::size_t>(curline - 1)]) << c.name;
         EXPECT_EQ(lndirty, 0) << c.name;
         EXPECT_EQ(lines(), all) << c.name << ": after F6";

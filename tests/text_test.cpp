@@ -6,7 +6,7 @@
 #include "console/screen.h"
 #include "console/text.h"
 #include "console/video.h"
-#include "platform/screen.h"
+#include "platform/pcgrid.h"
 
 #include <string>
 

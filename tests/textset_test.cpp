@@ -97,7 +97,7 @@ charset loaded(const std::string& file, bool utf8locale) {
     setlocaleutf8(utf8locale);
     settextcharset(charset::cp437);
     writefile("f", file);
-    press(key::esc); // for a report of a full buffer, when the file is larger than the area
+    press(key::tocommand); // for a report of a full buffer, when the file is larger than the area
     loadcmd("load f");
     if (headlesspending() > 0) headlessclear();
     charset got = textcharset();
@@ -106,7 +106,7 @@ charset loaded(const std::string& file, bool utf8locale) {
     setlocaleutf8(utf8locale);
     settextcharset(charset::utf8);
     writefile("f", file);
-    press(key::esc);
+    press(key::tocommand);
     loadcmd("load f");
     if (headlesspending() > 0) headlessclear();
     EXPECT_EQ(textcharset(), got) << "the same set, whatever the text was before";
@@ -247,7 +247,7 @@ TEST_F(textset, a_pipe_tells_by_its_first_read) {
     });
     opencmd("open pipe");
     writer.join();
-    typeahead(key::esc, 3); // stops the wait for more, once the first read is in
+    typeahead(key::tocommand, 3); // stops the wait for more, once the first read is in
     restcmd();
     EXPECT_EQ(headlesspending(), 0);
     EXPECT_EQ(lines(), strings{"abc"});
@@ -407,7 +407,7 @@ TEST_F(textset, a_long_line_the_reserve_cannot_take_waits_in_the_file) {
         start();
         EXPECT_EQ(firstreport([] { loadcmd("load big"); }), "error: main buffer is full");
         start();
-        press(key::esc);
+        press(key::tocommand);
         loadcmd("load big");
         EXPECT_EQ(headlesspending(), 0);
         EXPECT_EQ(lastline, 251);
@@ -416,7 +416,7 @@ TEST_F(textset, a_long_line_the_reserve_cannot_take_waits_in_the_file) {
         namecmd("name out");
         for (int portion = 0; rdhandle != -1 && portion < 10; ++portion) {
             writecmd("write 32000");
-            press(key::esc);
+            press(key::tocommand);
             restcmd();
             headlessclear();
         }

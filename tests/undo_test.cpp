@@ -18,7 +18,8 @@
 #include "console/screen.h"
 #include "files/filestate.h"
 #include "lineedit/editline.h"
-#include "platform/screen.h"
+#include "platform/pcgrid.h"
+#include "platform/scancodes.h"
 #include "platform/termkeys.h"
 #include "shell/shell.h"
 
@@ -37,8 +38,8 @@ struct undo : fixture {
 
 const strings five = {"one", "two", "three", "four", "five"};
 
-constexpr keypair delkey{0x53, 0};  // Del, which gives the code of Ctrl-Z
-constexpr keypair altbksp{0x0E, 0}; // Alt-Backspace
+constexpr keypair delkey{scan::del, 0};        // Del, which gives the code of Ctrl-Z
+constexpr keypair altbksp{scan::backspace, 0}; // Alt-Backspace
 
 // One key of a script: text typed, a key code, a keystroke pair, or (key::paste) the row's
 // pasted text.
@@ -125,7 +126,7 @@ const std::pair<int, int> kept{4, 5}, none{-1, -1};
 
 // A recording of Del, made before the row's keys; each replay pass deletes one line.
 void recorddel() {
-    keys({key::record, key::del, key::record});
+    keys({key::record, key::delline, key::record});
     setcount(3);
     undoclear();
 }
@@ -155,36 +156,36 @@ TEST_F(undo, each_kind_of_step_goes_back_and_forth_whole) {
     const strings twoaway = {"one", "three", "four", "five"};
     // clang-format off
     const stepcase cases[] = {
-        {"a stored edit line", {"X", key::down}, {"one", "Xwo", "three", "four", "five"},
+        {"a stored edit line", {"X", key::linedown}, {"one", "Xwo", "three", "four", "five"},
          2, 2, kept, kept},
-        {"Ins", {key::ins}, {"one", "", "two", "three", "four", "five"}, 2, 2, kept, kept},
-        {"Enter in insert mode", {key::insert, key::enter, key::edit},
+        {"Ins", {key::openline}, {"one", "", "two", "three", "four", "five"}, 2, 2, kept, kept},
+        {"Enter in insert mode", {key::toinsert, key::newline, key::toedit},
          {"one", "two", "", "three", "four", "five"}, 3, 3, kept, kept},
-        {"Alt-1", {key::right, key::split}, {"one", "t", "wo", "three", "four", "five"},
+        {"Alt-1", {key::charright, key::split}, {"one", "t", "wo", "three", "four", "five"},
          2, 2, kept, kept},
-        {"Alt-2", {key::down, key::join}, {"one", "twothree", "four", "five"}, 2, 2, kept, {4, -1}},
+        {"Alt-2", {key::linedown, key::join}, {"one", "twothree", "four", "five"}, 2, 2, kept, {4, -1}},
         {"Del", {delkey}, twoaway, 2, 2, kept, {4, -1}},
-        {"Ctrl-Z", {key::del}, twoaway, 2, 2, kept, {4, -1}},
-        {"F10", {key::down, key::down, key::marktop, key::down, key::markend, key::pick,
-                 key::up, key::up, key::up, key::put},
+        {"Ctrl-Z", {key::delline}, twoaway, 2, 2, kept, {4, -1}},
+        {"F10", {key::linedown, key::linedown, key::marktop, key::linedown, key::markend, key::pick,
+                 key::lineup, key::lineup, key::lineup, key::put},
          {"one", "four", "five", "two", "three", "four", "five"}, 2, 2, none, none},
         {"a paste of two lines", {key::paste}, {"one", "p", "qtwo", "three", "four", "five"},
          2, 2, kept, kept, "p\rq"},
-        {"delete", {key::esc, "delete 2 3\r", key::edit}, {"one", "four", "five"},
+        {"delete", {key::tocommand, "delete 2 3\r", key::toedit}, {"one", "four", "five"},
          2, 2, none, none},
-        {"move", {key::esc, "move 4 2 2\r", key::edit}, {"one", "four", "five", "two", "three"},
+        {"move", {key::tocommand, "move 4 2 2\r", key::toedit}, {"one", "four", "five", "two", "three"},
          2, 2, none, none},
-        {"copy", {key::esc, "copy 1 6 2\r", key::edit},
+        {"copy", {key::tocommand, "copy 1 6 2\r", key::toedit},
          {"one", "two", "three", "four", "five", "one", "two"}, 6, 6, none, none},
-        {"change", {key::esc, "change 1 5\ro\r0\r", key::edit},
+        {"change", {key::tocommand, "change 1 5\ro\r0\r", key::toedit},
          {"0ne", "tw0", "three", "f0ur", "five"}, 1, 1, kept, kept},
-        {"append", {key::down, key::esc, "append ap\r", key::edit},
+        {"append", {key::linedown, key::tocommand, "append ap\r", key::toedit},
          {"one", "two", "x", "y", "three", "four", "five"}, 3, 3, kept, kept},
-        {"clear answered y", {key::esc, "clear\ry", key::edit}, {}, 1, 1, kept, none,
+        {"clear answered y", {key::tocommand, "clear\ry", key::toedit}, {}, 1, 1, kept, none,
          "", five, changed},
         {"a replay with count 3", {key::replay}, {"line 1", "line 6", "line 7", "line 8"},
          2, 2, kept, {4, -1}, "", eight, recorddel},
-        {"clear of a full text area", {key::esc, "clear\ry", key::edit}, {}, 1, 1, kept, none,
+        {"clear of a full text area", {key::tocommand, "clear\ry", key::toedit}, {}, 1, 1, kept, none,
          "", full, fulltext},
     };
     // clang-format on
@@ -223,15 +224,15 @@ TEST_F(undo, each_kind_of_step_goes_back_and_forth_whole) {
 TEST_F(undo, alt_backspace_is_a_twin_of_alt_u_and_both_work_in_insert_mode) {
     setlines(five);
     showat(2, 2);
-    keys({key::insert, "ab", key::enter, "cd", key::down});
+    keys({key::toinsert, "ab", key::newline, "cd", key::linedown});
     ASSERT_EQ(lines(), (strings{"one", "abtwo", "cd", "three", "four", "five"}));
     // The stored "cd", the Enter, the stored "ab": three steps, taken back in insert mode.
-    keys({key::insert, altbksp});
+    keys({key::toinsert, altbksp});
     EXPECT_EQ(lines(), (strings{"one", "abtwo", "", "three", "four", "five"}));
-    keys({key::insert, key::undostep, altbksp});
+    keys({key::toinsert, key::undostep, altbksp});
     EXPECT_EQ(lines(), five);
     EXPECT_EQ(edit(), "two");
-    keys({key::insert, key::redostep, key::redostep, key::redostep});
+    keys({key::toinsert, key::redostep, key::redostep, key::redostep});
     EXPECT_EQ(lines(), (strings{"one", "abtwo", "cd", "three", "four", "five"}));
     EXPECT_EQ(curline, 3);
 }
@@ -271,7 +272,7 @@ TEST_F(undo, del_on_a_changed_line_without_room_for_the_changes_comes_back_as_st
     setlines({"a", "b"});
     leave(2); // two bytes more do not fit
     showat(1, 1);
-    keys({"abc", key::del}); // no report of a full buffer waits for a key
+    keys({"abc", key::delline}); // no report of a full buffer waits for a key
     ASSERT_EQ(lines()[0], "b");
     keys({key::undostep});
     EXPECT_EQ(lines()[0], "a");
@@ -291,7 +292,7 @@ TEST_F(undo, a_split_after_typing_is_a_step_of_its_own) {
 TEST_F(undo, a_paste_is_one_step_apart_from_what_was_typed_before_it) {
     setlines(five);
     showat(2, 2);
-    keys({"X", key::paste, "Y", key::down}, "p\rq\rr");
+    keys({"X", key::paste, "Y", key::linedown}, "p\rq\rr");
     ASSERT_EQ(lines(), (strings{"one", "Xp", "q", "rYo", "three", "four", "five"}));
     keys({key::undostep}); // the Y, stored by the Down
     EXPECT_EQ(lines(), (strings{"one", "Xp", "q", "rwo", "three", "four", "five"}));
@@ -314,7 +315,7 @@ TEST_F(undo, a_paste_within_one_line_is_a_step) {
 TEST_F(undo, the_command_words_take_a_number) {
     setlines(five);
     showat(1, 1);
-    keys({key::del, key::del, key::del});
+    keys({key::delline, key::delline, key::delline});
     ASSERT_EQ(lines(), (strings{"four", "five"}));
     cmdkeys({"undo 2\r"});
     EXPECT_EQ(lines(), (strings{"two", "three", "four", "five"}));
@@ -337,14 +338,14 @@ TEST_F(undo, the_command_words_take_a_number) {
 TEST_F(undo, in_command_mode_the_rows_are_drawn_from_the_line_changed_first) {
     setlines(numbered("line ", 40));
     showat(30, 10);
-    keys({key::esc, "delete 5 6\r", "undo\r"});
+    keys({key::tocommand, "delete 5 6\r", "undo\r"});
     EXPECT_EQ(curline, 5);
     // Drawn from the current line on row 1, as delete draws them, then moved up by the prompt.
     for (int r = 1; r <= 23; ++r) EXPECT_EQ(text(r), "line " + num(r + 5)) << "row " << r;
     boot();
     setlines(numbered("line ", 40));
     showat(30, 10);
-    keys({key::esc, "delete 5 6\r", "undo\r", key::edit});
+    keys({key::tocommand, "delete 5 6\r", "undo\r", key::toedit});
     EXPECT_EQ(curline, 5);
     EXPECT_EQ(scrrow(), 1);
     EXPECT_EQ(rulebroken(), 0);
@@ -360,10 +361,10 @@ TEST_F(undo, nothing_to_undo_or_redo_is_said_and_ends_a_replay) {
     EXPECT_EQ(lines(), five);
     EXPECT_EQ(bufchanged(), 0);
 
-    keys({key::record, key::del, key::undostep, key::record});
+    keys({key::record, key::delline, key::undostep, key::record});
     ASSERT_EQ(lines(), five);
     setcount(5); // each pass deletes a line and takes it back; the second undo finds nothing
-    keys({key::esc, "undo\r", key::edit, key::replay});
+    keys({key::tocommand, "undo\r", key::toedit, key::replay});
     EXPECT_EQ(lines(), five);
     EXPECT_EQ(recorderstate().replaying, 0);
 }
@@ -387,7 +388,7 @@ TEST_F(undo, the_changed_line_is_shown_where_the_screen_rule_allows) {
         boot();
         setlines(numbered("line ", 100));
         showat(c.changed, 10);
-        keys({key::del});
+        keys({key::delline});
         showat(c.goline, c.gorow);
         pcresetwrites();
         keys({key::undostep});
@@ -418,17 +419,18 @@ TEST_F(undo, marks_that_name_no_line_are_cleared) {
 TEST_F(undo, the_recorder_records_and_replays_the_undo_and_redo_keys) {
     setlines(five);
     showat(1, 1);
-    keys({key::del, key::record, key::undostep, key::redostep, key::undostep, key::record});
+    keys({key::delline, key::record, key::undostep, key::redostep, key::undostep, key::record});
     EXPECT_EQ(recorded(), (std::vector<int>{key::undostep, key::redostep, key::undostep}));
     ASSERT_EQ(lines(), five);
-    keys({key::del, key::del}); // two steps: the replay takes the second back and does it again
+    keys({key::delline,
+          key::delline}); // two steps: the replay takes the second back and does it again
     keys({key::replay});
     EXPECT_EQ(lines(), (strings{"two", "three", "four", "five"}));
 }
 
 TEST_F(undo, the_prompt_takes_no_byte_for_the_undo_and_redo_keys) {
     scrgoto(0, 24);
-    script({"a", key::undostep, "b", key::redostep, key::enter});
+    script({"a", key::undostep, "b", key::redostep, key::newline});
     byte line[80];
     promptline(line, 0);
     EXPECT_EQ(str(line), "ab");
@@ -438,7 +440,7 @@ TEST_F(undo, a_question_answered_with_alt_u_is_a_no_and_shows_no_character) {
     setlines(five);
     showat(1, 1);
     touch();
-    keys({key::esc, "clear\r", key::undostep});
+    keys({key::tocommand, "clear\r", key::undostep});
     EXPECT_EQ(lines(), five);
     EXPECT_EQ(shows("Buffer not saved.  Proceed  ?"), 1);
     EXPECT_EQ(shows("cancelled"), 1);
@@ -447,7 +449,7 @@ TEST_F(undo, a_question_answered_with_alt_u_is_a_no_and_shows_no_character) {
 TEST_F(undo, the_second_key_of_a_kill_may_be_undo) {
     setlines(five);
     showat(2, 2);
-    keys({key::del, key::kill, key::undostep});
+    keys({key::delline, key::kill, key::undostep});
     EXPECT_EQ(lines(), five);
 }
 
@@ -459,8 +461,8 @@ TEST_F(undo, the_terminal_decoder_gives_the_pc_pairs_of_alt_u_alt_r_and_alt_back
         std::uint8_t scan;
         int code;
     } cases[] = {
-        {"\033u", 0x16, key::undostep},    {"\033U", 0x16, key::undostep},
-        {"\033r", 0x13, key::redostep},    {"\033R", 0x13, key::redostep},
+        {"\033u", scan::u, key::undostep}, {"\033U", scan::u, key::undostep},
+        {"\033r", scan::r, key::redostep}, {"\033R", scan::r, key::redostep},
         {"\033\x7f", 0x0E, key::undostep}, {"\033\x08", 0x0E, key::undostep},
     };
     for (bool linuxconsole : {false, true}) {
@@ -514,11 +516,11 @@ TEST_F(undo, the_file_commands_that_start_the_history_afresh) {
         setlines(five);
         showat(1, 1);
         std::vector<stroke> before = c.before;
-        before.push_back(key::edit);
+        before.push_back(key::toedit);
         cmdkeys(before);
         // A step to lose: a line opened (the text stays unchanged in the line buffer's eyes
         // when it is empty at the end) or deleted.
-        keys({bufbeyond() ? key::ins : key::del});
+        keys({bufbeyond() ? key::openline : key::delline});
         ASSERT_EQ(undosteps().back, 1);
         cmdkeys(c.keys);
         EXPECT_EQ(shows("undo history cleared"), c.afresh ? 1 : 0);
@@ -531,9 +533,9 @@ TEST_F(undo, the_file_commands_that_start_the_history_afresh) {
 
 TEST_F(undo, a_load_with_no_history_says_nothing_of_it) {
     writefile("in", unixtext({"i1"}));
-    keys({key::esc, "load in\r", "load in\ry"});
+    keys({key::tocommand, "load in\r", "load in\ry"});
     for (int r = 1; r <= 24; ++r) EXPECT_NE(text(r), "undo history cleared") << "row " << r;
-    keys({key::edit});
+    keys({key::toedit});
 }
 
 // Five changes of the whole of a full text area do not fit the history: the oldest are dropped,
@@ -544,7 +546,7 @@ TEST_F(undo, a_history_that_overflows_drops_the_oldest_steps) {
     std::vector<strings> texts{lines()};
     const char* masks[][2] = {{"f", "g"}, {"g", "h"}, {"h", "i"}, {"i", "j"}, {"j", "k"}};
     for (auto& m : masks) {
-        keys({key::esc, "change 1 32000\r", m[0], "\r", m[1], "\r", key::edit});
+        keys({key::tocommand, "change 1 32000\r", m[0], "\r", m[1], "\r", key::toedit});
         texts.push_back(lines());
         ASSERT_NE(texts.back(), texts[texts.size() - 2]);
     }
@@ -566,16 +568,16 @@ TEST_F(undo, a_step_too_large_for_the_area_clears_the_history) {
     setlines(numbered("line ", 30));
     showat(1, 1);
     undolimit(100);
-    keys({key::del});
+    keys({key::delline});
     ASSERT_EQ(undosteps().back, 1);
-    keys({key::esc, "delete 1 20\r"});
+    keys({key::tocommand, "delete 1 20\r"});
     EXPECT_EQ(message(), "too large to undo: undo history cleared");
     EXPECT_EQ(undosteps().back, 0);
     cmdkeys({"undo\r"});
     EXPECT_EQ(shows("nothing to undo"), 1);
     EXPECT_EQ(lastline, 9);
     // The next change is a step again.
-    cmdkeys({key::edit, key::del});
+    cmdkeys({key::toedit, key::delline});
     EXPECT_EQ(lastline, 8);
     keys({key::undostep});
     EXPECT_EQ(lastline, 9);
@@ -625,7 +627,7 @@ int someline(rng& r) {
 
 // Goes to line n with F3 (in edit mode).
 std::vector<stroke> go(int n) {
-    return {key::edit, key::gotol, num(n) + "\r"};
+    return {key::toedit, key::gotoline, num(n) + "\r"};
 }
 
 // The keys of one random step from edit mode, all of it the keys of edit mode (so that it can
@@ -649,18 +651,18 @@ action randomstep(rng& r, bool commands) {
     action a;
     auto at = [&](std::vector<stroke> k) {
         a.keys = go(someline(r));
-        if (r.below(2)) a.keys.push_back(key::right);
+        if (r.below(2)) a.keys.push_back(key::charright);
         a.keys.insert(a.keys.end(), k.begin(), k.end());
     };
     int kind = r.below(commands ? 16 : 9);
     a.kind = kind;
     switch (kind) {
-    case 0: at({r.word(3) + "q", r.below(2) ? key::down : key::up}); break;
-    case 1: at({key::ins}); break;
-    case 2: at({key::insert, key::enter}); break;
+    case 0: at({r.word(3) + "q", r.below(2) ? key::linedown : key::lineup}); break;
+    case 1: at({key::openline}); break;
+    case 2: at({key::toinsert, key::newline}); break;
     case 3: at({key::split}); break;
     case 4: at({key::join}); break;
-    case 5: at({r.below(2) ? stroke{key::del} : stroke{delkey}}); break;
+    case 5: at({r.below(2) ? stroke{key::delline} : stroke{delkey}}); break;
     case 6: {
         int t = someline(r), e = t + r.below(3);
         a.keys = go(t);
@@ -696,7 +698,7 @@ action randomstep(rng& r, bool commands) {
         case 14: cmd = std::string("clear\r") + (bufchanged() ? "y" : ""); break;
         default: cmd = "count " + num(r.between(1, 3)) + "\r"; break;
         }
-        a.keys = {key::edit, key::esc, cmd, key::edit};
+        a.keys = {key::toedit, key::tocommand, cmd, key::toedit};
         break;
     }
     }
@@ -752,9 +754,9 @@ void turn(history& h, rng& r, bool back, bool small) {
     bool bykey = r.below(2) == 1;
     if (!bykey) {
         std::string cmd = std::string(back ? "undo " : "redo ") + num(n) + "\r";
-        keys({key::edit, key::esc, cmd, key::edit});
+        keys({key::toedit, key::tocommand, cmd, key::toedit});
     } else {
-        std::vector<stroke> k{key::edit};
+        std::vector<stroke> k{key::toedit};
         for (int i = 0; i < n; ++i)
             k.push_back(back ? (r.below(2) ? stroke{key::undostep} : stroke{altbksp})
                              : stroke{key::redostep});
@@ -801,23 +803,23 @@ void modelrun(unsigned seed, long area, int steps) {
         if (what < 4 && recorded < 0) {
             turn(h, r, what < 3, area < undosize);
         } else if (what == 4 && recorded < 0) {
-            keys({key::edit, key::record});
+            keys({key::toedit, key::record});
             recorded = 0;
         } else if (what == 5 && recorded >= 0) {
-            keys({key::edit, key::record});
+            keys({key::toedit, key::record});
             recorded = -1;
         } else if (what == 6 && recorded < 0) {
-            step(h, action{{key::edit, key::replay}, "", replaykind});
+            step(h, action{{key::toedit, key::replay}, "", replaykind});
         } else {
             bool recording = recorded >= 0 && recorderstate().recording == 1;
             if (recorded >= 0 && !recording) recorded = -1; // a failure ended it
             action a = randomstep(r, lastline < 40 && recorded < 0);
             if (lastline > 60) { // copies and puts grow the text: a Del keeps it small
                 a = action{go(1), "", 5};
-                a.keys.push_back(key::del);
+                a.keys.push_back(key::delline);
             }
             if (recorded >= 0 && recorded + 30 > 150) { // an action records at most 30 codes
-                keys({key::edit, key::record});
+                keys({key::toedit, key::record});
                 recorded = -1;
             }
             step(h, a);
@@ -825,20 +827,20 @@ void modelrun(unsigned seed, long area, int steps) {
         }
     }
     if (::testing::Test::HasFatalFailure()) return;
-    if (recorderstate().recording) keys({key::edit, key::record});
+    if (recorderstate().recording) keys({key::toedit, key::record});
     // Everything back to the oldest text the history holds, then forward to the newest.
     while (h.at > h.floor) {
-        keys({key::edit, key::undostep});
+        keys({key::toedit, key::undostep});
         --h.at;
         ASSERT_EQ(lines(), h.texts[static_cast<std::size_t>(h.at)]) << "undo all";
     }
-    keys({key::edit, key::undostep});
+    keys({key::toedit, key::undostep});
     ASSERT_EQ(message(), "nothing to undo");
     if (area == undosize) {
         ASSERT_EQ(lines(), h.texts[0]) << "the text it started from";
     }
     int newest = h.at + undosteps().forward;
-    while (undosteps().forward > 0) keys({key::edit, key::redostep});
+    while (undosteps().forward > 0) keys({key::toedit, key::redostep});
     ASSERT_EQ(lines(), h.texts[static_cast<std::size_t>(newest)]) << "redo all";
     if (area == undosize) {
         ASSERT_EQ(newest, static_cast<int>(h.texts.size()) - 1) << "the final text";

@@ -157,7 +157,7 @@ std::string fileatwait(const char* name, const std::function<void()>& op) {
     seenatwait.clear();
     watched = name;
     headlessonwait(lookatfile);
-    press(key::esc);
+    press(key::tocommand);
     op();
     headlessonwait(nullptr);
     EXPECT_EQ(headlesspending(), 0) << "a report took its key";
@@ -372,7 +372,7 @@ TEST_F(unixfiles, a_read_error_is_reported_not_taken_as_the_end) {
     EXPECT_EQ(report, "error: disk read failed");
     boot();
     readsleft = 30;
-    press(key::esc);
+    press(key::tocommand);
     loadcmd("load in");
     EXPECT_EQ(headlesspending(), 0);
     EXPECT_EQ(lastline, 3) << "two whole lines and the part of the third that was read";
@@ -386,7 +386,7 @@ TEST_F(unixfiles, a_sync_that_fails_is_a_write_that_fails) {
     namecmd("name out");
     syssetio(&faulty);
     failsyncs = 1;
-    press(key::esc);
+    press(key::tocommand);
     savecmd();
     EXPECT_EQ(headlesspending(), 0) << "\"disk write failed\" took its key";
     EXPECT_EQ(bufchanged(), 1) << "not reported saved";
@@ -456,7 +456,7 @@ TEST_F(unixfiles, a_line_of_any_length_is_cut_without_the_count_wrapping) {
 // An endless source with no line end: the look ahead that decides the line ends stops at once,
 // and a key stops the load, the read file left open where it stopped.
 TEST_F(unixfiles, an_endless_source_is_stopped_by_a_key) {
-    typeahead(key::esc, 0); // seen only once the load has run a moment
+    typeahead(key::tocommand, 0); // seen only once the load has run a moment
     loadcmd("load /dev/zero");
     EXPECT_EQ(headlesspending(), 0) << "the key was taken";
     EXPECT_EQ(text(22), "line truncated");
@@ -479,7 +479,7 @@ TEST_F(unixfiles, a_stalled_pipe_is_stopped_by_a_key_and_read_on_later) {
     prompt();
     cmdopen(bytes("open pipe"));
     writer.join();
-    typeahead(key::esc, 3);
+    typeahead(key::tocommand, 3);
     restcmd();
     EXPECT_EQ(headlesspending(), 0);
     EXPECT_EQ(lines(), (strings{"a", "b"}));
@@ -509,7 +509,7 @@ TEST_F(unixfiles, a_write_to_a_stalled_fifo_is_stopped_by_a_key) {
     touch();
     docmd(cmddelname, "delname fifo");
     ASSERT_GT(wrthandle, 0);
-    typeahead(key::esc, 0);
+    typeahead(key::tocommand, 0);
     savecmd();
     EXPECT_EQ(headlesspending(), 0) << "the key was taken";
     EXPECT_EQ(text(23), "write stopped");

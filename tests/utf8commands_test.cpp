@@ -17,8 +17,10 @@
 #include "console/screen.h"
 #include "console/text.h"
 #include "lineedit/editline.h"
+#include "platform/pcgrid.h"
 #include "platform/printer.h"
-#include "platform/screen.h"
+#include "platform/scancodes.h"
+#include "platform/termkeys.h"
 #include "shell/modes.h"
 
 #include <string>
@@ -82,10 +84,10 @@ TEST_F(utf8commands, the_prompt_keeps_utf8_and_erases_whole_characters) {
          "é日😀x",
          " é日😀x"},
         {"backspace takes off one whole character",
-         {codeof("é"), codeof("日"), key::bksp},
+         {codeof("é"), codeof("日"), key::delunder},
          "é",
          " é"},
-        {"left takes off one too", {codeof("日"), codeof("本"), key::left}, "日", " 日"},
+        {"left takes off one too", {codeof("日"), codeof("本"), key::charleft}, "日", " 日"},
         {"the command codes from 128 up are no text", {'a', key::marktop, 255, 'b'}, "ab", " ab"},
         {"a C1 control is a character, shown in reverse", {codeof("\xc2\x85")}, "\xc2\x85", " E"},
     };
@@ -96,12 +98,12 @@ TEST_F(utf8commands, the_prompt_keeps_utf8_and_erases_whole_characters) {
         for (int k : c.keys) {
             if (k >= key::unichar) {
                 char32_t u = static_cast<char32_t>(k - key::unichar);
-                headlesspush(keypair{0xFF, 0, u});
+                headlesspush(keypair{unknownscan, 0, u});
             } else {
                 press(k);
             }
         }
-        press(key::enter);
+        press(key::newline);
         byte buf[promptbytes(0)];
         promptline(buf, 0);
         EXPECT_EQ(str(buf), c.text) << c.what;
@@ -113,7 +115,7 @@ TEST_F(utf8commands, a_prompt_line_holds_its_characters_whatever_their_bytes) {
     // At column 15, 63 characters; of three bytes each, 189 bytes.
     scrgoto(15, 24);
     typechars(times("日", 40).c_str());
-    press(key::enter);
+    press(key::newline);
     byte buf[promptbytes(15)];
     promptline(buf, 15);
     EXPECT_EQ(str(buf), times("日", 31)) << "31 wide characters fill columns 16 to 77";
@@ -121,7 +123,7 @@ TEST_F(utf8commands, a_prompt_line_holds_its_characters_whatever_their_bytes) {
     textutf8(true);
     scrgoto(15, 24);
     typechars(times("€", 70).c_str());
-    press(key::enter);
+    press(key::newline);
     promptline(buf, 15);
     EXPECT_EQ(str(buf), times("€", 63));
 }
@@ -130,7 +132,7 @@ TEST_F(utf8commands, a_long_command_line_scrolls_by_columns) {
     scrgoto(0, 24);
     std::string path = "load " + times("日", 50);
     typechars(path.c_str());
-    press(key::enter);
+    press(key::newline);
     byte line[cmdlinesize];
     EXPECT_EQ(promptcommand(line, sizeof line, nullptr), 1);
     EXPECT_EQ(str(line), path);
@@ -147,10 +149,13 @@ TEST_F(utf8commands, typed_characters_and_their_key_codes) {
     } cases[] = {
         {"an accent in a UTF-8 text", {0, 0x82, U'é'}, true, key::unichar + U'é'},
         {"the same in a code page 437 text", {0, 0x82, U'é'}, false, 0x82},
-        {"a character without a code page 437 glyph", {0xFF, 0, U'€'}, true, key::unichar + U'€'},
-        {"the same in a code page 437 text: an unknown key", {0xFF, 0, U'€'}, false, 255},
-        {"ASCII as before", {0x1E, 'a'}, true, 'a'},
-        {"an extended key as before", {0x41, 0}, true, key::marktop},
+        {"a character without a code page 437 glyph",
+         {unknownscan, 0, U'€'},
+         true,
+         key::unichar + U'€'},
+        {"the same in a code page 437 text: an unknown key", {unknownscan, 0, U'€'}, false, 255},
+        {"ASCII as before", {scan::a, 'a'}, true, 'a'},
+        {"an extended key as before", {scan::f7, 0}, true, key::marktop},
     };
     for (const auto& c : cases) {
         textutf8(c.utf8);
@@ -173,7 +178,7 @@ TEST_F(utf8commands, the_text_codes_of_the_modes) {
         {0x82, false, 1},
         {key::marktop, true, 1},
         {key::paste, true, 1},
-        {key::esc, true, 1},
+        {key::tocommand, true, 1},
         {key::unichar + 0x85, true, 0},
     };
     for (const auto& c : cases) {
@@ -189,7 +194,7 @@ TEST_F(utf8commands, a_recording_of_typed_characters_replays_them) {
     typechars("é日");
     press(key::record);
     press(key::replay);
-    press(key::esc);
+    press(key::tocommand);
     insertmode();
     EXPECT_EQ(recorded(), (std::vector<int>{codeof("é"), codeof("日")}));
     EXPECT_EQ(edit(), "é日é日");

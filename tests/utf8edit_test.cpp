@@ -11,7 +11,7 @@
 #include "console/screen.h"
 #include "lineedit/chars.h"
 #include "lineedit/editline.h"
-#include "platform/screen.h"
+#include "platform/pcgrid.h"
 #include "shell/modes.h"
 #include "status/status.h"
 
@@ -36,7 +36,7 @@ void keys(const std::vector<step>& steps) {
         else
             press(std::get<int>(s));
     }
-    press(key::esc);
+    press(key::tocommand);
 }
 
 // The line as the only line, on row 5, the cursor moved to column col as colright would leave it.
@@ -59,12 +59,12 @@ struct keycase {
 TEST_F(utf8edit, the_keys_on_characters_of_several_bytes_and_two_columns) {
     const keycase cases[] = {
         // Movement: by character, by screen column (never inside a character), to the ends.
-        {"right over a wide character", "日本", 0, false, {key::right}, "日本", 3, 2},
-        {"right to the end", "日本", 0, false, {key::right, key::right}, "日本", 6, 4},
-        {"left from the end", "日本", 4, false, {key::left}, "日本", 3, 2},
-        {"left over an accent", "aéb", 2, false, {key::left}, "aéb", 1, 1},
-        {"the end of the line", "aé日", 0, false, {key::end}, "aé日", 6, 4},
-        {"the start of the line", "aé日", 4, false, {key::home}, "aé日", 0, 0},
+        {"right over a wide character", "日本", 0, false, {key::charright}, "日本", 3, 2},
+        {"right to the end", "日本", 0, false, {key::charright, key::charright}, "日本", 6, 4},
+        {"left from the end", "日本", 4, false, {key::charleft}, "日本", 3, 2},
+        {"left over an accent", "aéb", 2, false, {key::charleft}, "aéb", 1, 1},
+        {"the end of the line", "aé日", 0, false, {key::lineend}, "aé日", 6, 4},
+        {"the start of the line", "aé日", 4, false, {key::linestart}, "aé日", 0, 0},
         {"a column right passes a wide character's right half",
          "日x",
          0,
@@ -96,7 +96,7 @@ TEST_F(utf8edit, the_keys_on_characters_of_several_bytes_and_two_columns) {
          "a",
          0,
          false,
-         {key::right},
+         {key::charright},
          "\xff\xfe"
          "a",
          1,
@@ -106,7 +106,7 @@ TEST_F(utf8edit, the_keys_on_characters_of_several_bytes_and_two_columns) {
          "a日b",
          1,
          false,
-         {key::bksp},
+         {key::delunder},
          "ab",
          1,
          1},
@@ -114,7 +114,7 @@ TEST_F(utf8edit, the_keys_on_characters_of_several_bytes_and_two_columns) {
          "a日",
          3,
          false,
-         {key::bksp},
+         {key::delunder},
          "a",
          1,
          1},
@@ -122,12 +122,12 @@ TEST_F(utf8edit, the_keys_on_characters_of_several_bytes_and_two_columns) {
          "a日b",
          3,
          false,
-         {key::delback},
+         {key::delbefore},
          "ab",
          1,
          1},
-        {"end after an accent", "é€", 2, false, {key::delback}, "é", 2, 1},
-        {"F5 cuts at a character's start", "a日b", 1, false, {key::trunc}, "a", 1, 1},
+        {"end after an accent", "é€", 2, false, {key::delbefore}, "é", 2, 1},
+        {"F5 cuts at a character's start", "a日b", 1, false, {key::deltoend}, "a", 1, 1},
         // Overtype in edit mode: one whole character by the typed one.
         {"an accent by a letter", "aéb", 1, false, {"x"}, "axb", 2, 2},
         {"a letter by a wide character", "axb", 1, false, {"日"}, "a日b", 4, 3},
@@ -202,8 +202,8 @@ TEST_F(utf8edit, up_and_down_keep_the_column_on_the_character_at_or_before_it) {
             showat(from, from);
             scrgoto(c.col, from);
             lnseekcol(c.col);
-            press(from == 1 ? key::down : key::up);
-            press(key::esc);
+            press(from == 1 ? key::linedown : key::lineup);
+            press(key::tocommand);
             editmode();
             EXPECT_EQ(curline, 2);
             EXPECT_EQ(scrcol(), c.wantcol);
@@ -257,7 +257,7 @@ TEST_F(utf8edit, split_and_join_keep_characters_whole) {
         showat(c.line, c.line);
         scrgoto(lnatcol(c.col), c.line);
         press(c.code);
-        press(key::esc);
+        press(key::tocommand);
         editmode();
         lnstore();
         EXPECT_EQ(lines(), want);
@@ -281,13 +281,13 @@ TEST_F(utf8edit, a_line_holds_80_characters_whatever_their_bytes) {
     // An 81st is refused, typed at the end or anywhere.
     lnend();
     typechars("€");
-    press(key::esc);
+    press(key::tocommand);
     insertmode();
     EXPECT_EQ(edit(), times("€", 80));
     EXPECT_EQ(lndirty, 0);
     // A line of 81 is cut to 80 when it becomes the edit line.
     bufseek(2);
-    press(key::enter); // the error report's key
+    press(key::newline); // the error report's key
     lnload();
     EXPECT_EQ(edit(), times("€", 80));
     // Joined lines of 80 characters are refused, of 79 taken, whatever their bytes.
@@ -295,7 +295,7 @@ TEST_F(utf8edit, a_line_holds_80_characters_whatever_their_bytes) {
     textutf8(true);
     setlines({times("é", 50), times("é", 30)});
     showat(2, 2);
-    press({key::join, key::esc});
+    press({key::join, key::tocommand});
     editmode();
     lnstore();
     EXPECT_EQ(lines(), (strings{times("é", 50), times("é", 30)})) << "refused";
@@ -306,7 +306,7 @@ TEST_F(utf8edit, a_line_holds_80_characters_whatever_their_bytes) {
     showat(1, therow);
     lnend();
     typechars("日x日");
-    press(key::esc);
+    press(key::tocommand);
     insertmode();
     EXPECT_EQ(edit(), times("é", 77) + "日") << "the x and the second 日 would pass column 79";
 }
@@ -328,7 +328,7 @@ TEST_F(utf8paste, mixed_text_goes_in_whole_whatever_its_pieces) {
         scrgoto(1, therow);
         lnseekcol(1);
         pushpaste(text, piece);
-        press(key::esc);
+        press(key::tocommand);
         insertmode();
         lnstore();
         EXPECT_EQ(lines(), (strings{"<café ☃ 日本", "naïve 😀 €5>"}));
@@ -342,8 +342,8 @@ TEST_F(utf8paste, a_full_line_stops_the_paste_before_a_whole_character) {
     showat(1, therow);
     lnend();
     pushpaste("本é\rx");
-    press(key::enter); // the report's key
-    press(key::esc);
+    press(key::newline); // the report's key
+    press(key::tocommand);
     insertmode();
     lnstore();
     EXPECT_EQ(lines(), (strings{times("日", 39)}));

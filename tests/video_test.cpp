@@ -5,7 +5,7 @@
 #include "support/grid.h"
 
 #include "console/video.h"
-#include "platform/screen.h"
+#include "platform/pcgrid.h"
 
 #include <string>
 

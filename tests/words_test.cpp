@@ -176,7 +176,7 @@ TEST_F(startline, the_line_asked_for_is_current_where_the_prompt_shows_it) {
         EXPECT_EQ(lineshown(row(0)), c.current);
 
         boot();
-        press(key::edit);
+        press(key::toedit);
         start({c.word, "f"});
         EXPECT_EQ(cursor(), std::make_pair(c.row, 0));
         EXPECT_EQ(edit(), "line " + std::to_string(c.current));
@@ -212,7 +212,7 @@ TEST_F(startline, without_lines_the_word_is_harmless) {
     for (const auto& words : cases) {
         SCOPED_TRACE(words.size() > 1 ? words[1] : "no file");
         boot();
-        press(key::edit);
+        press(key::toedit);
         start(words);
         EXPECT_EQ(curline, 1);
         EXPECT_EQ(lastline, 0);

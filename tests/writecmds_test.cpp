@@ -482,7 +482,7 @@ TEST_F(writecmds, a_full_device_fails_the_write_and_nothing_is_removed) {
     boot();
 
     start();
-    press(key::esc);
+    press(key::tocommand);
     writecmd("write 3");
     EXPECT_EQ(headlesspending(), 0) << "the report took its key";
     EXPECT_EQ(lines(), text5);
@@ -490,13 +490,13 @@ TEST_F(writecmds, a_full_device_fails_the_write_and_nothing_is_removed) {
     EXPECT_GT(wrthandle, 0) << "the write file stays open";
 
     touch();
-    press(key::esc);
+    press(key::tocommand);
     savecmd();
     EXPECT_EQ(headlesspending(), 0);
     EXPECT_EQ(bufchanged(), 1) << "not saved";
     EXPECT_EQ(curline, 4);
 
-    press(key::esc);
+    press(key::tocommand);
     extractcmd("extract 1 2");
     EXPECT_EQ(headlesspending(), 0);
     EXPECT_EQ(lines(), text5);
@@ -509,7 +509,7 @@ TEST_F(writecmds, a_full_device_fails_a_long_write_once_at_the_line_that_does_no
     const strings many = strings(200, std::string(80, 'm'));
     setlines(many);
     delnamecmd("delname /dev/full");
-    press(key::esc);
+    press(key::tocommand);
     writecmd("write 200");
     EXPECT_EQ(headlesspending(), 0);
     EXPECT_EQ(lastline, 200);

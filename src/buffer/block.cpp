@@ -8,11 +8,15 @@
 
 namespace vela {
 
-byte pickbuf[picksizemax];
-std::uint16_t picksize;
-std::uint16_t picklines;
-
 namespace {
+
+struct state {
+    byte pickbuf[picksizemax];
+    std::uint16_t picksize;
+    std::uint16_t picklines;
+    bool picked;
+};
+state st;
 
 int blockerr(const char* msg) {
     usererr(msg);
@@ -43,6 +47,12 @@ void fillgap(byte* area, int run, int gap, int size) {
 // more lines holds at least its CRs).
 bool spanfailed(int a, int n) {
     return n > 0 && a <= lastline;
+}
+
+int countcrs(const byte* p, int n) {
+    int k = 0;
+    for (int i = 0; i < n; ++i) k += p[i] == CR;
+    return k;
 }
 
 } // namespace
@@ -97,8 +107,29 @@ int bufput(const byte* src, int bytes, int lines) {
     return 1;
 }
 
+pickview pickbuffer() {
+    return pickview{st.pickbuf, st.picksize, st.picklines, st.picked};
+}
+
+int pickfill(int a, int n) {
+    int size = bufspan(a, n);
+    if (size > picksizemax) return 0;
+    st.picksize = static_cast<std::uint16_t>(size);
+    bufpick(st.pickbuf, a, n);
+    st.picklines = static_cast<std::uint16_t>(countcrs(st.pickbuf, st.picksize));
+    return 1;
+}
+
+int pickput() {
+    return bufput(st.pickbuf, st.picksize, st.picklines);
+}
+
+void setpicked(bool flag) {
+    st.picked = flag;
+}
+
 void pickboot() {
-    picksize = picklines = 0;
+    st = state{};
 }
 
 } // namespace vela

@@ -11,11 +11,16 @@ namespace vela {
 
 inline constexpr int picksizemax = 2000;
 
-// The picked lines as a block of lines (each ended by CR); picklines is the number of CRs in
-// the first picksize bytes (picked, in buffer/marks.h, tells whether it was ever filled).
-extern byte pickbuf[picksizemax];
-extern std::uint16_t picksize;
-extern std::uint16_t picklines;
+// The pick buffer: the picked lines as a block of lines (each ended by CR), lines the number of
+// CRs in its size bytes; picked is true once the pick key or the delete command has filled it
+// (a delete that could not keep its lines counts too).
+struct pickview {
+    const byte* bytes;
+    int size;
+    int lines;
+    bool picked;
+};
+pickview pickbuffer();
 
 // Bytes, CRs included, of the n lines from line k on; the line after the run is current.
 int bufspan(int k, int n);
@@ -26,7 +31,13 @@ int bufcopylines(int a, int b, int n, int* copied = nullptr);
 int bufpick(byte* dest, int a, int n);
 // Inserts a block of bytes holding lines CRs before the current line; line 1 is current after.
 int bufput(const byte* src, int bytes, int lines);
-// Empty pick buffer, as at start-up.
+// Copies the n lines from line a into the pick buffer; 0 and the pick buffer as it was when they
+// take more than it holds. The current line moves: the caller seeks the one it wants.
+int pickfill(int a, int n);
+// Inserts the pick buffer's lines before the current line, as bufput.
+int pickput();
+void setpicked(bool flag);
+// Empty pick buffer, nothing picked, as at start-up.
 void pickboot();
 
 } // namespace vela

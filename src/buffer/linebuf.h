@@ -24,7 +24,10 @@ inline constexpr int bufmaxline = 81;
 extern const std::int16_t& curline;
 extern const std::int16_t& lastline;
 
+// An empty text (the clear command and every load; the history is told what it takes out).
 void bufinit();
+// The text area as at start-up: every field at its load value, then bufinit.
+void bufboot();
 int bufchanged();
 void bufsaved();
 // 1 when the text has changed since it was read in or saved: every change of the text counts, as

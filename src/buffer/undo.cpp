@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace vela {
 
@@ -35,32 +36,35 @@ constexpr long headsize = sizeof(head);
 constexpr long tailsize = sizeof(std::uint32_t);
 constexpr long bare = headsize + tailsize; // a record that holds no bytes
 
-byte area[undosize];
-long limit = undosize;    // the bytes of the area in use
-long undotop;             // the undo stack is [0, undotop)
-long redobase = undosize; // the redo stack is [redobase, limit)
-long pinned = -1; // the undo stack from here up is never dropped: the step open or being moved
-bool open;        // a step is open; its step record is at pinned
-bool muted;       // changes are not recorded until the step closes
-long begun;       // steps begun since start-up
+struct state {
+    byte area[undosize];
+    long limit = undosize;    // the bytes of the area in use
+    long undotop = 0;         // the undo stack is [0, undotop)
+    long redobase = undosize; // the redo stack is [redobase, limit)
+    long pinned = -1;  // the undo stack from here up is never dropped: the step open or being moved
+    bool open = false; // a step is open; its step record is at pinned
+    bool muted = false; // changes are not recorded until the step closes
+    long begun = 0;     // steps begun since start-up
+};
+state st;
 
 head headat(long at) {
     head h;
-    std::memcpy(&h, area + at, headsize);
+    std::memcpy(&h, st.area + at, headsize);
     return h;
 }
 
 // The start of the record that ends at `end`.
 long recordbelow(long end) {
     std::uint32_t size;
-    std::memcpy(&size, area + end - tailsize, tailsize);
+    std::memcpy(&size, st.area + end - tailsize, tailsize);
     return end - static_cast<long>(size);
 }
 
 void put(long at, head h, const byte* bytes) {
-    std::memcpy(area + at, &h, headsize);
-    if (h.size > bare) std::memcpy(area + at + headsize, bytes, h.size - bare);
-    std::memcpy(area + at + h.size - tailsize, &h.size, tailsize);
+    std::memcpy(st.area + at, &h, headsize);
+    if (h.size > bare) std::memcpy(st.area + at + headsize, bytes, h.size - bare);
+    std::memcpy(st.area + at + h.size - tailsize, &h.size, tailsize);
 }
 
 head change(int line, int bytes, int gone, int came) {
@@ -70,16 +74,16 @@ head change(int line, int bytes, int gone, int came) {
 }
 
 void clearall() {
-    undotop = 0;
-    redobase = limit;
-    pinned = -1;
-    open = false;
+    st.undotop = 0;
+    st.redobase = st.limit;
+    st.pinned = -1;
+    st.open = false;
 }
 
 // The end of the undo step that begins at `at` (the next step record, or the top).
 long stepend(long at) {
     at += headat(at).size;
-    while (at < undotop && headat(at).kind != stepkind) at += headat(at).size;
+    while (at < st.undotop && headat(at).kind != stepkind) at += headat(at).size;
     return at;
 }
 
@@ -88,11 +92,12 @@ long stepend(long at) {
 // could go.
 bool dropoldest(long want) {
     long cut = 0;
-    while (cut < undotop && cut != pinned && redobase - undotop + cut < want) cut = stepend(cut);
+    while (cut < st.undotop && cut != st.pinned && st.redobase - st.undotop + cut < want)
+        cut = stepend(cut);
     if (cut == 0) return false;
-    std::memmove(area, area + cut, static_cast<std::size_t>(undotop - cut));
-    undotop -= cut;
-    if (pinned > 0) pinned -= cut;
+    std::memmove(st.area, st.area + cut, static_cast<std::size_t>(st.undotop - cut));
+    st.undotop -= cut;
+    if (st.pinned > 0) st.pinned -= cut;
     return true;
 }
 
@@ -100,12 +105,13 @@ bool dropoldest(long want) {
 // rest of the step being moved) are never dropped.
 bool dropfarthest() {
     long last = -1;
-    for (long at = redobase; at < limit; at += headat(at).size)
+    for (long at = st.redobase; at < st.limit; at += headat(at).size)
         if (headat(at).kind == stepkind) last = at;
     if (last < 0) return false;
-    long n = limit - last;
-    std::memmove(area + redobase + n, area + redobase, static_cast<std::size_t>(last - redobase));
-    redobase += n;
+    long n = st.limit - last;
+    std::memmove(st.area + st.redobase + n, st.area + st.redobase,
+                 static_cast<std::size_t>(last - st.redobase));
+    st.redobase += n;
     return true;
 }
 
@@ -113,21 +119,21 @@ bool dropfarthest() {
 // Once old steps must go, a sixteenth of the area more is freed, so that a full history moves
 // its undo stack once in a while, not at every change; redo steps go only as far as needed.
 bool room(long need) {
-    if (redobase - undotop >= need) return true;
-    dropoldest(need + limit / 16);
-    while (redobase - undotop < need && dropfarthest()) {
+    if (st.redobase - st.undotop >= need) return true;
+    dropoldest(need + st.limit / 16);
+    while (st.redobase - st.undotop < need && dropfarthest()) {
     }
-    return redobase - undotop >= need;
+    return st.redobase - st.undotop >= need;
 }
 
 void openstep(int line) {
-    redobase = limit; // a new change: nothing can be redone any more
+    st.redobase = st.limit; // a new change: nothing can be redone any more
     room(bare);
-    pinned = undotop;
-    put(undotop, head{bare, stepkind, static_cast<std::int16_t>(line), 0, 0}, area);
-    undotop += bare;
-    open = true;
-    ++begun;
+    st.pinned = st.undotop;
+    put(st.undotop, head{bare, stepkind, static_cast<std::int16_t>(line), 0, 0}, st.area);
+    st.undotop += bare;
+    st.open = true;
+    ++st.begun;
 }
 
 // Where the lines that change c put in stand now, and their size.
@@ -161,125 +167,125 @@ int broken() {
 } // namespace
 
 void undonote(int line, const byte* text, int bytes, int gone, int came) {
-    if (muted) return;
-    if (!open) openstep(line);
+    if (st.muted) return;
+    if (!st.open) openstep(line);
     long need = bare + bytes;
     if (!room(need)) {
         clearall();
-        muted = true;
+        st.muted = true;
         showmsg("too large to undo: undo history cleared");
         return;
     }
-    put(undotop, change(line, bytes, gone, came), text);
-    undotop += need;
-    head s = headat(pinned);
+    put(st.undotop, change(line, bytes, gone, came), text);
+    st.undotop += need;
+    head s = headat(st.pinned);
     if (line < s.line) {
         s.line = static_cast<std::int16_t>(line);
-        std::memcpy(area + pinned, &s, headsize);
+        std::memcpy(st.area + st.pinned, &s, headsize);
     }
 }
 
 void undoclose() {
-    open = false;
-    muted = false;
-    pinned = -1;
+    st.open = false;
+    st.muted = false;
+    st.pinned = -1;
 }
 
 int undoback() {
     undoclose();
-    if (undotop == 0) return 0;
-    long at = recordbelow(undotop);
+    if (st.undotop == 0) return 0;
+    long at = recordbelow(st.undotop);
     while (headat(at).kind != stepkind) at = recordbelow(at);
-    pinned = at;
+    st.pinned = at;
     head s = headat(at);
     bool keep = true; // the step's redo is kept
-    while (undotop > pinned + bare) {
-        head c = headat(recordbelow(undotop));
+    while (st.undotop > st.pinned + bare) {
+        head c = headat(recordbelow(st.undotop));
         run out = putin(c);
         if (keep && !room(bare + out.bytes)) {
             keep = false;
-            redobase = limit;
+            st.redobase = st.limit;
             showmsg("too large to redo: redo history cleared");
         }
-        long from = recordbelow(undotop); // the making of room moves the stack
+        long from = recordbelow(st.undotop); // the making of room moves the stack
         if (keep) {
-            redobase -= bare + out.bytes;
-            put(redobase, change(c.line, out.bytes, c.came, c.gone), out.at);
+            st.redobase -= bare + out.bytes;
+            put(st.redobase, change(c.line, out.bytes, c.came, c.gone), out.at);
         }
-        if (bufsplice(c.line, c.came, area + from + headsize, static_cast<int>(c.size - bare),
+        if (bufsplice(c.line, c.came, st.area + from + headsize, static_cast<int>(c.size - bare),
                       c.gone) != 1)
             return broken();
-        undotop = from;
+        st.undotop = from;
     }
-    undotop = pinned;
-    pinned = -1;
+    st.undotop = st.pinned;
+    st.pinned = -1;
     if (keep && room(bare)) {
-        redobase -= bare;
-        put(redobase, s, area);
+        st.redobase -= bare;
+        put(st.redobase, s, st.area);
     } else {
-        redobase = limit;
+        st.redobase = st.limit;
     }
     return arrive(s.line);
 }
 
 int undoforward() {
     undoclose();
-    if (redobase >= limit) return 0;
-    head s = headat(redobase);
-    redobase += s.size;
+    if (st.redobase >= st.limit) return 0;
+    head s = headat(st.redobase);
+    st.redobase += s.size;
     room(bare);
-    pinned = undotop;
-    put(undotop, s, area);
-    undotop += bare;
+    st.pinned = st.undotop;
+    put(st.undotop, s, st.area);
+    st.undotop += bare;
     bool keep = true; // the step's undo is kept
-    while (redobase < limit && headat(redobase).kind != stepkind) {
-        run out = putin(headat(redobase));
+    while (st.redobase < st.limit && headat(st.redobase).kind != stepkind) {
+        run out = putin(headat(st.redobase));
         if (keep && !room(bare + out.bytes)) {
             keep = false;
-            undotop = 0; // only the step's own records were left there
-            pinned = -1;
+            st.undotop = 0; // only the step's own records were left there
+            st.pinned = -1;
             showmsg("too large to undo: undo history cleared");
         }
-        long from = redobase; // the making of room moves the stack
+        long from = st.redobase; // the making of room moves the stack
         head c = headat(from);
         if (keep) {
-            put(undotop, change(c.line, out.bytes, c.came, c.gone), out.at);
-            undotop += bare + out.bytes;
+            put(st.undotop, change(c.line, out.bytes, c.came, c.gone), out.at);
+            st.undotop += bare + out.bytes;
         }
-        if (bufsplice(c.line, c.came, area + from + headsize, static_cast<int>(c.size - bare),
+        if (bufsplice(c.line, c.came, st.area + from + headsize, static_cast<int>(c.size - bare),
                       c.gone) != 1)
             return broken();
-        redobase = from + c.size;
+        st.redobase = from + c.size;
     }
-    pinned = -1;
+    st.pinned = -1;
     return arrive(s.line);
 }
 
 void undoforget() {
-    bool had = undotop > 0 || redobase < limit;
+    bool had = st.undotop > 0 || st.redobase < st.limit;
     clearall();
-    muted = true;
+    st.muted = true;
     if (had) cmdsay("undo history cleared");
 }
 
 void undoclear() {
     clearall();
-    muted = false;
+    st.muted = false;
 }
 
 void undoboot() {
-    undolimit(undosize);
+    std::construct_at(&st); // in place: the area is too large for a copy on the stack
 }
 
 void undolimit(long bytes) {
-    limit = bytes < undosize ? bytes : undosize;
+    st.limit = bytes < undosize ? bytes : undosize;
     undoclear();
 }
 
 undocounts undosteps() {
-    undocounts n{0, 0, begun};
-    for (long at = 0; at < undotop; at += headat(at).size) n.back += headat(at).kind == stepkind;
-    for (long at = redobase; at < limit; at += headat(at).size)
+    undocounts n{0, 0, st.begun};
+    for (long at = 0; at < st.undotop; at += headat(at).size) n.back += headat(at).kind == stepkind;
+    for (long at = st.redobase; at < st.limit; at += headat(at).size)
         n.forward += headat(at).kind == stepkind;
     return n;
 }

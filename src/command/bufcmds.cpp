@@ -9,6 +9,7 @@
 #include "common/args.h"
 #include "common/charset.h"
 #include "console/recorder.h"
+#include "console/saying.h"
 #include "console/screen.h"
 #include "console/text.h"
 #include "lineedit/dispatch.h"
@@ -103,7 +104,7 @@ void movelines(const byte* line, int top, int end, int current) {
 mode cmddelete(const byte* line) {
     deletelines(line, marktop, markend);
     clearmarks();
-    setpicked(1);
+    setpicked(true);
     return mode::stay;
 }
 

@@ -9,6 +9,7 @@
 #include "console/keyboard.h"
 #include "console/prompt.h"
 #include "console/recorder.h"
+#include "console/saying.h"
 #include "console/screen.h"
 #include "console/text.h"
 #include "console/video.h"
@@ -29,18 +30,13 @@ namespace vela {
 
 namespace {
 
-std::int16_t entryline; // curline when command mode was entered
-std::int16_t entryrow;  // the cursor's row then
-std::int16_t entrytop;  // the line then shown on row 1
-
-byte cmdline[cmdlinesize]; // a path after the longest command word is never cut
-bool keepmsg;              // the last command left a message in the status line's field
-
-bool blank(const byte* text) {
-    for (; *text != NUL; ++text)
-        if (*text != ' ') return false;
-    return true;
-}
+struct state {
+    std::int16_t entryline;    // curline when command mode was entered
+    std::int16_t entryrow;     // the cursor's row then
+    std::int16_t entrytop;     // the line then shown on row 1
+    byte cmdline[cmdlinesize]; // a path after the longest command word is never cut
+};
+state st;
 
 // Leaves once nothing is lost without the user's word: the text saved or given up, the read
 // file's unread lines given up when a write file takes the output, the write file closed.
@@ -56,7 +52,7 @@ mode dos(const byte*) {
 // A match goes to edit mode with the cursor on it; none goes back to the line of entry (to its
 // place, kept, when the find starts there: the text is not changed by it).
 mode find(const byte*) {
-    bool atentry = curline == entryline;
+    bool atentry = curline == st.entryline;
     bufpos start = bufwhere();
     int col = cmdfind();
     if (col >= 0) {
@@ -66,7 +62,7 @@ mode find(const byte*) {
     if (atentry)
         bufgoback(start);
     else
-        bufseek(entryline);
+        bufseek(st.entryline);
     lnload();
     cmdsay("pattern not found");
     return mode::stay;
@@ -149,7 +145,7 @@ mode gotocommand(const byte* line) {
     while (*p == ' ') ++p;
     std::int16_t n;
     if (*p == NUL) {
-        gotoline(entryline, 0);
+        gotoline(st.entryline, 0);
         return mode::edit;
     }
     if (getnum(p, &n)) {
@@ -165,13 +161,15 @@ mode gotocommand(const byte* line) {
 // Its changes of the text are one step of the history (a replay's are all one step).
 mode runword(const command& c, const byte* line) {
     if (c.stopsrecorder) stopmacro();
-    long shown = msgcount();
-    saystart();
-    lnstepend(); // a command's changes are one step
-    mode next = c.run(line);
-    lnstepend();
-    sayend();
-    keepmsg = msgcount() != shown && !blank(msgtext());
+    msgwatch();
+    mode next;
+    {
+        saying scope;
+        lnstepend(); // a command's changes are one step
+        next = c.run(line);
+        lnstepend();
+    }
+    msgwatchend();
     return next;
 }
 
@@ -187,14 +185,14 @@ mode runcommand(const byte* line) {
 // Leaving on code 5 or 14: the text rows as they were on entry, or the current line on row 1
 // when a command moved it.
 mode leave(int code) {
-    if (curline == entryline) {
+    if (curline == st.entryline) {
         lnload();
-        drawlines(entrytop, 1, lastrow);
-        scrgoto(0, entryrow);
+        drawlines(st.entrytop, 1, lastrow);
+        scrgoto(0, st.entryrow);
     } else {
         gotoline(curline, 0);
     }
-    return code == key::edit ? mode::edit : mode::insert;
+    return code == key::toedit ? mode::edit : mode::insert;
 }
 
 // The journal is written at the prompt's first wait, once the prompt is on the screen. False
@@ -202,18 +200,18 @@ mode leave(int code) {
 bool readcommand() {
     scrgoto(0, lastrow);
     putnl();
-    if (keepmsg)
-        showstatus();
-    else
-        showmsg("command:");
-    keepmsg = false;
-    int whole = promptcommand(cmdline, sizeof cmdline, journalidle);
+    showunlessleft("command:");
+    int whole = promptcommand(st.cmdline, sizeof st.cmdline, journalidle);
     putnl();
     showstatus();
     return whole == 1;
 }
 
 } // namespace
+
+void cmdloopboot() {
+    st = state{};
+}
 
 int cmdmatch(const byte* line, const char* word) {
     int i = 0;
@@ -226,9 +224,9 @@ mode cmdmode() {
     // Commands work on the line buffer, so the edit line must be in it first; when it cannot be
     // stored (the error has been shown) the editor stays with the changed line in edit mode.
     if (lnstore() != 1) return mode::edit;
-    entryline = curline;
-    entryrow = static_cast<std::int16_t>(scrrow());
-    entrytop = static_cast<std::int16_t>(entryline - entryrow + 1);
+    st.entryline = curline;
+    st.entryrow = static_cast<std::int16_t>(scrrow());
+    st.entrytop = static_cast<std::int16_t>(st.entryline - st.entryrow + 1);
     for (;;) {
         if (!readcommand()) {
             // A command run on what fitted could name the wrong file.
@@ -236,8 +234,9 @@ mode cmdmode() {
             cmdsay("command line too long");
             continue;
         }
-        if (cmdline[0] == key::edit || cmdline[0] == key::insert) return leave(cmdline[0]);
-        mode next = runcommand(cmdline);
+        if (st.cmdline[0] == key::toedit || st.cmdline[0] == key::toinsert)
+            return leave(st.cmdline[0]);
+        mode next = runcommand(st.cmdline);
         if (next != mode::stay) return next;
     }
 }

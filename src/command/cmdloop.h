@@ -13,5 +13,7 @@ mode cmdmode();
 // 1 when the line begins with the word (letters folded to lower case) followed by a blank, a tab
 // or the end of the line.
 int cmdmatch(const byte* line, const char* word);
+// Nothing of a command mode entered before, as at start-up.
+void cmdloopboot();
 
 } // namespace vela

@@ -28,7 +28,7 @@ void askmask(const char* prompt, byte* mask) {
     puttext(prompt, 0);
     promptline(mask, 15);
     putnl();
-    if (mask[0] == key::edit || mask[0] == key::insert) mask[1] = NUL;
+    if (mask[0] == key::toedit || mask[0] == key::toinsert) mask[1] = NUL;
 }
 
 // The first match of the mask in the line: anchored with a leading "^", else the leftmost.

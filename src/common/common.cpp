@@ -1,9 +1,7 @@
-// The shared helpers and state declared in common.h.
+// The shared helpers declared in common.h.
 #include "common/common.h"
 
 namespace vela {
-
-byte linebuf[linebufsize];
 
 int getnum(const byte* p, std::int16_t* value) {
     if (*p < '0' || *p > '9') return 0;

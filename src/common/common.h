@@ -1,6 +1,5 @@
-// The small helpers and the shared state that every module of the editor uses: the byte type of
-// all text, numbers read from text, case folding, 16-bit minimum and maximum, the scratch line
-// that carries one line between the line buffer and a file, the printer or the command row.
+// The small helpers that every module of the editor uses: the byte type of all text, the length
+// of a line, numbers read from text, case folding, 16-bit minimum and maximum.
 #pragma once
 
 #include <cstdint>
@@ -15,12 +14,9 @@ inline constexpr byte TAB = 9;
 inline constexpr byte NUL = 0;
 
 // A line of text holds at most linemax characters, a line as wide as the screen: in a code page
-// 437 text as many bytes, in a UTF-8 text up to linebytes. The scratch line holds the bytes of one
-// line and its end byte.
+// 437 text as many bytes, in a UTF-8 text up to linebytes.
 inline constexpr int linemax = 80;
 inline constexpr int linebytes = 4 * linemax;
-inline constexpr int linebufsize = linebytes + 1;
-extern byte linebuf[linebufsize];
 
 // If the byte at p is a digit, sets value from the run of digits there (16-bit, wrapping, read
 // as signed) and returns 1; otherwise returns 0 and leaves value alone.

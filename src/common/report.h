@@ -1,7 +1,7 @@
 // What the lowest layers need from above them: the error reports of the status line, the
 // command row's message writer and the end of recording and replay. Declared here, below the
-// line buffer, and defined by the status line (status/), the text output and the recorder
-// (console/), so that the buffer and the argument readers include nothing above them.
+// line buffer, and defined by the status line (status/), the command row's messages and the
+// recorder (console/), so that the buffer and the argument readers include nothing above them.
 #pragma once
 
 namespace vela {

@@ -2,35 +2,55 @@
 #include "console/keyboard.h"
 
 #include "common/charset.h"
-#include "platform/keyboard.h"
+#include "platform/pckeys.h"
+#include "platform/scancodes.h"
 
 namespace vela {
 
-// clang-format off
+// The extended keys, in their stored order: the first row with the key's scan code gives its
+// code; the row with scan code 0 ends the table and gives every other key's.
 const keyentry keytab[] = {
-    {0x48, 21},  {0x50, 4},   {0x4B, 25},  {0x4D, 18}, {0x47, 6},   {0x4F, 127}, {0x49, 15},
-    {0x51, 7},   {0x52, 10},  {0x53, 26},  {0x73, 11}, {0x74, 12},  {0x3B, 27},  {0x3C, 5},
-    {0x3D, 17},  {0x3E, 14},  {0x3F, 20},  {0x40, 24}, {0x41, 200}, {0x42, 201}, {0x43, 203},
-    {0x44, 202}, {0x78, 19},  {0x79, 16},  {0x7A, 1},  {0x7B, 2},   {0x82, 206}, {0x83, 207},
-    {0x84, 208}, {0x76, 209},
-    // Alt-U, Alt-R and Alt-Backspace: undo and redo, with codes above the bytes.
-    {0x16, key::undostep}, {0x13, key::redostep}, {0x0E, key::undostep},
-    {0x00, 255},
+    {scan::up, key::lineup},          // Up
+    {scan::down, key::linedown},      // Down
+    {scan::left, key::charleft},      // Left
+    {scan::right, key::charright},    // Right
+    {scan::home, key::screenedge},    // Home
+    {scan::end, key::delbefore},      // End
+    {scan::pgup, key::scrollup},      // PgUp
+    {scan::pgdn, key::scrolldown},    // PgDn
+    {scan::ins, key::openline},       // Ins
+    {scan::del, key::delline},        // Del
+    {scan::ctrlleft, key::linestart}, // Ctrl-Left
+    {scan::ctrlright, key::lineend},  // Ctrl-Right
+    {scan::f1, key::tocommand},       // F1
+    {scan::f2, key::toedit},          // F2
+    {scan::f3, key::gotoline},        // F3
+    {scan::f4, key::toinsert},        // F4
+    {scan::f5, key::deltoend},        // F5
+    {scan::f6, key::undoline},        // F6
+    {scan::f7, key::marktop},         // F7
+    {scan::f8, key::markend},         // F8
+    {scan::f9, key::pick},            // F9
+    {scan::f10, key::put},            // F10
+    {scan::alt1, key::split},         // Alt-1
+    {scan::alt2, key::join},          // Alt-2
+    {scan::alt3, key::kill},          // Alt-3
+    {scan::alt4, key::search},        // Alt-4
+    {scan::altminus, key::colleft},   // Alt-minus
+    {scan::altequals, key::colright}, // Alt-equals
+    {scan::ctrlpgup, key::leapup},    // Ctrl-PgUp
+    {scan::ctrlpgdn, key::leapdn},    // Ctrl-PgDn
+    {scan::u, key::undostep},         // Alt-U
+    {scan::r, key::redostep},         // Alt-R
+    {scan::backspace, key::undostep}, // Alt-Backspace
+    {0, key::unknown},                // the end: any other extended key
 };
-// clang-format on
-
-namespace {
-
-constexpr unsigned char greyminus = 0x4A;
-constexpr unsigned char greyplus = 0x4E;
-
-} // namespace
 
 int kbdread() {
     keypair k = pckeywait();
     if (k.scan == pastescan) return key::paste;
-    if (k.scan == greyminus) return key::record;
-    if (k.scan == greyplus) return key::replay;
+    if (k.scan == scan::greyminus) return key::record;
+    if (k.scan == scan::greyplus) return key::replay;
     if (k.uni != 0 && utf8mode()) return key::unichar + static_cast<int>(k.uni);
     if (k.ch != 0) return k.ch;
     const keyentry* e = keytab;
@@ -38,13 +58,8 @@ int kbdread() {
     return e->code;
 }
 
-int kbdpoll() {
-    return pckeyready() ? kbdread() : 0;
-}
-
 int keypoll() {
-    int code = kbdpoll();
-    return code == 0 ? -1 : code;
+    return pckeyready() ? kbdread() : -1;
 }
 
 int kbdpace(int ms) {

@@ -9,44 +9,45 @@
 
 namespace vela {
 
-// Key codes with a meaning of their own.
+// Key codes with a meaning of their own, named by what they do, with the keys that give them
+// beside them; the control characters Ctrl-A to Ctrl-Z give the codes 1 to 26 too.
 namespace key {
-inline constexpr int kill = 1;       // Alt-3
-inline constexpr int search = 2;     // Alt-4
-inline constexpr int down = 4;       // Down
-inline constexpr int edit = 5;       // F2
-inline constexpr int flip = 6;       // Home
-inline constexpr int pgdn = 7;       // PgDn
-inline constexpr int bksp = 8;       // Backspace
-inline constexpr int tab = 9;        // Tab
-inline constexpr int ins = 10;       // Ins
-inline constexpr int home = 11;      // Ctrl-Left
-inline constexpr int end = 12;       // Ctrl-Right
-inline constexpr int enter = 13;     // Enter
-inline constexpr int insert = 14;    // F4
-inline constexpr int pgup = 15;      // PgUp
-inline constexpr int join = 16;      // Alt-2
-inline constexpr int gotol = 17;     // F3
-inline constexpr int right = 18;     // Right
-inline constexpr int split = 19;     // Alt-1
-inline constexpr int trunc = 20;     // F5
-inline constexpr int up = 21;        // Up
-inline constexpr int undo = 24;      // F6
-inline constexpr int left = 25;      // Left
-inline constexpr int del = 26;       // Del
-inline constexpr int esc = 27;       // Esc, F1
-inline constexpr int delback = 127;  // End
-inline constexpr int marktop = 200;  // F7
-inline constexpr int markend = 201;  // F8
-inline constexpr int put = 202;      // F10
-inline constexpr int pick = 203;     // F9
-inline constexpr int record = 204;   // grey minus
-inline constexpr int replay = 205;   // grey plus
-inline constexpr int colleft = 206;  // Alt-minus
-inline constexpr int colright = 207; // Alt-equals
-inline constexpr int leapup = 208;   // Ctrl-PgUp
-inline constexpr int leapdn = 209;   // Ctrl-PgDn
-inline constexpr int unknown = 255;  // an extended key not in keytab
+inline constexpr int kill = 1;        // Alt-3
+inline constexpr int search = 2;      // Alt-4
+inline constexpr int linedown = 4;    // Down
+inline constexpr int toedit = 5;      // F2
+inline constexpr int screenedge = 6;  // Home
+inline constexpr int scrolldown = 7;  // PgDn
+inline constexpr int delunder = 8;    // Backspace
+inline constexpr int tab = 9;         // Tab
+inline constexpr int openline = 10;   // Ins
+inline constexpr int linestart = 11;  // Ctrl-Left
+inline constexpr int lineend = 12;    // Ctrl-Right
+inline constexpr int newline = 13;    // Enter
+inline constexpr int toinsert = 14;   // F4
+inline constexpr int scrollup = 15;   // PgUp
+inline constexpr int join = 16;       // Alt-2
+inline constexpr int gotoline = 17;   // F3
+inline constexpr int charright = 18;  // Right
+inline constexpr int split = 19;      // Alt-1
+inline constexpr int deltoend = 20;   // F5
+inline constexpr int lineup = 21;     // Up
+inline constexpr int undoline = 24;   // F6
+inline constexpr int charleft = 25;   // Left
+inline constexpr int delline = 26;    // Del
+inline constexpr int tocommand = 27;  // Esc, F1
+inline constexpr int delbefore = 127; // End
+inline constexpr int marktop = 200;   // F7
+inline constexpr int markend = 201;   // F8
+inline constexpr int put = 202;       // F10
+inline constexpr int pick = 203;      // F9
+inline constexpr int record = 204;    // grey minus
+inline constexpr int replay = 205;    // grey plus
+inline constexpr int colleft = 206;   // Alt-minus
+inline constexpr int colright = 207;  // Alt-equals
+inline constexpr int leapup = 208;    // Ctrl-PgUp
+inline constexpr int leapdn = 209;    // Ctrl-PgDn
+inline constexpr int unknown = 255;   // an extended key not in keytab
 // Not a key: pasted text has come in the place of a key (outside the byte range, so that no
 // key can be taken for it). Its text is read with kbdpaste.
 inline constexpr int paste = 256;
@@ -67,9 +68,8 @@ extern const keyentry keytab[];
 // Waits for a key and returns its code (1 to 255, undostep, redostep, a typed character above
 // key::unichar), or key::paste.
 int kbdread();
-// 0 when no key is waiting, else the waiting key's code (the key is taken).
-int kbdpoll();
-// kbdpoll with 0 turned into -1.
+// -1 when no key is waiting (the keyboard is left alone), else the waiting key's code, as
+// kbdread gives it (the key is taken).
 int keypoll();
 // Lets about ms milliseconds pass, showing the screen, unless a key arrives first; 1 when a key
 // is waiting (it is not taken).

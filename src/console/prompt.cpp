@@ -29,15 +29,18 @@ struct input {
     int recalled = 0;  // 0: the line being typed is shown; n: the nth newest kept line
 };
 
-// The kept command lines: a ring of histmax lines, each up to cmdlinesize - 1 characters.
-byte histtext[histmax][cmdlinesize];
-int histlen[histmax];
-int histcount; // lines kept
-int histlast;  // the slot of the newest
-// The line being typed, while a kept one is shown in its place.
-byte draft[cmdlinesize];
-int draftlen;
-bool draftfull;
+struct state {
+    // The kept command lines: a ring of histmax lines, each up to cmdlinesize - 1 characters.
+    byte histtext[histmax][cmdlinesize];
+    int histlen[histmax];
+    int histcount; // lines kept
+    int histlast;  // the slot of the newest
+    // The line being typed, while a kept one is shown in its place.
+    byte draft[cmdlinesize];
+    int draftlen;
+    bool draftfull;
+};
+state st;
 
 // Cells for text after the mark: the row ends at column 78.
 int room(const input& in) {
@@ -138,9 +141,9 @@ void typepaste(input& in) {
 // there) and in UTF-8 mode the typed characters from U+0080 up, the command codes from 128 up
 // not: their bytes would be no character of the text.
 bool istext(int c) {
-    if (c == key::tab || (c >= 32 && c < key::delback)) return true;
+    if (c == key::tab || (c >= ' ' && c <= '~')) return true;
     if (c >= key::unichar) return utf8mode();
-    return c > key::delback && c <= 255 && !utf8mode();
+    return c >= 128 && c <= 255 && !utf8mode();
 }
 
 bool blank(const byte* text, int len) {
@@ -151,18 +154,18 @@ bool blank(const byte* text, int len) {
 
 // The slot of the nth newest kept line (n from 1).
 int slot(int n) {
-    return (histlast - (n - 1) + histmax) % histmax;
+    return (st.histlast - (n - 1) + histmax) % histmax;
 }
 
 void keep(const byte* text, int len) {
     if (blank(text, len)) return;
-    if (histcount > 0 && histlen[histlast] == len &&
-        std::memcmp(histtext[histlast], text, static_cast<std::size_t>(len)) == 0)
+    if (st.histcount > 0 && st.histlen[st.histlast] == len &&
+        std::memcmp(st.histtext[st.histlast], text, static_cast<std::size_t>(len)) == 0)
         return;
-    histlast = (histlast + 1) % histmax;
-    std::memcpy(histtext[histlast], text, static_cast<std::size_t>(len));
-    histlen[histlast] = len;
-    if (histcount < histmax) ++histcount;
+    st.histlast = (st.histlast + 1) % histmax;
+    std::memcpy(st.histtext[st.histlast], text, static_cast<std::size_t>(len));
+    st.histlen[st.histlast] = len;
+    if (st.histcount < histmax) ++st.histcount;
 }
 
 void settext(input& in, const byte* text, int len, bool full) {
@@ -175,22 +178,22 @@ void settext(input& in, const byte* text, int len, bool full) {
 // typed again after the newest. Nothing happens past either end.
 void recall(input& in, int step) {
     int to = in.recalled + step;
-    if (to < 0 || to > histcount) return;
+    if (to < 0 || to > st.histcount) return;
     if (in.recalled == 0) {
-        std::memcpy(draft, in.text, static_cast<std::size_t>(in.count));
-        draftlen = in.count;
-        draftfull = in.full;
+        std::memcpy(st.draft, in.text, static_cast<std::size_t>(in.count));
+        st.draftlen = in.count;
+        st.draftfull = in.full;
     }
     in.recalled = to;
     if (to == 0)
-        settext(in, draft, draftlen, draftfull);
+        settext(in, st.draft, st.draftlen, st.draftfull);
     else
-        settext(in, histtext[slot(to)], histlen[slot(to)], false);
+        settext(in, st.histtext[slot(to)], st.histlen[slot(to)], false);
     showpart(in);
 }
 
 void erase(input& in, int c) {
-    if (c == key::undo) {
+    if (c == key::undoline) {
         in.count = 0;
         in.full = false;
     } else if (in.count > 0) {
@@ -205,20 +208,20 @@ void erase(input& in, int c) {
 bool onkey(input& in, int c) {
     if (c == key::paste) {
         typepaste(in);
-    } else if (c == key::enter) {
+    } else if (c == key::newline) {
         in.text[in.count] = NUL;
         vidattr(attrunbold);
         scrgoto(in.col, in.row);
         scrout(' ');
         return true;
-    } else if (c == key::edit || c == key::insert) {
+    } else if (c == key::toedit || c == key::toinsert) {
         in.text[0] = static_cast<byte>(c);
         vidattr(attrunbold);
         return true;
-    } else if (c == key::bksp || c == key::left || c == key::undo) {
+    } else if (c == key::delunder || c == key::charleft || c == key::undoline) {
         erase(in, c);
-    } else if (in.command && (c == key::up || c == key::down)) {
-        recall(in, c == key::up ? 1 : -1);
+    } else if (in.command && (c == key::lineup || c == key::linedown)) {
+        recall(in, c == key::lineup ? 1 : -1);
     } else if (istext(c)) {
         take(in, c);
     }
@@ -253,16 +256,14 @@ int promptcommand(byte* line, int size, void (*idle)()) {
     int limit = (size < cmdlinesize ? size : cmdlinesize) - 1;
     input in{line, 0, scrrow(), limit, limit, true};
     run(in, idle);
-    if (line[0] == key::edit || line[0] == key::insert) return 1;
+    if (line[0] == key::toedit || line[0] == key::toinsert) return 1;
     if (in.full) return -1;
     keep(line, in.count);
     return 1;
 }
 
 void promptboot() {
-    histcount = 0;
-    histlast = 0;
-    draftlen = 0;
+    st = state{};
 }
 
 } // namespace vela

@@ -7,17 +7,20 @@ namespace vela {
 
 namespace {
 
-std::int32_t recbuf[recbufsize]; // the recorded codes, ended by a 0
-std::int16_t recidx;             // next place to store, or next code to hand out
-std::int16_t recording;
-std::int16_t replaying;
-std::int16_t replaycount = 1; // passes per replay
-std::int16_t replaypass;      // passes finished in this replay
+struct state {
+    std::int32_t recbuf[recbufsize]; // the recorded codes, ended by a 0
+    std::int16_t recidx;             // next place to store, or next code to hand out
+    std::int16_t recording;
+    std::int16_t replaying;
+    std::int16_t replaycount = 1; // passes per replay
+    std::int16_t replaypass;      // passes finished in this replay
+};
+state st;
 
 constexpr int reclimit = 198;
 
 void endall() {
-    recording = replaying = recidx = replaypass = 0;
+    st.recording = st.replaying = st.recidx = st.replaypass = 0;
 }
 
 int replaynext() {
@@ -27,55 +30,55 @@ int replaynext() {
         endall();
         return pressed;
     }
-    int code = recbuf[recidx++];
+    int code = st.recbuf[st.recidx++];
     if (code != 0) return code;
-    recidx = 0;
-    replaypass = static_cast<std::int16_t>(replaypass + 1);
-    if (replaypass == replaycount) {
+    st.recidx = 0;
+    st.replaypass = static_cast<std::int16_t>(st.replaypass + 1);
+    if (st.replaypass == st.replaycount) {
         showmsg("        ");
-        replaying = 0;
-        replaypass = 0;
+        st.replaying = 0;
+        st.replaypass = 0;
     }
     return 0;
 }
 
 void togglerecord() {
-    if (recording == 0) {
+    if (st.recording == 0) {
         showmsg("record");
-        recording = 1;
-        replaying = 0;
-        recidx = 0;
-        recbuf[0] = 0;
+        st.recording = 1;
+        st.replaying = 0;
+        st.recidx = 0;
+        st.recbuf[0] = 0;
     } else {
         showmsg("end record");
-        recording = 0;
+        st.recording = 0;
     }
 }
 
 void startreplay() {
     showmsg("replay");
-    replaying = 1;
-    recording = 0;
-    replaypass = 0;
-    recidx = 0;
+    st.replaying = 1;
+    st.recording = 0;
+    st.replaypass = 0;
+    st.recidx = 0;
 }
 
 void store(int code) {
-    if (recidx >= reclimit) {
-        recording = 0;
-        recidx = 0;
-        recbuf[0] = 0;
+    if (st.recidx >= reclimit) {
+        st.recording = 0;
+        st.recidx = 0;
+        st.recbuf[0] = 0;
         usererr("record overflow");
         return;
     }
-    recbuf[recidx++] = code;
-    recbuf[recidx] = 0;
+    st.recbuf[st.recidx++] = code;
+    st.recbuf[st.recidx] = 0;
 }
 
 } // namespace
 
 int getinput() {
-    if (replaying == 1) return replaynext();
+    if (st.replaying == 1) return replaynext();
     int code = kbdread();
     if (code == key::paste) {
         return code;
@@ -83,7 +86,7 @@ int getinput() {
         togglerecord();
     } else if (code == key::replay) {
         startreplay();
-    } else if (recording == 1) {
+    } else if (st.recording == 1) {
         store(code);
     }
     return code;
@@ -101,7 +104,7 @@ void stopmacro() {
 }
 
 void setcount(int n) {
-    replaycount = static_cast<std::int16_t>(n);
+    st.replaycount = static_cast<std::int16_t>(n);
 }
 
 int keystop() {
@@ -113,16 +116,12 @@ int keystop() {
 }
 
 void recinit() {
-    replaying = 0;
-    recording = 0;
-    replaycount = 1;
-    recbuf[0] = 0;
-    recidx = 0;
-    replaypass = 0;
+    st = state{};
 }
 
 recstate recorderstate() {
-    return recstate{recbuf, recidx, recording, replaying, replaycount, replaypass};
+    return recstate{st.recbuf,    st.recidx,      st.recording,
+                    st.replaying, st.replaycount, st.replaypass};
 }
 
 } // namespace vela

@@ -9,33 +9,36 @@ namespace vela {
 
 namespace {
 
-std::int16_t trackcol; // where the editor believes the cursor stands
-std::int16_t trackrow;
+struct state {
+    std::int16_t trackcol; // where the editor believes the cursor stands
+    std::int16_t trackrow;
+};
+state st;
 
 } // namespace
 
 int scrcol() {
-    return trackcol;
+    return st.trackcol;
 }
 int scrrow() {
-    return trackrow;
+    return st.trackrow;
 }
 
 void scrgoto(int col, int row) {
-    trackcol = static_cast<std::int16_t>(col);
-    trackrow = static_cast<std::int16_t>(row);
+    st.trackcol = static_cast<std::int16_t>(col);
+    st.trackrow = static_cast<std::int16_t>(row);
     vidcursor(row, col);
 }
 
 int scrputc(int ch) {
     scrout(ch);
-    ++trackcol;
+    ++st.trackcol;
     return ch & 0xff;
 }
 
 void scrputuni(char32_t u, int width) {
     vidputuni(u, width);
-    trackcol = static_cast<std::int16_t>(trackcol + width);
+    st.trackcol = static_cast<std::int16_t>(st.trackcol + width);
 }
 
 int scrout(int ch) {
@@ -47,7 +50,7 @@ void scrclear() {
 }
 
 void scrclrline() {
-    scrgoto(0, trackrow);
+    scrgoto(0, st.trackrow);
     scrclreol();
 }
 
@@ -66,7 +69,7 @@ void scrdn() {
 }
 
 void scrboot() {
-    trackcol = trackrow = 0;
+    st = state{};
 }
 
 } // namespace vela

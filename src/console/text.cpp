@@ -14,44 +14,15 @@ namespace vela {
 
 namespace {
 
-std::int16_t tabsize = 8;          // distance between tab stops, at least 1
-std::int16_t tabsshown;            // 1: the blanks of a tab in reverse on the screen
-std::int16_t printing;             // 1: output goes to the printer
-constexpr int printcols = 80;      // a printed line takes this many columns
-std::int16_t lastcolumn = lastcol; // drawing fills columns below this one
+constexpr int printcols = 80; // a printed line takes this many columns
 
-// The messages of the command that runs, kept so that they can be said again when the command's
-// own drawing covered them.
-constexpr int keptmax = 8;
-constexpr int keptsize = 81;
-byte kept[keptmax][keptsize];
-bool minor[keptmax]; // said again only along with another message
-int nkept;
-bool keeping;
-bool covered; // a message that is not minor was drawn over
-
-void keep(const byte* msg, bool isminor) {
-    if (!keeping || printing || nkept == keptmax) return;
-    int i = 0;
-    for (; i < keptsize - 1 && msg[i] != NUL && msg[i] != CR; ++i) kept[nkept][i] = msg[i];
-    kept[nkept][i] = NUL;
-    minor[nkept] = isminor;
-    ++nkept;
-}
-
-// A message kept so far is not minor.
-bool keepsmajor() {
-    for (int i = 0; i < nkept && keeping; ++i)
-        if (!minor[i]) return true;
-    return false;
-}
-
-void say(const byte* msg) {
-    vidattr(attrbold);
-    puttext(msg, 0);
-    putnl();
-    vidattr(attrunbold);
-}
+struct state {
+    std::int16_t tabsize = 8;          // distance between tab stops, at least 1
+    std::int16_t tabsshown = 0;        // 1: the blanks of a tab in reverse on the screen
+    std::int16_t printing = 0;         // 1: output goes to the printer
+    std::int16_t lastcolumn = lastcol; // drawing fills columns below this one
+};
+state st;
 
 constexpr char32_t dottedcircle = U'\u25CC'; // stands for a character that takes no column
 constexpr char32_t firstprinted = 0xA0;      // below it: the C1 controls
@@ -67,7 +38,7 @@ int c1letter(char32_t u) {
 
 // The Unicode character on the screen (width 1 or 2) or the printer.
 void outuni(char32_t u, int width) {
-    if (!printing) {
+    if (!st.printing) {
         scrputuni(u, width);
         return;
     }
@@ -80,20 +51,20 @@ void outuni(char32_t u, int width) {
 // rules above, and its drawing, from the columns the locale gives it (pw: pcwidth(u), not
 // looked at for a C1 control).
 int uniwidth(char32_t u, int pw) {
-    if (isc1(u)) return printing ? 2 : 1;
-    if (printing) return pw < 0 ? 1 : pw;
+    if (isc1(u)) return st.printing ? 2 : 1;
+    if (st.printing) return pw < 0 ? 1 : pw;
     return pw == 2 ? 2 : 1;
 }
 
 void drawuni(char32_t u, int pw) {
-    if (isc1(u) && printing) {
+    if (isc1(u) && st.printing) {
         outch('^');
         outch(c1letter(u));
     } else if (isc1(u)) {
         vidattr(attrreverse);
         outch(c1letter(u));
         vidattr(attrnormal);
-    } else if (printing) {
+    } else if (st.printing) {
         outuni(u, 0);
     } else if (pw < 1) {
         vidattr(attrreverse);
@@ -142,19 +113,19 @@ void drawch(const textch& c, int col) {
 
 int chwidth(int ch, int col) {
     byte c = static_cast<byte>(ch);
-    if (c == TAB) return tabsize - col % tabsize;
-    if (c < 32) return printing ? 2 : 1;
+    if (c == TAB) return st.tabsize - col % st.tabsize;
+    if (c < 32) return st.printing ? 2 : 1;
     return 1;
 }
 
 void drawch(int ch, int col) {
     byte c = static_cast<byte>(ch);
     if (c == TAB) {
-        bool reverse = !printing && tabsshown;
+        bool reverse = !st.printing && st.tabsshown;
         if (reverse) vidattr(attrreverse);
         for (int w = chwidth(c, col); w > 0; --w) outch(' ');
         if (reverse) vidattr(attrnormal);
-    } else if (c < 32 && printing) {
+    } else if (c < 32 && st.printing) {
         outch('^');
         outch(c + 64);
     } else if (c < 32) {
@@ -167,7 +138,7 @@ void drawch(int ch, int col) {
 }
 
 void outch(int ch) {
-    if (printing)
+    if (st.printing)
         sysprtch(ch);
     else
         scrputc(ch);
@@ -188,7 +159,7 @@ int puttext(const byte* text, int startcol) {
     if (!utf8mode()) {
         for (; *text != NUL && *text != CR; ++text) {
             int w = chwidth(*text, p);
-            if (startcol + p + w > lastcolumn) break;
+            if (startcol + p + w > st.lastcolumn) break;
             drawch(*text, p);
             p += w;
         }
@@ -201,7 +172,7 @@ int puttext(const byte* text, int startcol) {
         int len = b < 0x80 ? 1 : utf8next(text + i, 4, &u);
         int pw = len > 1 ? localewidth(u) : 0;
         int w = len > 1 ? uniwidth(u, pw) : chwidth(b, p);
-        if (startcol + p + w > lastcolumn) break;
+        if (startcol + p + w > st.lastcolumn) break;
         if (len > 1)
             drawuni(u, pw);
         else
@@ -217,7 +188,7 @@ int puttext(const char* text, int startcol) {
 }
 
 void putnl() {
-    if (printing) {
+    if (st.printing) {
         sysprtch(CR);
         sysprtch(LF);
         return;
@@ -227,69 +198,36 @@ void putnl() {
     scrout(LF);
 }
 
-void cmdsay(const byte* msg) {
-    keep(msg, false);
-    say(msg);
-}
-
-void cmdnote(const char* msg) {
-    keep(bytes(msg), true);
-    say(bytes(msg));
-}
-
-void saystart() {
-    keeping = true;
-    covered = false;
-    nkept = 0;
-}
-
-void saycovered() {
-    if (keepsmajor()) covered = true;
-}
-
-int sayrows() {
-    return keepsmajor() ? nkept + 1 : 0;
-}
-
-void sayend() {
-    bool again = keeping && covered;
-    keeping = false;
-    if (!again) return;
-    scrgoto(0, lastrow);
-    putnl();
-    for (int i = 0; i < nkept; ++i) say(kept[i]);
-}
-
-void cmdsay(const char* msg) {
-    cmdsay(bytes(msg));
-}
-
 void setprint(int flag) {
-    printing = flag == 1 ? 1 : 0;
-    lastcolumn = static_cast<std::int16_t>(printing ? printcols : lastcol);
+    st.printing = flag == 1 ? 1 : 0;
+    st.lastcolumn = static_cast<std::int16_t>(st.printing ? printcols : lastcol);
 }
 
 void settabs(int width) {
-    tabsize = static_cast<std::int16_t>(width > 1 ? width : 1);
+    st.tabsize = static_cast<std::int16_t>(width > 1 ? width : 1);
 }
 
 void tabshow() {
-    tabsshown = 1;
+    st.tabsshown = 1;
 }
 void tabhide() {
-    tabsshown = 0;
+    st.tabsshown = 0;
 }
 int tabwidth() {
-    return tabsize;
+    return st.tabsize;
 }
 int showtabs() {
-    return tabsshown;
+    return st.tabsshown;
 }
 int printmode() {
-    return printing;
+    return st.printing;
 }
+void textboot() {
+    st = state{};
+}
+
 int drawlimit() {
-    return lastcolumn;
+    return st.lastcolumn;
 }
 
 int sysprtch(int ch) {

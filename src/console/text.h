@@ -1,7 +1,7 @@
 // How text is drawn or printed: character widths, tabs expanded from the start of the text,
 // control characters in reverse on the screen and as caret and letter on the printer, texts cut
-// at the last display column; the line end, the command-row message writer, the settings these
-// rules depend on, and the printer output itself.
+// at the last display column; the line end, the settings these rules depend on, and the printer
+// output itself (the command row's messages are console/saying's).
 //
 // The characters of a text are its bytes, or in UTF-8 mode (common/charset) its UTF-8
 // sequences, each byte that starts none being a character of its own shown by its code page 437
@@ -49,24 +49,6 @@ int puttext(const byte* text, int startcol);
 int puttext(const char* text, int startcol);
 // New line: CR LF to the printer, or on the screen the bottom row scrolls the whole screen up.
 void putnl();
-// The message in bold on the bottom row, then a new line.
-void cmdsay(const byte* msg);
-// As cmdsay, for a routine message (the "buffer cleared" of every load) that is said again only
-// along with others.
-void cmdnote(const char* msg);
-// A command begins: the messages it says on the command row are kept from now on.
-void saystart();
-// The text rows were drawn over, covering what the command said so far.
-void saycovered();
-// The rows sayend will take at the end if a drawing covers what the command has said so far (0
-// when it would say nothing again), so that the drawing can leave them: the lines drawn then
-// end up right above the messages.
-int sayrows();
-// The command ends: when its drawing covered what it said, the bottom row moves up once more and
-// every message of the command is said again, in its order, so that the last thing on the screen
-// is what the user must know.
-void sayend();
-
 void setprint(int flag);
 void settabs(int width);
 void tabshow();
@@ -76,6 +58,8 @@ int showtabs();
 int printmode();
 // The column that drawing stops before: 79 on the screen, 80 on the printer.
 int drawlimit();
+// The screen, tabs of 8 not shown, as at start-up.
+void textboot();
 
 // One byte to the printer; returns it.
 int sysprtch(int ch);

@@ -1,7 +1,7 @@
 // The video primitives over the platform's BIOS video operations.
 #include "console/video.h"
 
-#include "platform/screen.h"
+#include "platform/pcgrid.h"
 
 namespace vela {
 

@@ -6,7 +6,7 @@
 #include "console/keyboard.h"
 #include "console/text.h"
 #include "platform/fsname.h"
-#include "platform/keyboard.h"
+#include "platform/pckeys.h"
 
 #include <cstring>
 

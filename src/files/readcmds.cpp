@@ -6,6 +6,7 @@
 #include "common/args.h"
 #include "common/charset.h"
 #include "console/recorder.h"
+#include "console/saying.h"
 #include "console/screen.h"
 #include "console/text.h"
 #include "console/video.h"
@@ -156,6 +157,7 @@ int readlines(long n) {
     int result = 0;
     run r;
     startrun(&r);
+    byte scratch[linebytes + 1]; // a line read to be measured before it goes in
     for (long i = 0; i < n; ++i) {
         const byte* line = nullptr;
         int len = syspeekln(rdhandle, &line, 0);
@@ -183,7 +185,7 @@ int readlines(long n) {
             }
             at = r.space.at + r.used;
             bool direct = r.space.room - r.used > readlimit();
-            ioresult got = takeline(rdhandle, direct ? at : linebuf, &len, &keep);
+            ioresult got = takeline(rdhandle, direct ? at : scratch, &len, &keep);
             if (got == ioresult::end) {
                 closeread();
                 result = 1;
@@ -194,14 +196,14 @@ int readlines(long n) {
                 break;
             }
             if (!direct && !roomfor(r, keep)) {
-                sysungetln(rdhandle, linebuf, len);
+                sysungetln(rdhandle, scratch, len);
                 if (nomore(&r, keep)) {
                     result = -1;
                     break;
                 }
                 continue; // taken after all (cannot be: the text has no more room than the run)
             }
-            if (!direct) std::memcpy(at, linebuf, static_cast<std::size_t>(keep));
+            if (!direct) std::memcpy(at, scratch, static_cast<std::size_t>(keep));
         }
         if (keep < len) ++cut;
         at[keep] = CR;
@@ -328,11 +330,12 @@ mode cmdappend(const byte* line) {
         return mode::stay;
     }
     readstart(h);
+    byte scratch[linebytes + 1]; // one line on its way from the file to the text
     for (;;) {
         int len = 0, keep = 0;
-        if (takeline(h, linebuf, &len, &keep) != ioresult::ok) break;
+        if (takeline(h, scratch, &len, &keep) != ioresult::ok) break;
         if (keep < len) ++cut;
-        if (bufinsert(linebuf, keep) == -1 || bufdn() == -1) break;
+        if (bufinsert(scratch, keep) == -1 || bufdn() == -1) break;
     }
     readend();
     sysclose(h);

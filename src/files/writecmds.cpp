@@ -7,6 +7,7 @@
 #include "common/args.h"
 #include "common/charset.h"
 #include "console/recorder.h"
+#include "console/saying.h"
 #include "console/text.h"
 #include "console/video.h"
 #include "files/fileio.h"

@@ -49,7 +49,7 @@ void setend() {
 }
 
 void put() {
-    if (picked != 1) return;
+    if (!pickbuffer().picked) return;
     putblock();
     clearmarks();
 }
@@ -57,34 +57,40 @@ void put() {
 void pick() {
     if (pickblock(marktop, markend) == -1) return;
     showmsg("buffer picked");
-    setpicked(1);
+    setpicked(true);
 }
 
-// clang-format off
+// The shared key commands, one row a key code; the keys that give each code are beside it.
 const command commands[] = {
-    {key::down, down, after::status},        {key::flip, flip, after::statusstop},
-    {key::pgdn, scrolldown, after::nothing}, {key::bksp, lndelchar, after::column},
-    {key::ins, lninsline, after::status},    {key::home, lnhome, after::column},
-    {key::end, lnend, after::column},        {key::pgup, scrollup, after::nothing},
-    {key::join, lnjoin, after::status},      {key::gotol, gotoprompt, after::nothing},
-    {key::right, lnright, after::column},    {key::split, lnsplit, after::status},
-    {key::trunc, lntrunc, after::column},    {key::up, up, after::status},
-    {key::undo, lnundo, after::column},      {key::left, lnleft, after::column},
-    {key::del, lndelline, after::status},    {key::delback, lndelback, after::column},
-    {key::marktop, settop, after::nothing},  {key::markend, setend, after::nothing},
-    {key::put, put, after::status},          {key::pick, pick, after::nothing},
-    {key::colleft, colleft, after::column},  {key::colright, colright, after::column},
-    {key::leapup, leapup, after::nothing},   {key::leapdn, leapdn, after::nothing},
-    {key::undostep, lnundostep, after::status},
-    {key::redostep, lnredostep, after::status},
+    {key::linedown, down, after::status},          // Down, Ctrl-D
+    {key::screenedge, flip, after::statusstop},    // Home, Ctrl-F
+    {key::scrolldown, scrolldown, after::nothing}, // PgDn, Ctrl-G
+    {key::delunder, lndelchar, after::column},     // Backspace, Ctrl-H
+    {key::openline, lninsline, after::status},     // Ins, Ctrl-J, Ctrl-Enter
+    {key::linestart, lnhome, after::column},       // Ctrl-Left, Ctrl-K
+    {key::lineend, lnend, after::column},          // Ctrl-Right, Ctrl-L
+    {key::scrollup, scrollup, after::nothing},     // PgUp, Ctrl-O
+    {key::join, lnjoin, after::status},            // Alt-2, Ctrl-P
+    {key::gotoline, gotoprompt, after::nothing},   // F3, Ctrl-Q
+    {key::charright, lnright, after::column},      // Right, Ctrl-R
+    {key::split, lnsplit, after::status},          // Alt-1, Ctrl-S
+    {key::deltoend, lntrunc, after::column},       // F5, Ctrl-T
+    {key::lineup, up, after::status},              // Up, Ctrl-U
+    {key::undoline, lnundo, after::column},        // F6, Ctrl-X
+    {key::charleft, lnleft, after::column},        // Left, Ctrl-Y
+    {key::delline, lndelline, after::status},      // Del, Ctrl-Z
+    {key::delbefore, lndelback, after::column},    // End, Ctrl-Backspace
+    {key::marktop, settop, after::nothing},        // F7
+    {key::markend, setend, after::nothing},        // F8
+    {key::put, put, after::status},                // F10
+    {key::pick, pick, after::nothing},             // F9
+    {key::colleft, colleft, after::column},        // Alt-minus
+    {key::colright, colright, after::column},      // Alt-equals
+    {key::leapup, leapup, after::nothing},         // Ctrl-PgUp
+    {key::leapdn, leapdn, after::nothing},         // Ctrl-PgDn
+    {key::undostep, lnundostep, after::status},    // Alt-U, Alt-Backspace
+    {key::redostep, lnredostep, after::status},    // Alt-R
 };
-// clang-format on
-
-int countcrs(const byte* p, int n) {
-    int k = 0;
-    for (int i = 0; i < n; ++i) k += p[i] == CR;
-    return k;
-}
 
 } // namespace
 
@@ -108,30 +114,25 @@ int pickblock(int t, int e) {
     int c = scrcol(), r = scrrow();
     if (lnstore() != 1) return -1;
     int line = curline;
-    int n = e - t + 1;
-    int size = bufspan(t, n);
-    if (size > picksizemax) {
-        bufseek(line); // the edit line stays the current line
+    int filled = pickfill(t, e - t + 1);
+    bufseek(line); // the edit line stays the current line
+    if (filled == 0) {
         showmsg("Not picked: no room");
         stopmacro();
         return -1;
     }
-    picksize = static_cast<std::uint16_t>(size);
-    bufpick(pickbuf, t, n);
-    bufseek(line);
     lnload();
     scrgoto(lnatcol(c), r);
     lnredraw();
-    picklines = static_cast<std::uint16_t>(countcrs(pickbuf, picksize));
     return 1;
 }
 
 int putblock() {
-    if (picksize == 0) return 1;
+    if (pickbuffer().size == 0) return 1;
     int c = scrcol(), r = scrrow();
     if (lnstore() != 1) return -1;
     int k = curline;
-    if (bufput(pickbuf, picksize, picklines) != 1) return -1;
+    if (pickput() != 1) return -1;
     bufseek(k);
     if (r != lastrow) drawlines(k + 1, r + 1, lastrow - r);
     lnload();

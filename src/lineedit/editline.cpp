@@ -13,27 +13,30 @@ namespace vela {
 
 namespace {
 
-byte text[lnmax];
-std::int16_t length;
-std::int16_t cursor;
-std::int16_t changed;
-int columns[lnmax + 1];
+struct state {
+    byte text[lnmax];
+    std::int16_t length;
+    std::int16_t cursor;
+    std::int16_t changed;
+    int columns[lnmax + 1];
+};
+state st;
 
 } // namespace
 
-const byte* const lnbuf = text;
-const std::int16_t& lnlen = length;
-const std::int16_t& lncur = cursor;
-const std::int16_t& lndirty = changed;
-const int* const lncols = columns;
+const byte* const lnbuf = st.text;
+const std::int16_t& lnlen = st.length;
+const std::int16_t& lncur = st.cursor;
+const std::int16_t& lndirty = st.changed;
+const int* const lncols = st.columns;
 
 int lnchars() {
-    return chcount(text, length);
+    return chcount(st.text, st.length);
 }
 
 // A line of fewer than linemax bytes has fewer characters: only a longer one is counted.
 int lnfull() {
-    return length >= linemax && lnroom() <= 0 ? 1 : 0;
+    return st.length >= linemax && lnroom() <= 0 ? 1 : 0;
 }
 
 int lnroom() {
@@ -41,59 +44,60 @@ int lnroom() {
 }
 
 bool lnoverwide() {
-    return columns[length] > lastcol;
+    return st.columns[st.length] > lastcol;
 }
 
 void lnsetcur(int index) {
-    cursor = static_cast<std::int16_t>(chbegin(text, length, index));
+    st.cursor = static_cast<std::int16_t>(chbegin(st.text, st.length, index));
 }
 
 void lnsetdirty(int flag) {
-    changed = static_cast<std::int16_t>(flag);
+    st.changed = static_cast<std::int16_t>(flag);
 }
 
 void lnput(int at, int c) {
-    text[at] = static_cast<byte>(c);
+    st.text[at] = static_cast<byte>(c);
 }
 
 void lnopen(int at, int count) {
-    std::memmove(text + at + count, text + at, static_cast<std::size_t>(length - at));
-    length = static_cast<std::int16_t>(length + count);
+    std::memmove(st.text + at + count, st.text + at, static_cast<std::size_t>(st.length - at));
+    st.length = static_cast<std::int16_t>(st.length + count);
 }
 
 void lncut(int at, int count) {
-    std::memmove(text + at, text + at + count, static_cast<std::size_t>(length - at - count));
-    length = static_cast<std::int16_t>(length - count);
+    std::memmove(st.text + at, st.text + at + count,
+                 static_cast<std::size_t>(st.length - at - count));
+    st.length = static_cast<std::int16_t>(st.length - count);
 }
 
 void lnsetlen(int len) {
-    length = static_cast<std::int16_t>(len);
+    st.length = static_cast<std::int16_t>(len);
 }
 
 void lnpad(int len) {
-    for (; length < len; ++length) text[length] = ' ';
+    for (; st.length < len; ++st.length) st.text[st.length] = ' ';
 }
 
 void lnset(const byte* from, int len) {
-    std::memmove(text, from, static_cast<std::size_t>(len));
-    length = static_cast<std::int16_t>(len);
+    std::memmove(st.text, from, static_cast<std::size_t>(len));
+    st.length = static_cast<std::int16_t>(len);
 }
 
 void lnload() {
-    cursor = 0;
-    changed = 0;
-    int len = bufcopyline(text, lnmax);
-    int kept = len <= linemax ? len : chindex(text, len < lnmax ? len : lnmax, linemax);
+    st.cursor = 0;
+    st.changed = 0;
+    int len = bufcopyline(st.text, lnmax);
+    int kept = len <= linemax ? len : chindex(st.text, len < lnmax ? len : lnmax, linemax);
     if (kept < len) {
         usererr("line truncated");
         len = kept;
     }
-    length = static_cast<std::int16_t>(len);
-    mapcols(0, length);
+    st.length = static_cast<std::int16_t>(len);
+    mapcols(0, st.length);
 }
 
 int lnstore() {
-    if (changed == 0) return 1;
+    if (st.changed == 0) return 1;
     lnstepend();
     int r = lnwrite();
     lnstepend();
@@ -101,16 +105,16 @@ int lnstore() {
 }
 
 int lnwrite() {
-    if (changed == 0) return 1;
-    changed = 0;
-    int r = bufbeyond() ? bufinsert(text, length) : bufreplace(text, length);
-    if (r != 1) changed = 1;
+    if (st.changed == 0) return 1;
+    st.changed = 0;
+    int r = bufbeyond() ? bufinsert(st.text, st.length) : bufreplace(st.text, st.length);
+    if (r != 1) st.changed = 1;
     return r;
 }
 
 int lnfits() {
-    if (bufbeyond()) return bufhasroom(length + 1, 1);
-    return lnstorable(length, buflinelength() + 1) ? 1 : 0;
+    if (bufbeyond()) return bufhasroom(st.length + 1, 1);
+    return lnstorable(st.length, buflinelength() + 1) ? 1 : 0;
 }
 
 bool lnstorable(int len, int stored) {
@@ -119,28 +123,29 @@ bool lnstorable(int len, int stored) {
 }
 
 void mapcols(int from, int to) {
-    columns[0] = 0;
+    st.columns[0] = 0;
     if (!utf8mode()) {
-        for (int i = from; i < to; ++i) columns[i + 1] = columns[i] + chwidth(text[i], columns[i]);
+        for (int i = from; i < to; ++i)
+            st.columns[i + 1] = st.columns[i] + chwidth(st.text[i], st.columns[i]);
         return;
     }
-    for (int i = chbegin(text, length, from); i < to;) {
-        int col = columns[i];
-        if (text[i] < 0x80) { // a character of a byte, as in a code page 437 text
-            columns[i + 1] = col + chwidth(text[i], col);
+    for (int i = chbegin(st.text, st.length, from); i < to;) {
+        int col = st.columns[i];
+        if (st.text[i] < 0x80) { // a character of a byte, as in a code page 437 text
+            st.columns[i + 1] = col + chwidth(st.text[i], col);
             ++i;
             continue;
         }
         char32_t u;
-        int len = utf8next(text + i, length - i, &u);
+        int len = utf8next(st.text + i, st.length - i, &u);
         if (len < 2) { // a byte that is part of no character: its own glyph
-            columns[i + 1] = col + 1;
+            st.columns[i + 1] = col + 1;
             ++i;
             continue;
         }
-        for (int k = 1; k < len; ++k) columns[i + k] = col;
+        for (int k = 1; k < len; ++k) st.columns[i + k] = col;
         i += len;
-        columns[i] = col + chwidth(textch{text[i - len], u, len}, col);
+        st.columns[i] = col + chwidth(textch{st.text[i - len], u, len}, col);
     }
 }
 
@@ -152,10 +157,10 @@ int lnseekcol(int col) {
     int i = 0;
     while (i < lnlen && lncols[i] < col) ++i;
     if (i > 0 && lncols[i] > col) {
-        int before = chprev(text, length, i);
-        if (text[before] != TAB && lncols[before] < col) i = before; // a wide character
+        int before = chprev(st.text, st.length, i);
+        if (st.text[before] != TAB && lncols[before] < col) i = before; // a wide character
     }
-    cursor = static_cast<std::int16_t>(i);
+    st.cursor = static_cast<std::int16_t>(i);
     return i;
 }
 
@@ -165,22 +170,22 @@ int lnatcol(int col) {
 }
 
 void lndraw(int from, int to) {
-    from = chbegin(text, length, from);
+    from = chbegin(st.text, st.length, from);
     if (lncols[from] >= drawlimit()) return;
     scrgoto(lncols[from], scrrow());
     int i = from;
     if (!utf8mode()) {
-        for (; i < to && lncols[i + 1] <= drawlimit(); ++i) drawch(text[i], lncols[i]);
+        for (; i < to && lncols[i + 1] <= drawlimit(); ++i) drawch(st.text[i], lncols[i]);
     } else {
         while (i < to) {
             char32_t u = 0;
-            int len = text[i] < 0x80 ? 1 : utf8next(text + i, length - i, &u);
+            int len = st.text[i] < 0x80 ? 1 : utf8next(st.text + i, st.length - i, &u);
             if (len < 1) len = 1; // a byte that is part of no character
             if (lncols[i + len] > drawlimit()) break;
             if (len > 1)
-                drawch(textch{text[i], u, len}, lncols[i]);
+                drawch(textch{st.text[i], u, len}, lncols[i]);
             else
-                drawch(text[i], lncols[i]);
+                drawch(st.text[i], lncols[i]);
             i += len;
         }
     }
@@ -188,7 +193,7 @@ void lndraw(int from, int to) {
 }
 
 void lnredraw() {
-    lnredrawfrom(chprev(text, length, lncur));
+    lnredrawfrom(chprev(st.text, st.length, lncur));
 }
 
 void lnredrawfrom(int from) {
@@ -198,8 +203,7 @@ void lnredrawfrom(int from) {
 }
 
 void lnboot() {
-    length = cursor = changed = 0;
-    columns[0] = 0;
+    st = state{};
 }
 
 } // namespace vela

@@ -4,6 +4,7 @@
 #include "buffer/linebuf.h"
 #include "console/keyboard.h"
 #include "console/recorder.h"
+#include "console/saying.h"
 #include "console/screen.h"
 #include "console/text.h"
 #include "lineedit/editline.h"

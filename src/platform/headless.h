@@ -6,7 +6,7 @@
 // does, and throws when neither the file nor a key could ever end it.
 #pragma once
 
-#include "platform/keyboard.h"
+#include "platform/pckeys.h"
 
 namespace vela {
 

@@ -27,13 +27,18 @@ enum class job { none, open, failed };
 
 constexpr int idlems = 20; // between two looks at a command that keeps the job waiting
 
-char destination[4096]; // a path, "|command", or empty for the spooler
-job state = job::none;
-int out = -1;       // the destination's descriptor
-char pending[4096]; // bytes not yet written to it
-int npending;
-pid_t child = -1;
-struct sigaction oldpipe;
+struct state {
+    char destination[4096]; // a path, "|command", or empty for the spooler
+    job status = job::none;
+    int out = -1;       // the destination's descriptor
+    char pending[4096]; // bytes not yet written to it
+    int npending = 0;
+    pid_t child = -1;
+    struct sigaction oldpipe;
+};
+state st;
+// What a wait on the destination runs: the terminal's wiring, given once it is open, not part of
+// the state a boot resets.
 void (*idle)() = nullptr;
 
 void waitabit() {
@@ -43,19 +48,19 @@ void waitabit() {
 
 // Writes all pending bytes; false when the destination fails.
 bool drain() {
-    for (int done = 0; done < npending;) {
-        ssize_t n = write(out, pending + done, static_cast<std::size_t>(npending - done));
+    for (int done = 0; done < st.npending;) {
+        ssize_t n = write(st.out, st.pending + done, static_cast<std::size_t>(st.npending - done));
         if (n > 0) {
             done += static_cast<int>(n);
         } else if (n < 0 && errno == EAGAIN) {
-            pollfd p{out, POLLOUT, 0};
+            pollfd p{st.out, POLLOUT, 0};
             if (poll(&p, 1, idlems) <= 0) waitabit();
         } else if (n < 0 && errno != EINTR) {
-            npending = 0;
+            st.npending = 0;
             return false;
         }
     }
-    npending = 0;
+    st.npending = 0;
     return true;
 }
 
@@ -86,18 +91,18 @@ int spawnreader(const char* const* argv) {
         close(fds[1]);
         return -1;
     }
-    child = pid;
+    st.child = pid;
     fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) | O_NONBLOCK);
     return fds[1];
 }
 
 int opendestination() {
-    if (destination[0] == '|') {
-        const char* argv[] = {"/bin/sh", "-c", destination + 1, nullptr};
+    if (st.destination[0] == '|') {
+        const char* argv[] = {"/bin/sh", "-c", st.destination + 1, nullptr};
         return spawnreader(argv);
     }
-    if (destination[0] != 0)
-        return open(destination, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (st.destination[0] != 0)
+        return open(st.destination, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0666);
     const char* lp[] = {"lp", "-s", nullptr};
     int fd = spawnreader(lp);
     if (fd >= 0) return fd;
@@ -108,47 +113,47 @@ int opendestination() {
 void openjob() {
     struct sigaction ign {};
     ign.sa_handler = SIG_IGN;
-    sigaction(SIGPIPE, &ign, &oldpipe);
-    npending = 0;
-    out = opendestination();
-    state = out >= 0 ? job::open : job::failed;
+    sigaction(SIGPIPE, &ign, &st.oldpipe);
+    st.npending = 0;
+    st.out = opendestination();
+    st.status = st.out >= 0 ? job::open : job::failed;
 }
 
 // Waits for the command of the job, if one runs; 1 when it ended with status 0.
 int reapchild() {
-    if (child < 0) return 1;
+    if (st.child < 0) return 1;
     int status = 0;
     pid_t r;
-    while ((r = waitpid(child, &status, WNOHANG)) == 0 || (r < 0 && errno == EINTR))
+    while ((r = waitpid(st.child, &status, WNOHANG)) == 0 || (r < 0 && errno == EINTR))
         if (r == 0) waitabit();
-    child = -1;
+    st.child = -1;
     return r > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : -1;
 }
 
 } // namespace
 
 void pcprintdest(const char* dest) {
-    std::snprintf(destination, sizeof destination, "%s", dest ? dest : "");
+    std::snprintf(st.destination, sizeof st.destination, "%s", dest ? dest : "");
 }
 
 int pcprint(std::uint8_t b) {
-    if (state == job::none) openjob();
-    if (state == job::failed) return -1;
-    pending[npending++] = static_cast<char>(b);
-    if (npending == static_cast<int>(sizeof pending) && !drain()) state = job::failed;
-    return state == job::failed ? -1 : 1;
+    if (st.status == job::none) openjob();
+    if (st.status == job::failed) return -1;
+    st.pending[st.npending++] = static_cast<char>(b);
+    if (st.npending == static_cast<int>(sizeof st.pending) && !drain()) st.status = job::failed;
+    return st.status == job::failed ? -1 : 1;
 }
 
 int pcprintend() {
-    bool started = state != job::none;
-    if (state == job::open && !drain()) state = job::failed;
-    int ok = state == job::failed ? -1 : 1;
-    npending = 0;
-    if (out >= 0 && close(out) != 0 && errno != EINTR) ok = -1;
-    out = -1;
+    bool started = st.status != job::none;
+    if (st.status == job::open && !drain()) st.status = job::failed;
+    int ok = st.status == job::failed ? -1 : 1;
+    st.npending = 0;
+    if (st.out >= 0 && close(st.out) != 0 && errno != EINTR) ok = -1;
+    st.out = -1;
     if (reapchild() < 0) ok = -1;
-    if (started) sigaction(SIGPIPE, &oldpipe, nullptr);
-    state = job::none;
+    if (started) sigaction(SIGPIPE, &st.oldpipe, nullptr);
+    st.status = job::none;
     return ok;
 }
 
@@ -157,8 +162,8 @@ void pcprintidle(void (*fn)()) {
 }
 
 void pcprintboot() {
-    if (state != job::none) pcprintend();
-    destination[0] = 0;
+    if (st.status != job::none) pcprintend();
+    st = state{};
 }
 
 } // namespace vela

@@ -6,7 +6,7 @@
 #include "platform/terminal.h"
 
 #include "platform/clock.h"
-#include "platform/keyboard.h"
+#include "platform/pckeys.h"
 #include "platform/printer.h"
 #include "platform/termkeys.h"
 #include "platform/termview.h"

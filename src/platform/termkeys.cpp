@@ -5,6 +5,7 @@
 #include "platform/termkeys.h"
 
 #include "platform/cp437.h"
+#include "platform/scancodes.h"
 #include "platform/unicode.h"
 
 #include <curses.h>
@@ -18,9 +19,9 @@ namespace vela {
 namespace {
 
 constexpr keypair unknown{unknownscan, 0};
-constexpr keypair esc{0x01, 27};
-constexpr keypair greyminus{0x4A, '-'};
-constexpr keypair greyplus{0x4E, '+'};
+constexpr keypair esc{scan::esc, 27};
+constexpr keypair greyminus{scan::greyminus, '-'};
+constexpr keypair greyplus{scan::greyplus, '+'};
 
 enum class term { any, linuxonly };
 
@@ -36,147 +37,168 @@ struct termkey {
 const termkey keytable[] = {
     // The Linux console's keypad in application mode; first, so that these sequences are not
     // taken for xterm's F1 to F4 below.
-    {term::linuxonly, nullptr, {"\033OP"}, {0x45, 0}, unknown},   // NumLock
-    {term::linuxonly, nullptr, {"\033OQ"}, {0x35, '/'}, unknown},
-    {term::linuxonly, nullptr, {"\033OR"}, {0x37, '*'}, unknown},
+    {term::linuxonly, nullptr, {"\033OP"}, {scan::numlock, 0}, unknown},   // NumLock
+    {term::linuxonly, nullptr, {"\033OQ"}, {scan::slash, '/'}, unknown},
+    {term::linuxonly, nullptr, {"\033OR"}, {scan::padstar, '*'}, unknown},
     {term::linuxonly, nullptr, {"\033OS"}, greyminus, unknown},
     {term::linuxonly, nullptr, {"\033Ol"}, greyplus, unknown},
 
     // Cursor and editing keys.
-    {term::any, "kcuu1", {"\033[A", "\033OA"}, {0x48, 0}, {0x98, 0}},
-    {term::any, "kcud1", {"\033[B", "\033OB"}, {0x50, 0}, {0xA0, 0}},
-    {term::any, "kcub1", {"\033[D", "\033OD"}, {0x4B, 0}, {0x9B, 0}},
-    {term::any, "kcuf1", {"\033[C", "\033OC"}, {0x4D, 0}, {0x9D, 0}},
-    {term::any, "khome", {"\033[H", "\033OH", "\033[1~", "\033[7~"}, {0x47, 0}, {0x97, 0}},
-    {term::any, "kend",  {"\033[F", "\033OF", "\033[4~", "\033[8~"}, {0x4F, 0}, {0x9F, 0}},
-    {term::any, "kpp",   {"\033[5~"}, {0x49, 0}, {0x99, 0}},
-    {term::any, "knp",   {"\033[6~"}, {0x51, 0}, {0xA1, 0}},
-    {term::any, "kich1", {"\033[2~"}, {0x52, 0}, {0xA2, 0}},
-    {term::any, "kdch1", {"\033[3~"}, {0x53, 0}, {0xA3, 0}},
-    {term::any, "kcbt",  {"\033[Z"}, {0x0F, 0}, unknown},        // Shift-Tab
-    {term::any, "kbeg",  {"\033OE", "\033[E"}, {0x4C, 0}, unknown}, // keypad 5, NumLock off
+    {term::any, "kcuu1", {"\033[A", "\033OA"}, {scan::up, 0}, {scan::altup, 0}},
+    {term::any, "kcud1", {"\033[B", "\033OB"}, {scan::down, 0}, {scan::altdown, 0}},
+    {term::any, "kcub1", {"\033[D", "\033OD"}, {scan::left, 0}, {scan::altleft, 0}},
+    {term::any, "kcuf1", {"\033[C", "\033OC"}, {scan::right, 0}, {scan::altright, 0}},
+    {term::any, "khome", {"\033[H", "\033OH", "\033[1~", "\033[7~"},
+     {scan::home, 0}, {scan::althome, 0}},
+    {term::any, "kend",  {"\033[F", "\033OF", "\033[4~", "\033[8~"},
+     {scan::end, 0}, {scan::altend, 0}},
+    {term::any, "kpp",   {"\033[5~"}, {scan::pgup, 0}, {scan::altpgup, 0}},
+    {term::any, "knp",   {"\033[6~"}, {scan::pgdn, 0}, {scan::altpgdn, 0}},
+    {term::any, "kich1", {"\033[2~"}, {scan::ins, 0}, {scan::altins, 0}},
+    {term::any, "kdch1", {"\033[3~"}, {scan::del, 0}, {scan::altdel, 0}},
+    {term::any, "kcbt",  {"\033[Z"}, {scan::tab, 0}, unknown},        // Shift-Tab
+    {term::any, "kbeg",  {"\033OE", "\033[E"}, {scan::center, 0}, unknown}, // keypad 5, NumLock off
 
     // With Shift: as without.
-    {term::any, "kri",  {"\033[1;2A"}, {0x48, 0}, unknown},
-    {term::any, "kUP",  {}, {0x48, 0}, unknown},
-    {term::any, "kind", {"\033[1;2B"}, {0x50, 0}, unknown},
-    {term::any, "kDN",  {}, {0x50, 0}, unknown},
-    {term::any, "kLFT", {"\033[1;2D"}, {0x4B, 0}, unknown},
-    {term::any, "kRIT", {"\033[1;2C"}, {0x4D, 0}, unknown},
-    {term::any, "kHOM", {"\033[1;2H"}, {0x47, 0}, unknown},
-    {term::any, "kEND", {"\033[1;2F"}, {0x4F, 0}, unknown},
-    {term::any, "kPRV", {"\033[5;2~"}, {0x49, 0}, unknown},
-    {term::any, "kNXT", {"\033[6;2~"}, {0x51, 0}, unknown},
-    {term::any, "kIC",  {"\033[2;2~"}, {0x52, 0}, unknown},
-    {term::any, "kDC",  {"\033[3;2~"}, {0x53, 0}, unknown},
+    {term::any, "kri",  {"\033[1;2A"}, {scan::up, 0}, unknown},
+    {term::any, "kUP",  {}, {scan::up, 0}, unknown},
+    {term::any, "kind", {"\033[1;2B"}, {scan::down, 0}, unknown},
+    {term::any, "kDN",  {}, {scan::down, 0}, unknown},
+    {term::any, "kLFT", {"\033[1;2D"}, {scan::left, 0}, unknown},
+    {term::any, "kRIT", {"\033[1;2C"}, {scan::right, 0}, unknown},
+    {term::any, "kHOM", {"\033[1;2H"}, {scan::home, 0}, unknown},
+    {term::any, "kEND", {"\033[1;2F"}, {scan::end, 0}, unknown},
+    {term::any, "kPRV", {"\033[5;2~"}, {scan::pgup, 0}, unknown},
+    {term::any, "kNXT", {"\033[6;2~"}, {scan::pgdn, 0}, unknown},
+    {term::any, "kIC",  {"\033[2;2~"}, {scan::ins, 0}, unknown},
+    {term::any, "kDC",  {"\033[3;2~"}, {scan::del, 0}, unknown},
 
     // With Ctrl.
-    {term::any, "kUP5",  {"\033[1;5A"}, {0x8D, 0}, unknown},
-    {term::any, "kDN5",  {"\033[1;5B"}, {0x91, 0}, unknown},
-    {term::any, "kLFT5", {"\033[1;5D", "\033Od"}, {0x73, 0}, unknown},
-    {term::any, "kRIT5", {"\033[1;5C", "\033Oc"}, {0x74, 0}, unknown},
-    {term::any, "kHOM5", {"\033[1;5H"}, {0x77, 0}, unknown},
-    {term::any, "kEND5", {"\033[1;5F"}, {0x75, 0}, unknown},
-    {term::any, "kPRV5", {"\033[5;5~", "\033[5^"}, {0x84, 0}, unknown},
-    {term::any, "kNXT5", {"\033[6;5~", "\033[6^"}, {0x76, 0}, unknown},
-    {term::any, "kIC5",  {"\033[2;5~"}, {0x92, 0}, unknown},
-    {term::any, "kDC5",  {"\033[3;5~"}, {0x93, 0}, unknown},
+    {term::any, "kUP5",  {"\033[1;5A"}, {scan::ctrlup, 0}, unknown},
+    {term::any, "kDN5",  {"\033[1;5B"}, {scan::ctrldown, 0}, unknown},
+    {term::any, "kLFT5", {"\033[1;5D", "\033Od"}, {scan::ctrlleft, 0}, unknown},
+    {term::any, "kRIT5", {"\033[1;5C", "\033Oc"}, {scan::ctrlright, 0}, unknown},
+    {term::any, "kHOM5", {"\033[1;5H"}, {scan::ctrlhome, 0}, unknown},
+    {term::any, "kEND5", {"\033[1;5F"}, {scan::ctrlend, 0}, unknown},
+    {term::any, "kPRV5", {"\033[5;5~", "\033[5^"}, {scan::ctrlpgup, 0}, unknown},
+    {term::any, "kNXT5", {"\033[6;5~", "\033[6^"}, {scan::ctrlpgdn, 0}, unknown},
+    {term::any, "kIC5",  {"\033[2;5~"}, {scan::ctrlins, 0}, unknown},
+    {term::any, "kDC5",  {"\033[3;5~"}, {scan::ctrldel, 0}, unknown},
 
     // With Alt, as xterm sends them.
-    {term::any, "kUP3",  {"\033[1;3A"}, {0x98, 0}, unknown},
-    {term::any, "kDN3",  {"\033[1;3B"}, {0xA0, 0}, unknown},
-    {term::any, "kLFT3", {"\033[1;3D"}, {0x9B, 0}, unknown},
-    {term::any, "kRIT3", {"\033[1;3C"}, {0x9D, 0}, unknown},
-    {term::any, "kHOM3", {"\033[1;3H"}, {0x97, 0}, unknown},
-    {term::any, "kEND3", {"\033[1;3F"}, {0x9F, 0}, unknown},
-    {term::any, "kPRV3", {"\033[5;3~"}, {0x99, 0}, unknown},
-    {term::any, "kNXT3", {"\033[6;3~"}, {0xA1, 0}, unknown},
-    {term::any, "kIC3",  {"\033[2;3~"}, {0xA2, 0}, unknown},
-    {term::any, "kDC3",  {"\033[3;3~"}, {0xA3, 0}, unknown},
+    {term::any, "kUP3",  {"\033[1;3A"}, {scan::altup, 0}, unknown},
+    {term::any, "kDN3",  {"\033[1;3B"}, {scan::altdown, 0}, unknown},
+    {term::any, "kLFT3", {"\033[1;3D"}, {scan::altleft, 0}, unknown},
+    {term::any, "kRIT3", {"\033[1;3C"}, {scan::altright, 0}, unknown},
+    {term::any, "kHOM3", {"\033[1;3H"}, {scan::althome, 0}, unknown},
+    {term::any, "kEND3", {"\033[1;3F"}, {scan::altend, 0}, unknown},
+    {term::any, "kPRV3", {"\033[5;3~"}, {scan::altpgup, 0}, unknown},
+    {term::any, "kNXT3", {"\033[6;3~"}, {scan::altpgdn, 0}, unknown},
+    {term::any, "kIC3",  {"\033[2;3~"}, {scan::altins, 0}, unknown},
+    {term::any, "kDC3",  {"\033[3;3~"}, {scan::altdel, 0}, unknown},
 
     // Function keys. F11 and F12 stand in for the grey keypad minus and plus, which some
     // terminals cannot send.
-    {term::any, "kf1",  {"\033OP", "\033[11~", "\033[[A"}, {0x3B, 0}, {0x68, 0}},
-    {term::any, "kf2",  {"\033OQ", "\033[12~", "\033[[B"}, {0x3C, 0}, {0x69, 0}},
-    {term::any, "kf3",  {"\033OR", "\033[13~", "\033[[C"}, {0x3D, 0}, {0x6A, 0}},
-    {term::any, "kf4",  {"\033OS", "\033[14~", "\033[[D"}, {0x3E, 0}, {0x6B, 0}},
-    {term::any, "kf5",  {"\033[15~", "\033[[E"}, {0x3F, 0}, {0x6C, 0}},
-    {term::any, "kf6",  {"\033[17~"}, {0x40, 0}, {0x6D, 0}},
-    {term::any, "kf7",  {"\033[18~"}, {0x41, 0}, {0x6E, 0}},
-    {term::any, "kf8",  {"\033[19~"}, {0x42, 0}, {0x6F, 0}},
-    {term::any, "kf9",  {"\033[20~"}, {0x43, 0}, {0x70, 0}},
-    {term::any, "kf10", {"\033[21~"}, {0x44, 0}, {0x71, 0}},
+    {term::any, "kf1",  {"\033OP", "\033[11~", "\033[[A"}, {scan::f1, 0}, {scan::altf1, 0}},
+    {term::any, "kf2",  {"\033OQ", "\033[12~", "\033[[B"}, {scan::f2, 0}, {scan::altf2, 0}},
+    {term::any, "kf3",  {"\033OR", "\033[13~", "\033[[C"}, {scan::f3, 0}, {scan::altf3, 0}},
+    {term::any, "kf4",  {"\033OS", "\033[14~", "\033[[D"}, {scan::f4, 0}, {scan::altf4, 0}},
+    {term::any, "kf5",  {"\033[15~", "\033[[E"}, {scan::f5, 0}, {scan::altf5, 0}},
+    {term::any, "kf6",  {"\033[17~"}, {scan::f6, 0}, {scan::altf6, 0}},
+    {term::any, "kf7",  {"\033[18~"}, {scan::f7, 0}, {scan::altf7, 0}},
+    {term::any, "kf8",  {"\033[19~"}, {scan::f8, 0}, {scan::altf8, 0}},
+    {term::any, "kf9",  {"\033[20~"}, {scan::f9, 0}, {scan::altf9, 0}},
+    {term::any, "kf10", {"\033[21~"}, {scan::f10, 0}, {scan::altf10, 0}},
     {term::any, "kf11", {"\033[23~"}, greyminus, unknown},
     {term::any, "kf12", {"\033[24~"}, greyplus, unknown},
-    {term::any, "kf13", {"\033[1;2P"}, {0x54, 0}, unknown},      // Shift-F1 to Shift-F10
-    {term::any, "kf14", {"\033[1;2Q"}, {0x55, 0}, unknown},
-    {term::any, "kf15", {"\033[1;2R"}, {0x56, 0}, unknown},
-    {term::any, "kf16", {"\033[1;2S"}, {0x57, 0}, unknown},
-    {term::any, "kf17", {"\033[15;2~"}, {0x58, 0}, unknown},
-    {term::any, "kf18", {"\033[17;2~"}, {0x59, 0}, unknown},
-    {term::any, "kf19", {"\033[18;2~"}, {0x5A, 0}, unknown},
-    {term::any, "kf20", {"\033[19;2~"}, {0x5B, 0}, unknown},
-    {term::any, "kf21", {"\033[20;2~"}, {0x5C, 0}, unknown},
-    {term::any, "kf22", {"\033[21;2~"}, {0x5D, 0}, unknown},
-    {term::any, "kf25", {"\033[1;5P"}, {0x5E, 0}, unknown},      // Ctrl-F1 to Ctrl-F10
-    {term::any, "kf26", {"\033[1;5Q"}, {0x5F, 0}, unknown},
-    {term::any, "kf27", {"\033[1;5R"}, {0x60, 0}, unknown},
-    {term::any, "kf28", {"\033[1;5S"}, {0x61, 0}, unknown},
-    {term::any, "kf29", {"\033[15;5~"}, {0x62, 0}, unknown},
-    {term::any, "kf30", {"\033[17;5~"}, {0x63, 0}, unknown},
-    {term::any, "kf31", {"\033[18;5~"}, {0x64, 0}, unknown},
-    {term::any, "kf32", {"\033[19;5~"}, {0x65, 0}, unknown},
-    {term::any, "kf33", {"\033[20;5~"}, {0x66, 0}, unknown},
-    {term::any, "kf34", {"\033[21;5~"}, {0x67, 0}, unknown},
-    {term::any, "kf49", {"\033[1;3P"}, {0x68, 0}, unknown},      // Alt-F1 to Alt-F10
-    {term::any, "kf50", {"\033[1;3Q"}, {0x69, 0}, unknown},
-    {term::any, "kf51", {"\033[1;3R"}, {0x6A, 0}, unknown},
-    {term::any, "kf52", {"\033[1;3S"}, {0x6B, 0}, unknown},
-    {term::any, "kf53", {"\033[15;3~"}, {0x6C, 0}, unknown},
-    {term::any, "kf54", {"\033[17;3~"}, {0x6D, 0}, unknown},
-    {term::any, "kf55", {"\033[18;3~"}, {0x6E, 0}, unknown},
-    {term::any, "kf56", {"\033[19;3~"}, {0x6F, 0}, unknown},
-    {term::any, "kf57", {"\033[20;3~"}, {0x70, 0}, unknown},
-    {term::any, "kf58", {"\033[21;3~"}, {0x71, 0}, unknown},
+    {term::any, "kf13", {"\033[1;2P"}, {scan::shiftf1, 0}, unknown},      // Shift-F1 to Shift-F10
+    {term::any, "kf14", {"\033[1;2Q"}, {scan::shiftf2, 0}, unknown},
+    {term::any, "kf15", {"\033[1;2R"}, {scan::shiftf3, 0}, unknown},
+    {term::any, "kf16", {"\033[1;2S"}, {scan::shiftf4, 0}, unknown},
+    {term::any, "kf17", {"\033[15;2~"}, {scan::shiftf5, 0}, unknown},
+    {term::any, "kf18", {"\033[17;2~"}, {scan::shiftf6, 0}, unknown},
+    {term::any, "kf19", {"\033[18;2~"}, {scan::shiftf7, 0}, unknown},
+    {term::any, "kf20", {"\033[19;2~"}, {scan::shiftf8, 0}, unknown},
+    {term::any, "kf21", {"\033[20;2~"}, {scan::shiftf9, 0}, unknown},
+    {term::any, "kf22", {"\033[21;2~"}, {scan::shiftf10, 0}, unknown},
+    {term::any, "kf25", {"\033[1;5P"}, {scan::ctrlf1, 0}, unknown},      // Ctrl-F1 to Ctrl-F10
+    {term::any, "kf26", {"\033[1;5Q"}, {scan::ctrlf2, 0}, unknown},
+    {term::any, "kf27", {"\033[1;5R"}, {scan::ctrlf3, 0}, unknown},
+    {term::any, "kf28", {"\033[1;5S"}, {scan::ctrlf4, 0}, unknown},
+    {term::any, "kf29", {"\033[15;5~"}, {scan::ctrlf5, 0}, unknown},
+    {term::any, "kf30", {"\033[17;5~"}, {scan::ctrlf6, 0}, unknown},
+    {term::any, "kf31", {"\033[18;5~"}, {scan::ctrlf7, 0}, unknown},
+    {term::any, "kf32", {"\033[19;5~"}, {scan::ctrlf8, 0}, unknown},
+    {term::any, "kf33", {"\033[20;5~"}, {scan::ctrlf9, 0}, unknown},
+    {term::any, "kf34", {"\033[21;5~"}, {scan::ctrlf10, 0}, unknown},
+    {term::any, "kf49", {"\033[1;3P"}, {scan::altf1, 0}, unknown},      // Alt-F1 to Alt-F10
+    {term::any, "kf50", {"\033[1;3Q"}, {scan::altf2, 0}, unknown},
+    {term::any, "kf51", {"\033[1;3R"}, {scan::altf3, 0}, unknown},
+    {term::any, "kf52", {"\033[1;3S"}, {scan::altf4, 0}, unknown},
+    {term::any, "kf53", {"\033[15;3~"}, {scan::altf5, 0}, unknown},
+    {term::any, "kf54", {"\033[17;3~"}, {scan::altf6, 0}, unknown},
+    {term::any, "kf55", {"\033[18;3~"}, {scan::altf7, 0}, unknown},
+    {term::any, "kf56", {"\033[19;3~"}, {scan::altf8, 0}, unknown},
+    {term::any, "kf57", {"\033[20;3~"}, {scan::altf9, 0}, unknown},
+    {term::any, "kf58", {"\033[21;3~"}, {scan::altf10, 0}, unknown},
 
     // The keypad in application mode, as xterm and tmux send it: its characters, with the
     // keypad's scan codes, so that its minus and plus are the grey keys.
     {term::any, "kpSUB", {"\033Om"}, greyminus, unknown},
     {term::any, "kpADD", {"\033Ok"}, greyplus, unknown},
-    {term::any, "kpMUL", {"\033Oj"}, {0x37, '*'}, unknown},
-    {term::any, "kpDIV", {"\033Oo"}, {0x35, '/'}, unknown},
-    {term::any, "kpDOT", {"\033On"}, {0x53, '.'}, unknown},
-    {term::any, "kpCMA", {"\033Ol"}, {0x33, ','}, unknown},
-    {term::any, "kent",  {"\033OM"}, {0x1C, 13}, {0x1C, 0}},
-    {term::any, nullptr, {"\033OX"}, {0x0D, '='}, unknown},
-    {term::any, "kpZRO", {"\033Op"}, {0x52, '0'}, unknown},
-    {term::any, nullptr, {"\033Oq"}, {0x4F, '1'}, unknown},
-    {term::any, nullptr, {"\033Or"}, {0x50, '2'}, unknown},
-    {term::any, nullptr, {"\033Os"}, {0x51, '3'}, unknown},
-    {term::any, nullptr, {"\033Ot"}, {0x4B, '4'}, unknown},
-    {term::any, nullptr, {"\033Ou"}, {0x4C, '5'}, unknown},
-    {term::any, nullptr, {"\033Ov"}, {0x4D, '6'}, unknown},
-    {term::any, nullptr, {"\033Ow"}, {0x47, '7'}, unknown},
-    {term::any, nullptr, {"\033Ox"}, {0x48, '8'}, unknown},
-    {term::any, nullptr, {"\033Oy"}, {0x49, '9'}, unknown},
+    {term::any, "kpMUL", {"\033Oj"}, {scan::padstar, '*'}, unknown},
+    {term::any, "kpDIV", {"\033Oo"}, {scan::slash, '/'}, unknown},
+    {term::any, "kpDOT", {"\033On"}, {scan::del, '.'}, unknown},
+    {term::any, "kpCMA", {"\033Ol"}, {scan::comma, ','}, unknown},
+    {term::any, "kent",  {"\033OM"}, {scan::enter, 13}, {scan::enter, 0}},
+    {term::any, nullptr, {"\033OX"}, {scan::equals, '='}, unknown},
+    {term::any, "kpZRO", {"\033Op"}, {scan::ins, '0'}, unknown},
+    {term::any, nullptr, {"\033Oq"}, {scan::end, '1'}, unknown},
+    {term::any, nullptr, {"\033Or"}, {scan::down, '2'}, unknown},
+    {term::any, nullptr, {"\033Os"}, {scan::pgdn, '3'}, unknown},
+    {term::any, nullptr, {"\033Ot"}, {scan::left, '4'}, unknown},
+    {term::any, nullptr, {"\033Ou"}, {scan::center, '5'}, unknown},
+    {term::any, nullptr, {"\033Ov"}, {scan::right, '6'}, unknown},
+    {term::any, nullptr, {"\033Ow"}, {scan::home, '7'}, unknown},
+    {term::any, nullptr, {"\033Ox"}, {scan::up, '8'}, unknown},
+    {term::any, nullptr, {"\033Oy"}, {scan::pgup, '9'}, unknown},
 };
 // clang-format on
 
 // Scan codes of the US keyboard for the printable characters 20h to 7Eh.
+// clang-format off
 constexpr std::uint8_t asciiscan[95] = {
-    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28, 0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,
-    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,
-    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C,
-    0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,
+    scan::space, scan::digit1, scan::quote, scan::digit3, scan::digit4,  // space ! " # $
+    scan::digit5, scan::digit7, scan::quote, scan::digit9, scan::digit0,  // % & ' ( )
+    scan::digit8, scan::equals, scan::comma, scan::minus, scan::period, scan::slash,  // * + , - . /
+    scan::digit0, scan::digit1, scan::digit2, scan::digit3, scan::digit4,  // 0 1 2 3 4
+    scan::digit5, scan::digit6, scan::digit7, scan::digit8, scan::digit9,  // 5 6 7 8 9
+    scan::semicolon, scan::semicolon, scan::comma, scan::equals, scan::period,  // : ; < = >
+    scan::slash, scan::digit2, scan::a, scan::b, scan::c, scan::d,  // ? @ A B C D
+    scan::e, scan::f, scan::g, scan::h, scan::i, scan::j,  // E F G H I J
+    scan::k, scan::l, scan::m, scan::n, scan::o, scan::p,  // K L M N O P
+    scan::q, scan::r, scan::s, scan::t, scan::u, scan::v,  // Q R S T U V
+    scan::w, scan::x, scan::y, scan::z, scan::lbracket, scan::backslash,  // W X Y Z [ backslash
+    scan::rbracket, scan::digit6, scan::minus, scan::backquote, scan::a, scan::b,  // ] ^ _ ` a b
+    scan::c, scan::d, scan::e, scan::f, scan::g, scan::h,  // c d e f g h
+    scan::i, scan::j, scan::k, scan::l, scan::m, scan::n,  // i j k l m n
+    scan::o, scan::p, scan::q, scan::r, scan::s, scan::t,  // o p q r s t
+    scan::u, scan::v, scan::w, scan::x, scan::y, scan::z,  // u v w x y z
+    scan::lbracket, scan::backslash, scan::rbracket, scan::backquote,  // { | } ~
 };
+// clang-format on
 
 // Scan codes for the control characters 00h to 1Fh: Ctrl with a letter gives the letter's.
+// clang-format off
 constexpr std::uint8_t controlscan[32] = {
-    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x0E, 0x0F, 0x24, 0x25, 0x26, 0x1C, 0x31, 0x18,
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x01, 0x2B, 0x1B, 0x07, 0x0C,
+    scan::digit2, scan::a, scan::b, scan::c, scan::d, scan::e,  // ^@ ^A ^B ^C ^D ^E
+    scan::f, scan::g, scan::backspace, scan::tab, scan::j, scan::k,  // ^F ^G ^H ^I ^J ^K
+    scan::l, scan::enter, scan::n, scan::o, scan::p, scan::q,  // ^L ^M ^N ^O ^P ^Q
+    scan::r, scan::s, scan::t, scan::u, scan::v, scan::w,  // ^R ^S ^T ^U ^V ^W
+    scan::x, scan::y, scan::z, scan::esc, scan::backslash, scan::rbracket,  // ^X ^Y ^Z ^[ ^\ ^]
+    scan::digit6, scan::minus,  // ^^ ^_
 };
+// clang-format on
 
 // The sequences of the keys, as a tree of bytes: each node one byte of a sequence, its
 // children the bytes that may follow; a node that ends a sequence names its key.
@@ -251,7 +273,7 @@ const char* capability(const char* cap) {
 keypair charpair(char32_t c) {
     if (c < 0x20) return keypair{controlscan[c], static_cast<std::uint8_t>(c)};
     if (c < 0x7F) return keypair{asciiscan[c - 0x20], static_cast<std::uint8_t>(c)};
-    if (c == 0x7F) return keypair{0x0E, 8}; // Backspace, as byte 8
+    if (c == 0x7F) return keypair{scan::backspace, 8}; // Backspace, as byte 8
     int b = cp437byte(c);
     return b < 0 ? keypair{unknownscan, 0, c} : keypair{0, static_cast<std::uint8_t>(b), c};
 }
@@ -259,12 +281,12 @@ keypair charpair(char32_t c) {
 // With Alt: the digit row and minus and equals have their own scan codes; every other key
 // gives its own scan code with no character. Only for characters below 80h.
 keypair altpair(char32_t c) {
-    if (c >= '1' && c <= '9') return keypair{static_cast<std::uint8_t>(0x78 + c - '1'), 0};
-    if (c == '0') return keypair{0x81, 0};
-    if (c == '-') return keypair{0x82, 0};
-    if (c == '=') return keypair{0x83, 0};
+    if (c >= '1' && c <= '9') return keypair{static_cast<std::uint8_t>(scan::alt1 + (c - '1')), 0};
+    if (c == '0') return keypair{scan::alt0, 0};
+    if (c == '-') return keypair{scan::altminus, 0};
+    if (c == '=') return keypair{scan::altequals, 0};
     if (c == 0) return unknown;
-    if (c == 9) return keypair{0xA5, 0};
+    if (c == 9) return keypair{scan::alttab, 0};
     return keypair{charpair(c).scan, 0};
 }
 

@@ -4,7 +4,7 @@
 // Only the terminal backend uses it.
 #pragma once
 
-#include "platform/keyboard.h"
+#include "platform/pckeys.h"
 
 namespace vela {
 

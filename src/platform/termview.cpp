@@ -11,8 +11,8 @@
 #include "platform/termview.h"
 
 #include "platform/cp437.h"
+#include "platform/pcgrid.h"
 #include "platform/rowmoves.h"
-#include "platform/screen.h"
 #include "platform/unicode.h"
 
 #include <curses.h>

@@ -5,10 +5,11 @@
 #include "buffer/linebuf.h"
 #include "buffer/marks.h"
 #include "buffer/undo.h"
+#include "command/cmdloop.h"
 #include "common/charset.h"
-#include "common/common.h"
 #include "console/prompt.h"
 #include "console/recorder.h"
+#include "console/saying.h"
 #include "console/screen.h"
 #include "console/text.h"
 #include "console/video.h"
@@ -17,8 +18,9 @@
 #include "files/journal.h"
 #include "files/writecmds.h"
 #include "lineedit/editline.h"
+#include "platform/pcgrid.h"
 #include "platform/printer.h"
-#include "platform/screen.h"
+#include "shell/modes.h"
 #include "status/status.h"
 
 namespace vela {
@@ -31,11 +33,10 @@ void bootall() {
     scrboot();
     recinit();
     promptboot();
-    setprint(0);
-    settabs(8);
-    tabhide();
+    textboot();
+    sayingboot();
     statusboot();
-    bufinit();
+    bufboot();
     undoboot();
     pickboot();
     marksboot();
@@ -44,6 +45,8 @@ void bootall() {
     fileboot();
     filestateboot();
     writeboot();
+    cmdloopboot();
+    modesboot();
 }
 
 } // namespace vela

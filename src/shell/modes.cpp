@@ -17,7 +17,10 @@ namespace vela {
 
 namespace {
 
-mode atkey = mode::stay; // the mode waiting for its next key, or stay
+struct state {
+    mode atkey = mode::stay; // the mode waiting for its next key, or stay
+};
+state st;
 
 // The mode's next key. Pasted text that comes in the place of a key goes in at the cursor
 // there and then, and the mode waits on: a paste never gives the mode a key.
@@ -25,9 +28,9 @@ int nextkey(mode waiting) {
     for (;;) {
         lnstepend(); // the last key's changes are one step
         journalidle();
-        atkey = waiting;
+        st.atkey = waiting;
         int c = getinput();
-        atkey = mode::stay;
+        st.atkey = mode::stay;
         if (c != key::paste) return c;
         lnpaste();
         showstatus();
@@ -44,8 +47,12 @@ void prefixed(const char* msg, void (*op)(int)) {
 
 } // namespace
 
+void modesboot() {
+    st = state{};
+}
+
 mode modeatkey() {
-    return atkey;
+    return st.atkey;
 }
 
 int iscmdkey(int code) {
@@ -58,13 +65,13 @@ mode editmode() {
     showedit();
     for (;;) {
         int c = nextkey(mode::edit);
-        if (c == key::esc) return mode::command;
-        if (c == key::insert) return mode::insert;
+        if (c == key::tocommand) return mode::command;
+        if (c == key::toinsert) return mode::insert;
         if (dokey(c) == 1) {
-            if (c == key::ins) return mode::insert;
+            if (c == key::openline) return mode::insert;
             continue;
         }
-        if (c == key::enter) {
+        if (c == key::newline) {
             lndown();
             showstatus();
             lnhome();
@@ -86,10 +93,10 @@ mode insertmode() {
     showmsg("insert");
     for (;;) {
         int c = nextkey(mode::insert);
-        if (c == key::esc) return mode::command;
-        if (c == key::edit) return mode::edit;
-        if (c == key::insert) continue;
-        if (c == key::enter) {
+        if (c == key::tocommand) return mode::command;
+        if (c == key::toedit) return mode::edit;
+        if (c == key::toinsert) continue;
+        if (c == key::newline) {
             lnnewline();
             showstatus();
         } else if (c == key::kill) {

@@ -17,5 +17,7 @@ int iscmdkey(int code);
 // The mode (insert, edit) while that mode waits for its next key between commands, else stay;
 // the screen then follows the screen rule exactly (the fuzz tests check it there).
 mode modeatkey();
+// No mode waiting, as at start-up.
+void modesboot();
 
 } // namespace vela

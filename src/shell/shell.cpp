@@ -8,6 +8,7 @@
 #include "command/cmdloop.h"
 #include "common/common.h"
 #include "console/recorder.h"
+#include "console/saying.h"
 #include "console/screen.h"
 #include "console/text.h"
 #include "console/video.h"
@@ -56,13 +57,14 @@ void notice(const char* file) {
 void showrecovered() {
     scrclear();
     scrgoto(0, lastrow);
-    saystart();
-    journalrecover();
-    int k = sayrows();
-    drawlines(curline, 2 + k, lastrow - 1 - k);
-    scrgoto(0, 2 + k);
-    lndraw(0, lnlen); // the recovered line as the edit line holds it, changed or not
-    sayend();
+    {
+        saying scope;
+        journalrecover();
+        int k = sayrows();
+        drawlines(curline, 2 + k, lastrow - 1 - k);
+        scrgoto(0, 2 + k);
+        lndraw(0, lnlen); // the recovered line as the edit line holds it, changed or not
+    }
     scrgoto(0, 1);
 }
 
@@ -107,27 +109,22 @@ void modeloop(mode next) {
 
 int edmain(int count, const char* const* words, int recover, int line) {
     scrinit();
-    setprint(0);
-    settabs(8);
-    tabhide();
     scrclear();
     scrgoto(0, lastrow);
     cmdsay(banner1);
     cmdsay(banner2);
     scrgoto(0, 1);
-    bufinit();
-    clearmarks();
-    setpicked(0);
     int row = 1;
     if (recover == 1) {
         showrecovered();
     } else if (count > 1) {
         scrgoto(0, lastrow); // where the messages of the load belong
-        saystart();
-        cmdopenword(bytes(words[1]));
-        cmdrest(bytes(words[1]));
-        if (line != 0) row = startat(line);
-        sayend();
+        {
+            saying scope;
+            cmdopenword(bytes(words[1]));
+            cmdrest(bytes(words[1]));
+            if (line != 0) row = startat(line);
+        }
         scrgoto(0, row);
     }
     if (recover != 1) {

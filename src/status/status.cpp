@@ -26,15 +26,20 @@ constexpr int fieldcols = 14;               // a name as its field shows it: at 
 constexpr int namesize = 4 * fieldcols + 1; // and its bytes, each character up to 4 in UTF-8
 constexpr int pathsize = 4096;              // a name as the file system has it
 
-byte message[msgsize];       // the current message
-long shown;                  // messages shown with showmsg
-byte rdremembered[namesize]; // the read-file name as last drawn
-byte wrtremembered[namesize];
-// The names as the file system has them, and whether the fields above were made from them in
-// UTF-8 mode, so that a text whose set changes shows them again in the new way.
-byte rdpath[pathsize];
-byte wrtpath[pathsize];
-bool fieldsutf8;
+struct state {
+    byte message[msgsize];       // the current message
+    long shown;                  // messages shown with showmsg
+    byte rdremembered[namesize]; // the read-file name as last drawn
+    byte wrtremembered[namesize];
+    // The names as the file system has them, and whether the fields above were made from them in
+    // UTF-8 mode, so that a text whose set changes shows them again in the new way.
+    byte rdpath[pathsize];
+    byte wrtpath[pathsize];
+    bool fieldsutf8;
+    long watched; // shown when the command watched began
+    bool leftmsg; // the last command watched left a message of its own in the field
+};
+state st;
 
 // The name as its field shows it in a code page 437 text: its glyphs (control characters as
 // "?"), and a name of more than 14 of them as "<" and its last 13, so that the file's own name
@@ -100,13 +105,13 @@ void keepname(const byte* name, byte* path) {
 
 // The fields again when the text's set is not the one they were made in.
 void refields() {
-    if (fieldsutf8 == utf8mode()) return;
-    fieldsutf8 = utf8mode();
-    fieldname(rdpath, rdremembered);
-    fieldname(wrtpath, wrtremembered);
+    if (st.fieldsutf8 == utf8mode()) return;
+    st.fieldsutf8 = utf8mode();
+    fieldname(st.rdpath, st.rdremembered);
+    fieldname(st.wrtpath, st.wrtremembered);
 }
 
-void keepname(byte* dst, const byte* src, int size) {
+void keeptext(byte* dst, const byte* src, int size) {
     if (dst == src) return;
     int i = 0;
     for (; i < size - 1 && src[i] != NUL; ++i) dst[i] = src[i];
@@ -136,24 +141,24 @@ void redraw(const byte* rd, const byte* wrt, const byte* msg) {
 } // namespace
 
 void showstatus() {
-    redraw(rdremembered, wrtremembered, message);
+    redraw(st.rdremembered, st.wrtremembered, st.message);
 }
 void showmsg(const byte* msg) {
-    ++shown;
-    redraw(rdremembered, wrtremembered, msg);
+    ++st.shown;
+    redraw(st.rdremembered, st.wrtremembered, msg);
 }
 void showmsg(const char* msg) {
     showmsg(bytes(msg));
 }
 void showrdname(const byte* name) {
-    keepname(name, rdpath);
-    fieldname(name, rdremembered);
-    redraw(rdremembered, wrtremembered, message);
+    keepname(name, st.rdpath);
+    fieldname(name, st.rdremembered);
+    redraw(st.rdremembered, st.wrtremembered, st.message);
 }
 void showwrtname(const byte* name) {
-    keepname(name, wrtpath);
-    fieldname(name, wrtremembered);
-    redraw(rdremembered, wrtremembered, message);
+    keepname(name, st.wrtpath);
+    fieldname(name, st.wrtremembered);
+    redraw(st.rdremembered, st.wrtremembered, st.message);
 }
 void showedit() {
     showmsg("edit:\t ");
@@ -183,17 +188,17 @@ void putcolfield(int col) {
 
 void putrdname(const byte* name) {
     putfield(rdfield, name[0] != NUL ? name : bytes("no rdfile"));
-    keepname(rdremembered, name, namesize);
+    keeptext(st.rdremembered, name, namesize);
 }
 
 void putwrtname(const byte* name) {
     putfield(wrtfield, name[0] != NUL ? name : bytes("no wrtfile"));
-    keepname(wrtremembered, name, namesize);
+    keeptext(st.wrtremembered, name, namesize);
 }
 
 void putmsg(const byte* msg) {
     putfield(msgfield, msg);
-    keepname(message, msg, msgsize);
+    keeptext(st.message, msg, msgsize);
 }
 
 int iabs(int value) {
@@ -246,9 +251,9 @@ void showerr(const char* prefix, const char* msg) {
     scrclrline();
     putlnfield();
     putcolfield(c);
-    putrdname(rdremembered);
-    putwrtname(wrtremembered);
-    putmsg(message);
+    putrdname(st.rdremembered);
+    putwrtname(st.wrtremembered);
+    putmsg(st.message);
     scrgoto(c, r);
 }
 
@@ -272,24 +277,36 @@ void diskerr(const char* msg) {
     report("disk error: ", msg);
 }
 
-long msgcount() {
-    return shown;
+void msgwatch() {
+    st.watched = st.shown;
+}
+
+void msgwatchend() {
+    bool blank = true;
+    for (const byte* p = st.message; *p != NUL; ++p) blank = blank && *p == ' ';
+    st.leftmsg = st.shown != st.watched && !blank;
+}
+
+void showunlessleft(const char* msg) {
+    if (st.leftmsg)
+        showstatus();
+    else
+        showmsg(msg);
+    st.leftmsg = false;
 }
 
 const byte* msgtext() {
-    return message;
+    return st.message;
 }
 const byte* rdshown() {
-    return rdremembered;
+    return st.rdremembered;
 }
 const byte* wrtshown() {
-    return wrtremembered;
+    return st.wrtremembered;
 }
 
 void statusboot() {
-    message[0] = rdremembered[0] = wrtremembered[0] = NUL;
-    rdpath[0] = wrtpath[0] = NUL;
-    fieldsutf8 = false;
+    st = state{};
 }
 
 } // namespace vela

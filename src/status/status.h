@@ -36,13 +36,17 @@ void msgprompt(const char* prompt, byte* reply);
 // syserr, usererr, diskerr and showmsg (const char*) are declared in common/report.h.
 void showerr(const char* prefix, const char* msg);
 
-// How many messages showmsg has shown: a command that changes it left a message of its own.
-long msgcount();
+// A command's messages in the field: msgwatch as it begins, msgwatchend as it ends. A message
+// of its own that is not blank stays in the field at the next prompt, which shows its own
+// message through showunlessleft: that one only when the last command left none.
+void msgwatch();
+void msgwatchend();
+void showunlessleft(const char* msg);
 // The remembered texts, for tests.
 const byte* msgtext();
 const byte* rdshown();
 const byte* wrtshown();
-// All three empty, as at start-up.
+// All three empty, nothing watched, as at start-up.
 void statusboot();
 
 } // namespace vela

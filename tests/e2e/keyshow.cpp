@@ -10,7 +10,7 @@
 // usage: keyshow [--hangup FILE]   (FILE: where "hangup N" is written when signal N ends it)
 #include "console/keyboard.h"
 #include "console/video.h"
-#include "platform/screen.h"
+#include "platform/pcgrid.h"
 #include "platform/terminal.h"
 
 #include <cstdio>

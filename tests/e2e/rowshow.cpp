@@ -14,8 +14,8 @@
 // Rows a frame does not name stay as they are.
 //
 // usage: rowshow FRAMES
-#include "platform/keyboard.h"
-#include "platform/screen.h"
+#include "platform/pcgrid.h"
+#include "platform/pckeys.h"
 #include "platform/terminal.h"
 
 #include <cstdio>

@@ -46,6 +46,7 @@
 #include "files/writecmds.h"
 #include "platform/headless.h"
 #include "platform/printer.h"
+#include "platform/scancodes.h"
 #include "shell/boot.h"
 #include "shell/shell.h"
 
@@ -203,7 +204,7 @@ std::string lineof(int n) {
 
 // A report that waits for a key (the buffer is full) gets one.
 void anykey() {
-    headlesspush({0x01, 27});
+    headlesspush({scan::esc, 27});
 }
 
 std::size_t inputsize;
@@ -266,7 +267,7 @@ std::size_t edit(const expectation& e, bool back) {
     if (back) {
         cmdclosewrite(bytes("closewrite"));
         std::remove("ot");
-        if (cutfirst) headlesspush({0x15, 'y'});
+        if (cutfirst) headlesspush({scan::y, 'y'});
         cmddelname(bytes("delname ./in"));
     }
     bool pending = back;
@@ -288,7 +289,7 @@ std::size_t edit(const expectation& e, bool back) {
     cmdsave(bytes("save"));
     if (bufchanged() != 0) fail("save: every line written, yet the buffer is marked changed");
     if (pending) compareoriginal("save");
-    if (back && cutlater) headlesspush({0x15, 'y'});
+    if (back && cutlater) headlesspush({scan::y, 'y'});
     cmdclosewrite(bytes("closewrite"));
     if (wrthandle != -1) fail("closewrite: the write file is still open");
     if (back) std::rename("in", "ot");

@@ -3,7 +3,7 @@
 
 #include "buffer/linebuf.h"
 #include "common/charset.h"
-#include "platform/screen.h"
+#include "platform/pcgrid.h"
 #include "platform/unicode.h"
 
 #include <cstdarg>
@@ -142,8 +142,8 @@ void checkbuffer(bool whole, bool utf8) {
             fail("line buffer: line %d holds %d characters, %d bytes (at most 80)", line, chars,
                  len);
         if (int at = utf8 ? notutf8(v.area + p - len, len) : -1; at >= 0)
-            fail("line buffer: line %d holds the byte %02x at %d, part of no UTF-8 sequence",
-                 line, v.area[p - len + at], at);
+            fail("line buffer: line %d holds the byte %02x at %d, part of no UTF-8 sequence", line,
+                 v.area[p - len + at], at);
         ++crs;
         ++line;
         len = 0;

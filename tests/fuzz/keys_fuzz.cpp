@@ -49,8 +49,9 @@
 #include "lineedit/editline.h"
 #include "platform/cp437.h"
 #include "platform/headless.h"
+#include "platform/pcgrid.h"
 #include "platform/printer.h"
-#include "platform/screen.h"
+#include "platform/scancodes.h"
 #include "platform/termkeys.h"
 #include "platform/unicode.h"
 #include "shell/boot.h"
@@ -180,38 +181,65 @@ bool screenchecks = true;
 keypair ext(int code) {
     for (const keyentry* e = keytab; e->scan != 0; ++e)
         if (e->code == code) return {e->scan, 0};
-    return {0x54, 0};
+    return {scan::shiftf1, 0};
 }
 
 keypair charkey(std::uint8_t c) {
-    if (c == '\n' || c == CR) return {0x1C, 13};
-    if (c == TAB) return {0x0F, 9};
-    if (c == 27) return {0x01, 27};
-    if (c == 8) return {0x0E, 8};
+    if (c == '\n' || c == CR) return {scan::enter, 13};
+    if (c == TAB) return {scan::tab, 9};
+    if (c == 27) return {scan::esc, 27};
+    if (c == 8) return {scan::backspace, 8};
     // Names typed at the prompt never hold a "/": every file a run makes stays in its
     // directory.
     if (c == '/') c = '\\';
-    return {0x39, c};
+    return {scan::space, c};
 }
 
-const keypair enterkey{0x1C, 13};
-const keypair esckey{0x01, 27};
+const keypair enterkey{scan::enter, 13};
+const keypair esckey{scan::esc, 27};
 
 // Bytes 0x00 to 0x1f: the editing keys, Esc and Enter twice as often.
 keypair specialkey(int i) {
     static const int codes[32] = {
-        -1,         -2,           -1,           -2,        key::up,    key::down,   key::left,
-        key::right, key::flip,    key::delback, key::pgup, key::pgdn,  key::ins,    key::del,
-        key::home,  key::end,     -3,           key::edit, key::gotol, key::insert, key::trunc,
-        key::undo,  key::marktop, key::markend, key::pick, key::put,   key::split,  key::join,
-        key::kill,  key::search,  key::bksp,    key::tab,
+        -1,
+        -2,
+        -1,
+        -2,
+        key::lineup,
+        key::linedown,
+        key::charleft,
+        key::charright,
+        key::screenedge,
+        key::delbefore,
+        key::scrollup,
+        key::scrolldown,
+        key::openline,
+        key::delline,
+        key::linestart,
+        key::lineend,
+        -3,
+        key::toedit,
+        key::gotoline,
+        key::toinsert,
+        key::deltoend,
+        key::undoline,
+        key::marktop,
+        key::markend,
+        key::pick,
+        key::put,
+        key::split,
+        key::join,
+        key::kill,
+        key::search,
+        key::delunder,
+        key::tab,
     };
     int c = codes[i];
     if (c == -1) return esckey;
     if (c == -2) return enterkey;
-    if (c == -3) return {0x3B, 0}; // F1
-    if (c == key::bksp) return {0x0E, 8};
-    if (c == key::tab) return {0x0F, 9};
+    if (c == -3) return {scan::f1, 0}; // F1
+    if (c == key::delunder) return {scan::backspace, 8};
+    if (c == key::tab) return {scan::tab, 9};
     return ext(c);
 }
 
@@ -222,10 +250,10 @@ keypair otherkey(int i) {
     case 1: return ext(key::colright);
     case 2: return ext(key::leapup);
     case 3: return ext(key::leapdn);
-    case 4: return {0x4A, '-'}; // grey minus: record
-    case 5: return {0x4E, '+'}; // grey plus: replay
-    case 6: return {0x54, 0};   // an extended key that keytab does not list
-    default: return {0x1C, 10}; // Ctrl-Enter
+    case 4: return {scan::greyminus, '-'}; // grey minus: record
+    case 5: return {scan::greyplus, '+'};  // grey plus: replay
+    case 6: return {scan::shiftf1, 0};     // an extended key that keytab does not list
+    default: return {scan::enter, 10};     // Ctrl-Enter
     }
 }
 
@@ -259,9 +287,9 @@ void addtext(const char* s) {
     for (; *s; ++s) {
         std::uint8_t c = static_cast<std::uint8_t>(*s);
         if (c == 5)
-            add({0x3C, 0}); // F2
+            add({scan::f2, 0}); // F2
         else if (c == 14)
-            add({0x3E, 0}); // F4
+            add({scan::f4, 0}); // F4
         else
             add(charkey(c));
     }
@@ -332,7 +360,7 @@ void decode() {
     else if (b < 0xd0)
         add(otherkey(b - 0xc8));
     else if (b == 0xe3 || b == 0xe5)
-        add(b == 0xe3 ? ext(key::undostep) : keypair{0x0E, 0}); // Alt-U, Alt-Backspace
+        add(b == 0xe3 ? ext(key::undostep) : keypair{scan::backspace, 0}); // Alt-U, Alt-Backspace
     else if (b == 0xe4)
         add(ext(key::redostep)); // Alt-R
     else if (b == 0xe9 || b == 0xea)
@@ -354,8 +382,8 @@ void decode() {
 // a replay or a long command stops.
 void startdrain() {
     draining = true;
-    const keypair round[] = {enterkey,     ext(key::undo), ext(key::undo), esckey,
-                             charkey('d'), charkey('o'),   charkey('s'),   enterkey,
+    const keypair round[] = {enterkey,     ext(key::undoline), ext(key::undoline), esckey,
+                             charkey('d'), charkey('o'),       charkey('s'),       enterkey,
                              charkey('y'), charkey('y')};
     for (int i = 0; i < drainrounds; ++i)
         for (keypair k : round) headlesspush(k, 0);

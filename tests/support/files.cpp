@@ -3,6 +3,7 @@
 #include "support/harness.h"
 
 #include "buffer/linebuf.h"
+#include "console/saying.h"
 #include "console/screen.h"
 #include "console/text.h"
 #include "files/readcmds.h"
@@ -60,16 +61,14 @@ void prompt() {
 
 void docmd(mode (*cmd)(const byte*), const char* line) {
     prompt();
-    saystart();
+    saying scope;
     cmd(bytes(line));
-    sayend();
 }
 
 void loadcmd(const char* line) {
     prompt();
-    saystart();
+    saying scope;
     cmdload(bytes(line));
-    sayend();
 }
 
 void namecmd(const char* line) {

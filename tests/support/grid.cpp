@@ -1,6 +1,6 @@
 #include "support/grid.h"
 
-#include "platform/screen.h"
+#include "platform/pcgrid.h"
 
 namespace vela::test {
 

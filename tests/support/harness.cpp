@@ -7,7 +7,8 @@
 #include "console/screen.h"
 #include "lineedit/editline.h"
 #include "lineedit/movement.h"
-#include "platform/screen.h"
+#include "platform/pcgrid.h"
+#include "platform/scancodes.h"
 #include "shell/boot.h"
 #include "status/status.h"
 
@@ -20,19 +21,19 @@
 namespace vela::test {
 
 keypair pairfor(int code) {
-    if (code == key::record) return {0x4A, '-'};
-    if (code == key::replay) return {0x4E, '+'};
-    if (code == key::unknown) return {0x54, 0};
+    if (code == key::record) return {scan::greyminus, '-'};
+    if (code == key::replay) return {scan::greyplus, '+'};
+    if (code == key::unknown) return {scan::shiftf1, 0};
     if (code >= 128) {
         for (const keyentry* e = keytab; e->scan != 0; ++e)
             if (e->code == code) return {e->scan, 0};
     }
     switch (code) {
-    case key::enter: return {0x1C, 13};
-    case key::esc: return {0x01, 27};
-    case key::bksp: return {0x0E, 8};
-    case key::tab: return {0x0F, 9};
-    default: return {0x39, static_cast<std::uint8_t>(code)};
+    case key::newline: return {scan::enter, 13};
+    case key::tocommand: return {scan::esc, 27};
+    case key::delunder: return {scan::backspace, 8};
+    case key::tab: return {scan::tab, 9};
+    default: return {scan::space, static_cast<std::uint8_t>(code)};
     }
 }
 
@@ -65,7 +66,7 @@ void script(const std::vector<keystep>& steps) {
 
 void command(const std::string& line) {
     type(line.c_str());
-    press(key::enter);
+    press(key::newline);
 }
 
 void startrecording() {

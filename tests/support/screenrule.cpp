@@ -8,7 +8,7 @@
 #include "console/screen.h"
 #include "console/text.h"
 #include "platform/cp437.h"
-#include "platform/screen.h"
+#include "platform/pcgrid.h"
 #include "platform/unicode.h"
 
 #include <cwchar>

@@ -3,7 +3,7 @@
 #include "common/charset.h"
 #include "console/keyboard.h"
 #include "platform/cp437.h"
-#include "platform/screen.h"
+#include "platform/pcgrid.h"
 #include "platform/termkeys.h"
 #include "platform/unicode.h"
 

@@ -31,7 +31,7 @@ void lookreport() {
 void handnext() {
     if (row(0)[23] != ' ') {
         answered.push_back(text(0));
-        press(key::esc);
+        press(key::tocommand);
     } else if (handed < tohand.size()) {
         press(tohand[handed++]);
     }
@@ -68,7 +68,7 @@ outcome attempt(const std::function<int()>& op) {
     report.clear();
     if (!cutatwait([&] { r = op(); }, lookreport)) return {r, ""};
     bufgoback(at);
-    press(key::esc);
+    press(key::tocommand);
     r = op();
     return {r, report};
 }

@@ -1,5 +1,5 @@
 // The grid, cursor and mode of the PC screen and the BIOS video operations on them.
-#include "platform/screen.h"
+#include "platform/pcgrid.h"
 
 #include <cstring>
 
@@ -9,29 +9,30 @@ namespace {
 
 constexpr std::uint8_t plain = 0x07;
 
-// The rows of the grid, each kept where order says: a scroll of whole rows moves the entries of
-// order, not the cells.
-cell cells[gridrows][gridcols];
-int order[gridrows] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
-                       13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
+constexpr std::uint32_t alldirty = (1u << gridrows) - 1;
+
+struct state {
+    // The rows of the grid, each kept where order says: a scroll of whole rows moves the entries
+    // of order, not the cells.
+    cell cells[gridrows][gridcols];
+    int order[gridrows] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+                           13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
+    int currow = 0;
+    int curcol = 0;
+    int videomode = 3;
+    long rowwrites[gridrows]; // cells written per row since the last reset
+    gridscroll scrolls[gridscrollmax];
+    int nscrolls = 0;       // scrolls recorded since the view last looked
+    bool overflown = false; // more scrolls than could be recorded
+    // Rows that may differ from what the view last took, one bit a row, moved along with the
+    // rows by the scrolls the view is told of.
+    std::uint32_t dirty = alldirty;
+};
+state st;
 
 cell* line(int row) {
-    return cells[order[row]];
+    return st.cells[st.order[row]];
 }
-int currow;
-int curcol;
-int videomode = 3;
-
-long rowwrites[gridrows]; // cells written per row since the last reset
-
-gridscroll scrolls[gridscrollmax];
-int nscrolls;   // scrolls recorded since the view last looked
-bool overflown; // more scrolls than could be recorded
-
-// Rows that may differ from what the view last took, one bit a row, moved along with the rows
-// by the scrolls the view is told of.
-std::uint32_t dirty = (1u << gridrows) - 1;
-constexpr std::uint32_t alldirty = (1u << gridrows) - 1;
 
 std::uint32_t rowbits(int top, int bottom) {
     return ((1u << (bottom + 1)) - 1) & ~((1u << top) - 1);
@@ -65,8 +66,8 @@ void blankrow(int row, int left, int right, std::uint8_t attr) {
     unpair(row, left, right);
     cell* l = line(row);
     for (int c = left; c <= right; ++c) l[c] = cell{' ', attr};
-    rowwrites[row] += right - left + 1;
-    dirty |= 1u << row;
+    st.rowwrites[row] += right - left + 1;
+    st.dirty |= 1u << row;
 }
 
 // Moves rows from..from+count-1 of the window's columns to start at row to.
@@ -78,8 +79,8 @@ void moverows(int to, int from, int count, int left, int right) {
         int shift = to < from ? from - to : count; // rotate order[first..last] left by this
         int moved[gridrows];
         int n = last - first + 1;
-        for (int i = 0; i < n; ++i) moved[i] = order[first + (i + shift) % n];
-        std::memcpy(order + first, moved, sizeof(int) * static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) moved[i] = st.order[first + (i + shift) % n];
+        std::memcpy(st.order + first, moved, sizeof(int) * static_cast<std::size_t>(n));
         return;
     }
     std::size_t width = sizeof(cell) * static_cast<std::size_t>(right - left + 1);
@@ -100,19 +101,19 @@ void moverows(int to, int from, int count, int left, int right) {
 // the rows' dirty bits move with them; any other leaves every row of the window dirty.
 void notescroll(int top, int bottom, int lines, int left, int right) {
     std::uint32_t window = rowbits(top, bottom);
-    if (left != 0 || right != gridcols - 1 || nscrolls == gridscrollmax) {
-        if (left == 0 && right == gridcols - 1) overflown = true;
-        dirty |= overflown ? alldirty : window;
+    if (left != 0 || right != gridcols - 1 || st.nscrolls == gridscrollmax) {
+        if (left == 0 && right == gridcols - 1) st.overflown = true;
+        st.dirty |= st.overflown ? alldirty : window;
         return;
     }
-    scrolls[nscrolls++] =
+    st.scrolls[st.nscrolls++] =
         gridscroll{static_cast<std::int8_t>(top), static_cast<std::int8_t>(bottom),
                    static_cast<std::int8_t>(lines)};
-    std::uint32_t moved = lines > 0 ? (dirty & window) >> lines : (dirty & window) << -lines;
-    dirty = (dirty & ~window) | (moved & window);
+    std::uint32_t moved = lines > 0 ? (st.dirty & window) >> lines : (st.dirty & window) << -lines;
+    st.dirty = (st.dirty & ~window) | (moved & window);
     // The rows that came in blank.
     int m = lines > 0 ? lines : -lines;
-    dirty |= lines > 0 ? rowbits(bottom - m + 1, bottom) : rowbits(top, top + m - 1);
+    st.dirty |= lines > 0 ? rowbits(bottom - m + 1, bottom) : rowbits(top, top + m - 1);
 }
 
 struct window {
@@ -128,25 +129,25 @@ window clip(int top, int left, int bottom, int right) {
 } // namespace
 
 void pcsetmode(int mode) {
-    videomode = mode & 0xff;
+    st.videomode = mode & 0xff;
     for (int r = 0; r < gridrows; ++r) blankrow(r, 0, gridcols - 1, plain);
-    currow = curcol = 0;
+    st.currow = st.curcol = 0;
 }
 
 int pcgetmode(int* cols, int* page) {
     *cols = gridcols;
     *page = 0;
-    return videomode;
+    return st.videomode;
 }
 
 void pcsetcursor(int row, int col) {
-    currow = row & 0xff;
-    curcol = col & 0xff;
+    st.currow = row & 0xff;
+    st.curcol = col & 0xff;
 }
 
 void pcgetcursor(int* row, int* col) {
-    *row = currow;
-    *col = curcol;
+    *row = st.currow;
+    *col = st.curcol;
 }
 
 void pcscrollup(int lines, int top, int left, int bottom, int right, std::uint8_t attr) {
@@ -173,29 +174,29 @@ void pcscrolldn(int lines, int top, int left, int bottom, int right, std::uint8_
 }
 
 void pcwritechar(std::uint8_t ch, std::uint8_t attr, int count) {
-    if (currow >= gridrows || curcol >= gridcols) return;
+    if (st.currow >= gridrows || st.curcol >= gridcols) return;
     if (count == 1) { // a character of a text, the common case, apart from the loop's setup
-        cell& x = line(currow)[curcol];
-        if (x.half != 0) unpair(currow, curcol, curcol);
+        cell& x = line(st.currow)[st.curcol];
+        if (x.half != 0) unpair(st.currow, st.curcol, st.curcol);
         x = cell{ch, attr};
-        ++rowwrites[currow];
-        dirty |= 1u << currow;
+        ++st.rowwrites[st.currow];
+        st.dirty |= 1u << st.currow;
         return;
     }
-    int row = currow, col = curcol;
+    int row = st.currow, col = st.curcol;
     for (; count > 0 && row < gridrows; ++row, col = 0) {
         int n = count < gridcols - col ? count : gridcols - col;
         unpair(row, col, col + n - 1);
         for (int c = col; c < col + n; ++c) line(row)[c] = cell{ch, attr};
-        rowwrites[row] += n;
-        dirty |= 1u << row;
+        st.rowwrites[row] += n;
+        st.dirty |= 1u << row;
         count -= n;
     }
 }
 
 void pcwriteuni(char32_t u, int width, std::uint8_t attr) {
-    if (currow >= gridrows || curcol >= gridcols) return;
-    int row = currow, col = curcol;
+    if (st.currow >= gridrows || st.curcol >= gridcols) return;
+    int row = st.currow, col = st.curcol;
     if (width == 2 && col == gridcols - 1) {
         pcwritechar(' ', attr, 1);
         return;
@@ -208,8 +209,8 @@ void pcwriteuni(char32_t u, int width, std::uint8_t attr) {
     } else {
         line(row)[col] = cell{'?', attr, 0, u};
     }
-    rowwrites[row] += last - col + 1;
-    dirty |= 1u << row;
+    st.rowwrites[row] += last - col + 1;
+    st.dirty |= 1u << row;
 }
 
 cell pccell(int row, int col) {
@@ -221,33 +222,30 @@ const cell* pcrow(int row) {
 }
 
 int pctakescrolls(gridscroll* out) {
-    int n = overflown ? -1 : nscrolls;
-    for (int i = 0; i < nscrolls && !overflown; ++i) out[i] = scrolls[i];
-    nscrolls = 0;
-    overflown = false;
+    int n = st.overflown ? -1 : st.nscrolls;
+    for (int i = 0; i < st.nscrolls && !st.overflown; ++i) out[i] = st.scrolls[i];
+    st.nscrolls = 0;
+    st.overflown = false;
     return n;
 }
 
 std::uint32_t pctakedirty() {
-    std::uint32_t d = dirty;
-    dirty = 0;
+    std::uint32_t d = st.dirty;
+    st.dirty = 0;
     return d;
 }
 
 long pcrowwrites(int row) {
-    return rowwrites[row];
+    return st.rowwrites[row];
 }
 
 void pcresetwrites() {
-    for (long& n : rowwrites) n = 0;
+    for (long& n : st.rowwrites) n = 0;
 }
 
 void pcscreenboot() {
+    st = state{};
     pcsetmode(3);
-    nscrolls = 0;
-    overflown = false;
-    dirty = alldirty;
-    pcresetwrites();
 }
 
 } // namespace vela
