@@ -190,7 +190,8 @@ void pcwritechar(std::uint8_t ch, std::uint8_t attr, int count) {
     for (; count > 0 && row < gridrows; ++row, col = 0) {
         int n = count < gridcols - col ? count : gridcols - col;
         unpair(row, col, col + n - 1);
-        for (int c = col; c < col + n; ++c) line(row)[c] = cell{ch, attr};
+        cell* l = line(row);
+        for (int c = col; c < col + n; ++c) l[c] = cell{ch, attr};
         st.rowwrites[row] += n;
         st.dirty |= 1u << row;
         count -= n;
