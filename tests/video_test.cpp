@@ -210,6 +210,44 @@ TEST_F(video, a_column_beyond_79_counts_as_79) {
     EXPECT_EQ(cursor(), std::make_pair(24, 85));
 }
 
+// The writer of a run leaves the grid and the cursor as that many calls of the teletype writer
+// do: from any column, at the right edge and past it, over the halves of wide characters.
+TEST_F(video, a_run_is_written_as_its_bytes_one_by_one) {
+    const std::uint8_t run[] = "abcdefghij";
+    struct snapshot {
+        cell cells[gridcols];
+        std::pair<int, int> at;
+    };
+    auto draw = [&](int col, int n, bool whole) {
+        boot();
+        fillgrid();
+        vidcursor(6, 20);
+        vidputuni(U'\u65e5', 2); // a wide character in columns 20 and 21
+        vidcursor(6, 77);
+        vidputuni(U'\u672c', 2); // and one in 77 and 78
+        vidattr(attrreverse);
+        vidcursor(6, col);
+        if (whole)
+            vidputs(run, n);
+        else
+            for (int i = 0; i < n; ++i) vidputc(run[i]);
+        snapshot s;
+        for (int c = 0; c < gridcols; ++c) s.cells[c] = pccell(6, c);
+        s.at = cursor();
+        return s;
+    };
+    for (int col : {0, 19, 21, 40, 70, 76, 78, 79, 80, 90})
+        for (int n : {1, 2, 3, 10}) {
+            snapshot one = draw(col, n, false), run = draw(col, n, true);
+            EXPECT_EQ(run.at, one.at) << n << " bytes from column " << col;
+            for (int c = 0; c < gridcols; ++c) {
+                const cell &a = run.cells[c], &b = one.cells[c];
+                EXPECT_TRUE(a.ch == b.ch && a.attr == b.attr && a.half == b.half && a.uni == b.uni)
+                    << n << " bytes from column " << col << ": column " << c;
+            }
+        }
+}
+
 TEST_F(video, cls_blanks_the_whole_screen_in_curattr_and_leaves_the_cursor) {
     fillgrid();
     vidattr(attrblink);

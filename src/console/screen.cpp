@@ -36,6 +36,11 @@ int scrputc(int ch) {
     return ch & 0xff;
 }
 
+void scrputs(const std::uint8_t* run, int n) {
+    vidputs(run, n);
+    st.trackcol = static_cast<std::int16_t>(st.trackcol + n);
+}
+
 void scrputuni(char32_t u, int width) {
     vidputuni(u, width);
     st.trackcol = static_cast<std::int16_t>(st.trackcol + width);

@@ -154,10 +154,26 @@ int textwidth(const byte* p, int n) {
     return w;
 }
 
+// The bytes from text on that are drawn as they are, one column each, up to the room left: none
+// when printing; otherwise those from 32 up (in UTF-8 mode only ASCII).
+int plainrun(const byte* text, int room, bool utf8) {
+    if (st.printing) return 0;
+    int n = 0;
+    byte top = utf8 ? 0x7f : 0xff;
+    while (n < room && text[n] >= ' ' && text[n] <= top) ++n;
+    return n;
+}
+
 int puttext(const byte* text, int startcol) {
     int p = 0;
     if (!utf8mode()) {
         for (; *text != NUL && *text != CR; ++text) {
+            if (int n = plainrun(text, st.lastcolumn - startcol - p, false); n > 1) {
+                scrputs(text, n);
+                p += n;
+                text += n - 1;
+                continue;
+            }
             int w = chwidth(*text, p);
             if (startcol + p + w > st.lastcolumn) break;
             drawch(*text, p);
@@ -167,6 +183,12 @@ int puttext(const byte* text, int startcol) {
     }
     // A character's bytes end where the text does: neither NUL nor CR continues a sequence.
     for (int i = 0; text[i] != NUL && text[i] != CR;) {
+        if (int n = plainrun(text + i, st.lastcolumn - startcol - p, true); n > 1) {
+            scrputs(text + i, n);
+            p += n;
+            i += n;
+            continue;
+        }
         byte b = text[i];
         char32_t u = 0;
         int len = b < 0x80 ? 1 : utf8next(text + i, 4, &u);

@@ -59,6 +59,27 @@ void vidtextdn() {
     vidwindn(1, 1, 0, lastrow, columns - 1);
 }
 
+void vidputs(const std::uint8_t* run, int n) {
+    if (n <= 0) return;
+    int row, col;
+    pcgetcursor(&row, &col);
+    if (col > lastcol) { // the first byte is off the grid, the later ones land in the last column
+        pcsetcursor(row, lastcol);
+        if (n > 1) pcwritechar(run[n - 1], attribute, 1);
+        return;
+    }
+    // Each byte moves the cursor right until the last column, where the later ones overwrite
+    // each other: the last of them stays.
+    int ahead = lastcol - col < n ? lastcol - col : n;
+    pcwritestring(run, ahead, attribute);
+    col += ahead;
+    if (ahead < n) {
+        pcsetcursor(row, col);
+        pcwritechar(run[n - 1], attribute, 1);
+    }
+    pcsetcursor(row, col);
+}
+
 int vidputc(int ch) {
     std::uint8_t c = static_cast<std::uint8_t>(ch);
     int row, col;

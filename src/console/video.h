@@ -30,6 +30,8 @@ void vidtextdn();
 // Teletype writer: backspace, CR, LF (scrolling the whole screen on row 24) and bell act; every
 // other byte is written at the cursor, which then moves right but never past column 79.
 int vidputc(int ch);
+// The teletype writer for n bytes that are none of its control bytes, as n calls of vidputc.
+void vidputs(const std::uint8_t* run, int n);
 // The writer for a Unicode character u that takes width columns (1 or 2): written at the cursor
 // (a wide one in two cells, never half), which then moves right by the width but never past
 // column 79.

@@ -79,7 +79,10 @@ void moverows(int to, int from, int count, int left, int right) {
         int shift = to < from ? from - to : count; // rotate order[first..last] left by this
         int moved[gridrows];
         int n = last - first + 1;
-        for (int i = 0; i < n; ++i) moved[i] = st.order[first + (i + shift) % n];
+        std::size_t head = sizeof(int) * static_cast<std::size_t>(n - shift);
+        std::memcpy(moved, st.order + first + shift, head);
+        std::memcpy(reinterpret_cast<char*>(moved) + head, st.order + first,
+                    sizeof(int) * static_cast<std::size_t>(shift));
         std::memcpy(st.order + first, moved, sizeof(int) * static_cast<std::size_t>(n));
         return;
     }
@@ -187,11 +190,23 @@ void pcwritechar(std::uint8_t ch, std::uint8_t attr, int count) {
     for (; count > 0 && row < gridrows; ++row, col = 0) {
         int n = count < gridcols - col ? count : gridcols - col;
         unpair(row, col, col + n - 1);
-        for (int c = col; c < col + n; ++c) line(row)[c] = cell{ch, attr};
+        cell* l = line(row);
+        for (int c = col; c < col + n; ++c) l[c] = cell{ch, attr};
         st.rowwrites[row] += n;
         st.dirty |= 1u << row;
         count -= n;
     }
+}
+
+void pcwritestring(const std::uint8_t* run, int n, std::uint8_t attr) {
+    int row = st.currow, col = st.curcol;
+    if (row >= gridrows || col >= gridcols || n <= 0) return;
+    if (n > gridcols - col) n = gridcols - col;
+    unpair(row, col, col + n - 1);
+    cell* l = line(row) + col;
+    for (int i = 0; i < n; ++i) l[i] = cell{run[i], attr};
+    st.rowwrites[row] += n;
+    st.dirty |= 1u << row;
 }
 
 void pcwriteuni(char32_t u, int width, std::uint8_t attr) {

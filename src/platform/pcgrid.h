@@ -36,6 +36,9 @@ void pcscrollup(int lines, int top, int left, int bottom, int right, std::uint8_
 void pcscrolldn(int lines, int top, int left, int bottom, int right, std::uint8_t attr);
 // BIOS 09h: writes ch with attr count times from the cursor on, without moving the cursor.
 void pcwritechar(std::uint8_t ch, std::uint8_t attr, int count);
+// BIOS 13h (write string, attribute given, cursor not moved): the n bytes of run in cells from
+// the cursor on along its row, those past the last column left out.
+void pcwritestring(const std::uint8_t* run, int n, std::uint8_t attr);
 // The same for a Unicode character u that takes width columns (1 or 2) in the terminal: once,
 // at the cursor, and for a width of 2 its right half in the next cell. A wide character that
 // would pass the last column is not written half: the cell gets a blank.
