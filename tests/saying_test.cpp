@@ -6,7 +6,6 @@
 #include "console/screen.h"
 #include "console/text.h"
 
-#include <stdexcept>
 #include <string>
 
 namespace vela::test {
@@ -41,15 +40,14 @@ TEST_F(said, a_covered_message_is_said_again_below_the_drawing) {
         SCOPED_TRACE(c.name);
         boot();
         scrgoto(0, lastrow);
-        {
-            saying scope;
-            if (c.major)
-                cmdsay("warned");
-            else
-                cmdnote("warned");
-            EXPECT_EQ(sayrows(), c.rows);
-            if (c.covered) cover();
-        }
+        sayopen();
+        if (c.major)
+            cmdsay("warned");
+        else
+            cmdnote("warned");
+        EXPECT_EQ(sayrows(), c.rows);
+        if (c.covered) cover();
+        sayclose();
         EXPECT_EQ(count("warned"), c.left);
         EXPECT_EQ(text(lastrow - 1), c.left ? "warned" : "") << "right above the command row";
     }
@@ -57,14 +55,13 @@ TEST_F(said, a_covered_message_is_said_again_below_the_drawing) {
 
 TEST_F(said, every_message_of_the_scope_is_said_again_in_its_order) {
     scrgoto(0, lastrow);
-    {
-        saying scope;
-        cmdnote("buffer cleared");
-        cmdsay("one");
-        cover();
-        cmdsay("two");
-        EXPECT_EQ(sayrows(), 4);
-    }
+    sayopen();
+    cmdnote("buffer cleared");
+    cmdsay("one");
+    cover();
+    cmdsay("two");
+    EXPECT_EQ(sayrows(), 4);
+    sayclose();
     EXPECT_EQ(text(lastrow - 3), "buffer cleared");
     EXPECT_EQ(text(lastrow - 2), "one");
     EXPECT_EQ(text(lastrow - 1), "two");
@@ -73,17 +70,15 @@ TEST_F(said, every_message_of_the_scope_is_said_again_in_its_order) {
 
 TEST_F(said, a_scope_inside_another_is_part_of_it) {
     scrgoto(0, lastrow);
-    {
-        saying outer;
-        cmdsay("outer");
-        {
-            saying inner;
-            cmdsay("inner");
-            cover();
-        }
-        EXPECT_EQ(count("outer") + count("inner"), 0) << "the inner close says nothing";
-        EXPECT_EQ(sayrows(), 3) << "nor forgets what the outer one said";
-    }
+    sayopen(); // the outer scope
+    cmdsay("outer");
+    sayopen(); // the inner one
+    cmdsay("inner");
+    cover();
+    sayclose();
+    EXPECT_EQ(count("outer") + count("inner"), 0) << "the inner close says nothing";
+    EXPECT_EQ(sayrows(), 3) << "nor forgets what the outer one said";
+    sayclose();
     EXPECT_EQ(text(lastrow - 2), "outer");
     EXPECT_EQ(text(lastrow - 1), "inner");
 }
@@ -93,39 +88,42 @@ TEST_F(said, outside_a_scope_nothing_is_kept) {
     cmdsay("loose");
     cover();
     EXPECT_EQ(sayrows(), 0);
-    saying scope; // a scope opened afterwards starts empty
+    sayopen(); // a scope opened afterwards starts empty
     EXPECT_EQ(sayrows(), 0);
+    sayclose();
 }
 
-TEST_F(said, a_scope_left_by_an_exception_says_nothing_again) {
+TEST_F(said, an_abandoned_scope_says_nothing_again) {
     scrgoto(0, lastrow);
-    try {
-        saying scope;
-        cmdsay("warned");
-        cover();
-        throw std::runtime_error("stopped at a wait");
-    } catch (const std::runtime_error&) {
-    }
+    sayopen();
+    sayopen(); // a command inside a command, both abandoned at a wait
+    cmdsay("warned");
+    cover();
+    sayabandon();
+    EXPECT_EQ(sayrows(), 0) << "the scopes are closed";
+    sayclose(); // and a close that comes after says nothing
     EXPECT_EQ(count("warned"), 0);
-    EXPECT_EQ(sayrows(), 0) << "and the scope is closed";
+    sayopen(); // and the next scope keeps again
+    cmdsay("after");
+    cover();
+    sayclose();
+    EXPECT_EQ(text(lastrow - 1), "after");
 }
 
 TEST_F(said, boot_forgets_an_open_scope) {
     scrgoto(0, lastrow);
-    {
-        saying scope;
-        cmdsay("before boot");
-        cover();
-        boot();
-        EXPECT_EQ(sayrows(), 0);
-        scrgoto(0, lastrow);
-    }
+    sayopen();
+    cmdsay("before boot");
+    cover();
+    boot();
+    EXPECT_EQ(sayrows(), 0);
+    scrgoto(0, lastrow);
+    sayclose();
     EXPECT_EQ(count("before boot"), 0) << "the close after the boot says nothing";
-    {
-        saying scope; // and the next scope keeps again
-        cmdsay("after");
-        cover();
-    }
+    sayopen(); // and the next scope keeps again
+    cmdsay("after");
+    cover();
+    sayclose();
     EXPECT_EQ(text(lastrow - 1), "after");
 }
 

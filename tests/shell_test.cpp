@@ -157,7 +157,7 @@ TEST_F(shell, boot_leaves_nothing_of_an_earlier_session) {
     stopatwait();
     EXPECT_THROW(edmain(1, none), waiting);
     ASSERT_EQ(message(), "Not picked: no room");
-    saying open; // a command that boot interrupts, its message covered
+    sayopen(); // a command that boot interrupts, its message covered
     cmdsay("said");
     saycovered();
     settabs(3);

@@ -6,7 +6,6 @@
 #include "common/report.h"
 
 #include <cstring>
-#include <memory>
 
 namespace vela {
 
@@ -127,7 +126,7 @@ void bufinit() {
 }
 
 void bufboot() {
-    std::construct_at(&st); // in place: the area is too large for a copy on the stack
+    renew(st);
     bufinit();
 }
 

@@ -17,7 +17,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
 
 namespace vela {
 
@@ -274,7 +273,7 @@ void undoclear() {
 }
 
 void undoboot() {
-    std::construct_at(&st); // in place: the area is too large for a copy on the stack
+    renew(st);
 }
 
 void undolimit(long bytes) {

@@ -162,13 +162,11 @@ mode gotocommand(const byte* line) {
 mode runword(const command& c, const byte* line) {
     if (c.stopsrecorder) stopmacro();
     msgwatch();
-    mode next;
-    {
-        saying scope;
-        lnstepend(); // a command's changes are one step
-        next = c.run(line);
-        lnstepend();
-    }
+    sayopen();
+    lnstepend(); // a command's changes are one step
+    mode next = c.run(line);
+    lnstepend();
+    sayclose();
     msgwatchend();
     return next;
 }

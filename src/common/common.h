@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 
 namespace vela {
 
@@ -24,6 +25,16 @@ int getnum(const byte* p, std::int16_t* value);
 
 // Codes 65 to 90 (A to Z) plus 32; every other code unchanged.
 int lowcase(int code);
+
+// Starts a module's state afresh where it stands: every member that has an initializer gets it,
+// and the large areas without one keep their bytes, which nothing reads before it writes them.
+// Neither a copy on the stack nor a touch of every page of the area, so that a boot leaves
+// the memory in use as small as at the program's start.
+template <class T>
+void renew(T& state) {
+    state.~T();
+    ::new (static_cast<void*>(&state)) T;
+}
 
 std::int16_t imax(std::int16_t a, std::int16_t b);
 std::int16_t imin(std::int16_t a, std::int16_t b);

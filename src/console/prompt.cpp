@@ -33,12 +33,12 @@ struct state {
     // The kept command lines: a ring of histmax lines, each up to cmdlinesize - 1 characters.
     byte histtext[histmax][cmdlinesize];
     int histlen[histmax];
-    int histcount; // lines kept
-    int histlast;  // the slot of the newest
+    int histcount = 0; // lines kept
+    int histlast = 0;  // the slot of the newest
     // The line being typed, while a kept one is shown in its place.
     byte draft[cmdlinesize];
-    int draftlen;
-    bool draftfull;
+    int draftlen = 0;
+    bool draftfull = false;
 };
 state st;
 
@@ -263,7 +263,7 @@ int promptcommand(byte* line, int size, void (*idle)()) {
 }
 
 void promptboot() {
-    st = state{};
+    renew(st);
 }
 
 } // namespace vela

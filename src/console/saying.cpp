@@ -5,8 +5,6 @@
 #include "console/text.h"
 #include "console/video.h"
 
-#include <exception>
-
 namespace vela {
 
 namespace {
@@ -62,16 +60,16 @@ void cmdnote(const char* msg) {
     say(bytes(msg));
 }
 
-saying::saying() : unwinding(std::uncaught_exceptions()) {
+void sayopen() {
     if (st.depth++ > 0) return;
     st.covered = false;
     st.nkept = 0;
 }
 
-saying::~saying() {
+void sayclose() {
     if (st.depth == 0) return; // a boot since closed every scope
     if (--st.depth > 0) return;
-    if (!st.covered || std::uncaught_exceptions() > unwinding) return;
+    if (!st.covered) return;
     scrgoto(0, lastrow);
     putnl();
     for (int i = 0; i < st.nkept; ++i) say(st.kept[i]);
@@ -83,6 +81,10 @@ void saycovered() {
 
 int sayrows() {
     return keepsmajor() ? st.nkept + 1 : 0;
+}
+
+void sayabandon() {
+    st.depth = 0;
 }
 
 void sayingboot() {

@@ -18,20 +18,17 @@ void cmdsay(const byte* msg);
 // along with others.
 void cmdnote(const char* msg);
 
-// One command, or the load at start-up: its messages on the command row are kept while the scope
-// is open. At its close, when a drawing covered what it said, the bottom row moves up once more
-// and every message of the scope is said again, in its order. A scope opened inside another is
-// part of it: only the outermost closes the saying. A scope left by an exception (the tests stop
-// the editor so at a wait) says nothing again.
-struct saying {
-    saying();
-    ~saying();
-    saying(const saying&) = delete;
-    saying& operator=(const saying&) = delete;
-
-  private:
-    int unwinding; // the exceptions in flight when the scope opened
-};
+// One command, or the load at start-up, runs between sayopen and sayclose: its messages on the
+// command row are kept while the scope is open. At its close, when a drawing covered what it
+// said, the bottom row moves up once more and every message of the scope is said again, in its
+// order. A scope opened inside another is part of it: only the outermost close says anything.
+// (A pair of calls rather than an object with a destructor: the editor has no unwinding to do,
+// and so needs no C++ runtime library.)
+void sayopen();
+void sayclose();
+// The open scopes end without a word: a command abandoned half-way (the tests stop the editor
+// so at a wait) says nothing again.
+void sayabandon();
 
 // The text rows were drawn over, covering what the open scope said so far.
 void saycovered();

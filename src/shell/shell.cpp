@@ -57,14 +57,13 @@ void notice(const char* file) {
 void showrecovered() {
     scrclear();
     scrgoto(0, lastrow);
-    {
-        saying scope;
-        journalrecover();
-        int k = sayrows();
-        drawlines(curline, 2 + k, lastrow - 1 - k);
-        scrgoto(0, 2 + k);
-        lndraw(0, lnlen); // the recovered line as the edit line holds it, changed or not
-    }
+    sayopen();
+    journalrecover();
+    int k = sayrows();
+    drawlines(curline, 2 + k, lastrow - 1 - k);
+    scrgoto(0, 2 + k);
+    lndraw(0, lnlen); // the recovered line as the edit line holds it, changed or not
+    sayclose();
     scrgoto(0, 1);
 }
 
@@ -119,12 +118,11 @@ int edmain(int count, const char* const* words, int recover, int line) {
         showrecovered();
     } else if (count > 1) {
         scrgoto(0, lastrow); // where the messages of the load belong
-        {
-            saying scope;
-            cmdopenword(bytes(words[1]));
-            cmdrest(bytes(words[1]));
-            if (line != 0) row = startat(line);
-        }
+        sayopen();
+        cmdopenword(bytes(words[1]));
+        cmdrest(bytes(words[1]));
+        if (line != 0) row = startat(line);
+        sayclose();
         scrgoto(0, row);
     }
     if (recover != 1) {

@@ -61,14 +61,16 @@ void prompt() {
 
 void docmd(mode (*cmd)(const byte*), const char* line) {
     prompt();
-    saying scope;
+    sayopen();
     cmd(bytes(line));
+    sayclose();
 }
 
 void loadcmd(const char* line) {
     prompt();
-    saying scope;
+    sayopen();
     cmdload(bytes(line));
+    sayclose();
 }
 
 void namecmd(const char* line) {

@@ -4,6 +4,7 @@
 
 #include "buffer/linebuf.h"
 #include "console/keyboard.h"
+#include "console/saying.h"
 
 #include <cstdlib>
 
@@ -21,6 +22,7 @@ std::vector<std::string> answered;
 
 [[noreturn]] void cut() {
     looker();
+    sayabandon(); // the command is abandoned: it says nothing again
     throw cutoff{};
 }
 
@@ -40,7 +42,10 @@ void handnext() {
 } // namespace
 
 void stopatwait() {
-    headlessonempty([] { throw waiting(); });
+    headlessonempty([] {
+        sayabandon();
+        throw waiting();
+    });
 }
 
 bool cutatwait(const std::function<void()>& op, void (*look)()) {
