@@ -210,10 +210,13 @@ TEST_F(video, a_column_beyond_79_counts_as_79) {
     EXPECT_EQ(cursor(), std::make_pair(24, 85));
 }
 
-// The writer of a run leaves the grid and the cursor as that many calls of the teletype writer
-// do: from any column, at the right edge and past it, over the halves of wide characters.
-TEST_F(video, a_run_is_written_as_its_bytes_one_by_one) {
+// The writers of a run leave the grid and the cursor as that many calls of the writer of one
+// do: from any column, at the right edge and past it, over the halves of wide characters; for
+// bytes and for Unicode characters of one column.
+TEST_F(video, a_run_is_written_as_its_characters_one_by_one) {
     const std::uint8_t run[] = "abcdefghij";
+    const char32_t chars[] = U"\u00e9\u03b1\u0436\u2500\u00fc\u00e8\u03b2\u0437\u2502\u00e0";
+    bool unicode = false;
     struct snapshot {
         cell cells[gridcols];
         std::pair<int, int> at;
@@ -227,8 +230,12 @@ TEST_F(video, a_run_is_written_as_its_bytes_one_by_one) {
         vidputuni(U'\u672c', 2); // and one in 77 and 78
         vidattr(attrreverse);
         vidcursor(6, col);
-        if (whole)
+        if (whole && unicode)
+            vidputunis(chars, n);
+        else if (whole)
             vidputs(run, n);
+        else if (unicode)
+            for (int i = 0; i < n; ++i) vidputuni(chars[i], 1);
         else
             for (int i = 0; i < n; ++i) vidputc(run[i]);
         snapshot s;
@@ -236,16 +243,21 @@ TEST_F(video, a_run_is_written_as_its_bytes_one_by_one) {
         s.at = cursor();
         return s;
     };
-    for (int col : {0, 19, 21, 40, 70, 76, 78, 79, 80, 90})
-        for (int n : {1, 2, 3, 10}) {
-            snapshot one = draw(col, n, false), run = draw(col, n, true);
-            EXPECT_EQ(run.at, one.at) << n << " bytes from column " << col;
-            for (int c = 0; c < gridcols; ++c) {
-                const cell &a = run.cells[c], &b = one.cells[c];
-                EXPECT_TRUE(a.ch == b.ch && a.attr == b.attr && a.half == b.half && a.uni == b.uni)
-                    << n << " bytes from column " << col << ": column " << c;
+    for (bool uni : {false, true})
+        for (int col : {0, 19, 21, 40, 70, 76, 78, 79, 80, 90})
+            for (int n : {1, 2, 3, 10}) {
+                unicode = uni;
+                snapshot one = draw(col, n, false), run = draw(col, n, true);
+                EXPECT_EQ(run.at, one.at)
+                    << n << (uni ? " characters" : " bytes") << " from column " << col;
+                for (int c = 0; c < gridcols; ++c) {
+                    const cell &a = run.cells[c], &b = one.cells[c];
+                    EXPECT_TRUE(a.ch == b.ch && a.attr == b.attr && a.half == b.half &&
+                                a.uni == b.uni)
+                        << n << (uni ? " characters" : " bytes") << " from column " << col
+                        << ": column " << c;
+                }
             }
-        }
 }
 
 TEST_F(video, cls_blanks_the_whole_screen_in_curattr_and_leaves_the_cursor) {

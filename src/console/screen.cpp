@@ -41,6 +41,11 @@ void scrputs(const std::uint8_t* run, int n) {
     st.trackcol = static_cast<std::int16_t>(st.trackcol + n);
 }
 
+void scrputunis(const char32_t* run, int n) {
+    vidputunis(run, n);
+    st.trackcol = static_cast<std::int16_t>(st.trackcol + n);
+}
+
 void scrputuni(char32_t u, int width) {
     vidputuni(u, width);
     st.trackcol = static_cast<std::int16_t>(st.trackcol + width);

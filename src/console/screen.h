@@ -15,6 +15,8 @@ void scrgoto(int col, int row);
 int scrputc(int ch);
 // Writes n characters that are no control bytes and advances the tracked column by n.
 void scrputs(const std::uint8_t* run, int n);
+// Writes n Unicode characters of one column each and advances the tracked column by n.
+void scrputunis(const char32_t* run, int n);
 // Writes a Unicode character that takes width columns (1 or 2) and advances the tracked column
 // by the width.
 void scrputuni(char32_t u, int width);

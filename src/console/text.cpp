@@ -164,6 +164,24 @@ int plainrun(const byte* text, int room, bool utf8) {
     return n;
 }
 
+// The characters of several bytes from text on that are drawn as they are, one column each (no
+// C1 control, none of no width or of two), up to the room left (at most linemax): their count,
+// with the characters in run and their bytes in *used. None when printing.
+int narrowrun(const byte* text, int room, char32_t* run, int* used) {
+    int n = 0, i = 0;
+    if (st.printing) return 0;
+    if (room > linemax) room = linemax;
+    while (n < room && text[i] >= 0x80) {
+        char32_t u;
+        int len = utf8next(text + i, 4, &u);
+        if (len < 2 || isc1(u) || pcwidth(u) != 1) break;
+        run[n++] = u;
+        i += len;
+    }
+    *used = i;
+    return n;
+}
+
 int puttext(const byte* text, int startcol) {
     int p = 0;
     if (!utf8mode()) {
@@ -187,6 +205,14 @@ int puttext(const byte* text, int startcol) {
             scrputs(text + i, n);
             p += n;
             i += n;
+            continue;
+        }
+        char32_t run[linemax];
+        int used = 0;
+        if (int n = narrowrun(text + i, st.lastcolumn - startcol - p, run, &used); n > 1) {
+            scrputunis(run, n);
+            p += n;
+            i += used;
             continue;
         }
         byte b = text[i];

@@ -107,6 +107,25 @@ int vidputc(int ch) {
     return c;
 }
 
+void vidputunis(const char32_t* run, int n) {
+    if (n <= 0) return;
+    int row, col;
+    pcgetcursor(&row, &col);
+    if (col > lastcol) { // the first is off the grid, the later ones land in the last column
+        pcsetcursor(row, lastcol);
+        if (n > 1) pcwriteuni(run[n - 1], 1, attribute);
+        return;
+    }
+    int ahead = lastcol - col < n ? lastcol - col : n;
+    pcwriteunis(run, ahead, attribute);
+    col += ahead;
+    if (ahead < n) {
+        pcsetcursor(row, col);
+        pcwriteuni(run[n - 1], 1, attribute);
+    }
+    pcsetcursor(row, col);
+}
+
 void vidputuni(char32_t u, int width) {
     int row, col;
     pcgetcursor(&row, &col);

@@ -209,6 +209,17 @@ void pcwritestring(const std::uint8_t* run, int n, std::uint8_t attr) {
     st.dirty |= 1u << row;
 }
 
+void pcwriteunis(const char32_t* run, int n, std::uint8_t attr) {
+    int row = st.currow, col = st.curcol;
+    if (row >= gridrows || col >= gridcols || n <= 0) return;
+    if (n > gridcols - col) n = gridcols - col;
+    unpair(row, col, col + n - 1);
+    cell* l = line(row) + col;
+    for (int i = 0; i < n; ++i) l[i] = cell{'?', attr, 0, run[i]};
+    st.rowwrites[row] += n;
+    st.dirty |= 1u << row;
+}
+
 void pcwriteuni(char32_t u, int width, std::uint8_t attr) {
     if (st.currow >= gridrows || st.curcol >= gridcols) return;
     int row = st.currow, col = st.curcol;
