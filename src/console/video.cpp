@@ -14,6 +14,30 @@ bool graphicsmode(int mode) {
     return mode >= 4 && mode != 7;
 }
 
+// A run of n characters of one column each, as the teletype writer puts them one by one: each
+// moves the cursor right until the last column, where the later ones overwrite each other (the
+// last of them stays); from past the last column the first is off the grid. many writes k of
+// them from the cursor, one writes one at the cursor.
+template <class T, class Many, class One>
+void putrun(const T* run, int n, Many many, One one) {
+    if (n <= 0) return;
+    int row, col;
+    pcgetcursor(&row, &col);
+    if (col > lastcol) {
+        pcsetcursor(row, lastcol);
+        if (n > 1) one(run[n - 1], attribute);
+        return;
+    }
+    int ahead = lastcol - col < n ? lastcol - col : n;
+    many(run, ahead, attribute);
+    col += ahead;
+    if (ahead < n) {
+        pcsetcursor(row, col);
+        one(run[n - 1], attribute);
+    }
+    pcsetcursor(row, col);
+}
+
 } // namespace
 
 int vidgetmode() {
@@ -60,24 +84,8 @@ void vidtextdn() {
 }
 
 void vidputs(const std::uint8_t* run, int n) {
-    if (n <= 0) return;
-    int row, col;
-    pcgetcursor(&row, &col);
-    if (col > lastcol) { // the first byte is off the grid, the later ones land in the last column
-        pcsetcursor(row, lastcol);
-        if (n > 1) pcwritechar(run[n - 1], attribute, 1);
-        return;
-    }
-    // Each byte moves the cursor right until the last column, where the later ones overwrite
-    // each other: the last of them stays.
-    int ahead = lastcol - col < n ? lastcol - col : n;
-    pcwritestring(run, ahead, attribute);
-    col += ahead;
-    if (ahead < n) {
-        pcsetcursor(row, col);
-        pcwritechar(run[n - 1], attribute, 1);
-    }
-    pcsetcursor(row, col);
+    putrun(run, n, pcwritestring,
+           [](std::uint8_t c, std::uint8_t attr) { pcwritechar(c, attr, 1); });
 }
 
 int vidputc(int ch) {
@@ -108,22 +116,7 @@ int vidputc(int ch) {
 }
 
 void vidputunis(const char32_t* run, int n) {
-    if (n <= 0) return;
-    int row, col;
-    pcgetcursor(&row, &col);
-    if (col > lastcol) { // the first is off the grid, the later ones land in the last column
-        pcsetcursor(row, lastcol);
-        if (n > 1) pcwriteuni(run[n - 1], 1, attribute);
-        return;
-    }
-    int ahead = lastcol - col < n ? lastcol - col : n;
-    pcwriteunis(run, ahead, attribute);
-    col += ahead;
-    if (ahead < n) {
-        pcsetcursor(row, col);
-        pcwriteuni(run[n - 1], 1, attribute);
-    }
-    pcsetcursor(row, col);
+    putrun(run, n, pcwriteunis, [](char32_t u, std::uint8_t attr) { pcwriteuni(u, 1, attr); });
 }
 
 void vidputuni(char32_t u, int width) {

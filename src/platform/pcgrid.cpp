@@ -62,6 +62,20 @@ void mendedge(int row, int c) {
     if (g[c].half == righthalf) g[c] = cell{' ', g[c].attr};
 }
 
+// The cells that make makes of the n items of run, from the cursor on along its row, those past
+// the last column left out.
+template <class T, class Make>
+void writecells(const T* run, int n, Make make) {
+    int row = st.currow, col = st.curcol;
+    if (row >= gridrows || col >= gridcols || n <= 0) return;
+    if (n > gridcols - col) n = gridcols - col;
+    unpair(row, col, col + n - 1);
+    cell* l = line(row) + col;
+    for (int i = 0; i < n; ++i) l[i] = make(run[i]);
+    st.rowwrites[row] += n;
+    st.dirty |= 1u << row;
+}
+
 void blankrow(int row, int left, int right, std::uint8_t attr) {
     unpair(row, left, right);
     cell* l = line(row);
@@ -199,25 +213,11 @@ void pcwritechar(std::uint8_t ch, std::uint8_t attr, int count) {
 }
 
 void pcwritestring(const std::uint8_t* run, int n, std::uint8_t attr) {
-    int row = st.currow, col = st.curcol;
-    if (row >= gridrows || col >= gridcols || n <= 0) return;
-    if (n > gridcols - col) n = gridcols - col;
-    unpair(row, col, col + n - 1);
-    cell* l = line(row) + col;
-    for (int i = 0; i < n; ++i) l[i] = cell{run[i], attr};
-    st.rowwrites[row] += n;
-    st.dirty |= 1u << row;
+    writecells(run, n, [attr](std::uint8_t c) { return cell{c, attr}; });
 }
 
 void pcwriteunis(const char32_t* run, int n, std::uint8_t attr) {
-    int row = st.currow, col = st.curcol;
-    if (row >= gridrows || col >= gridcols || n <= 0) return;
-    if (n > gridcols - col) n = gridcols - col;
-    unpair(row, col, col + n - 1);
-    cell* l = line(row) + col;
-    for (int i = 0; i < n; ++i) l[i] = cell{'?', attr, 0, run[i]};
-    st.rowwrites[row] += n;
-    st.dirty |= 1u << row;
+    writecells(run, n, [attr](char32_t u) { return cell{'?', attr, 0, u}; });
 }
 
 void pcwriteuni(char32_t u, int width, std::uint8_t attr) {
