@@ -212,11 +212,23 @@ TEST_F(video, a_column_beyond_79_counts_as_79) {
 
 // The writers of a run leave the grid and the cursor as that many calls of the writer of one
 // do: from any column, at the right edge and past it, over the halves of wide characters; for
-// bytes and for Unicode characters of one column.
+// bytes, for Unicode characters of one column, and for a run that mixes ASCII, characters of one
+// column and wide ones.
 TEST_F(video, a_run_is_written_as_its_characters_one_by_one) {
     const std::uint8_t run[] = "abcdefghij";
-    const char32_t chars[] = U"\u00e9\u03b1\u0436\u2500\u00fc\u00e8\u03b2\u0437\u2502\u00e0";
-    bool unicode = false;
+    const char32_t narrow[] = U"\u00e9\u03b1\u0436\u2500\u00fc\u00e8\u03b2\u0437\u2502\u00e0";
+    const char32_t mixed[] = {U'\u65e5' | pcwide,
+                              U'a',
+                              U'\u00e9',
+                              U'\u672c' | pcwide,
+                              U'\U0001F600' | pcwide,
+                              U' ',
+                              U'\u0436',
+                              U'\u8a9e' | pcwide,
+                              U'z',
+                              U'\u4e2d' | pcwide};
+    enum kind { bytes, chars, widths } k = bytes;
+    const char* const names[] = {" bytes", " characters", " characters of mixed widths"};
     struct snapshot {
         cell cells[gridcols];
         std::pair<int, int> at;
@@ -230,32 +242,31 @@ TEST_F(video, a_run_is_written_as_its_characters_one_by_one) {
         vidputuni(U'\u672c', 2); // and one in 77 and 78
         vidattr(attrreverse);
         vidcursor(6, col);
-        if (whole && unicode)
-            vidputunis(chars, n);
-        else if (whole)
+        const char32_t* uni = k == chars ? narrow : mixed;
+        if (whole && k == bytes)
             vidputs(run, n);
-        else if (unicode)
-            for (int i = 0; i < n; ++i) vidputuni(chars[i], 1);
-        else
+        else if (whole)
+            vidputunis(uni, n);
+        else if (k == bytes)
             for (int i = 0; i < n; ++i) vidputc(run[i]);
+        else
+            for (int i = 0; i < n; ++i) vidputuni(uni[i] & ~pcwide, uni[i] & pcwide ? 2 : 1);
         snapshot s;
         for (int c = 0; c < gridcols; ++c) s.cells[c] = pccell(6, c);
         s.at = cursor();
         return s;
     };
-    for (bool uni : {false, true})
-        for (int col : {0, 19, 21, 40, 70, 76, 78, 79, 80, 90})
-            for (int n : {1, 2, 3, 10}) {
-                unicode = uni;
+    for (kind each : {bytes, chars, widths})
+        for (int col : {0, 19, 20, 21, 40, 70, 75, 76, 77, 78, 79, 80, 90})
+            for (int n : {1, 2, 3, 4, 10}) {
+                k = each;
                 snapshot one = draw(col, n, false), run = draw(col, n, true);
-                EXPECT_EQ(run.at, one.at)
-                    << n << (uni ? " characters" : " bytes") << " from column " << col;
+                EXPECT_EQ(run.at, one.at) << n << names[k] << " from column " << col;
                 for (int c = 0; c < gridcols; ++c) {
                     const cell &a = run.cells[c], &b = one.cells[c];
                     EXPECT_TRUE(a.ch == b.ch && a.attr == b.attr && a.half == b.half &&
                                 a.uni == b.uni)
-                        << n << (uni ? " characters" : " bytes") << " from column " << col
-                        << ": column " << c;
+                        << n << names[k] << " from column " << col << ": column " << c;
                 }
             }
 }

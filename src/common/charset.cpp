@@ -140,9 +140,18 @@ int chcount(const byte* p, int n) {
 }
 
 int chindex(const byte* p, int n, int k) {
-    if (!utf8mode()) return k < n ? k : n;
+    // Every character is at least a byte, so fewer bytes than k hold fewer characters.
+    if (!utf8mode() || n <= k) return k < n ? k : n;
     int i = 0;
-    for (; i < n && k > 0; --k) i += chbytes(p, n, i);
+    for (; i < n && k > 0; --k) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t u;
+        int len = utf8next(p + i, n - i, &u);
+        i += len > 0 ? len : 1;
+    }
     return i < n ? i : n;
 }
 

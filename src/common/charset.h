@@ -32,7 +32,7 @@ int utf8put(char32_t u, byte* out);
 // utf8seq, with the common sequences decoded inline: ASCII, and the two- and three-byte
 // sequences whose lead byte admits any continuation bytes (neither overlong nor a surrogate can
 // start with it). The drawing loops call it for every character.
-inline int utf8next(const byte* p, int n, char32_t* u) {
+[[gnu::always_inline]] inline int utf8next(const byte* p, int n, char32_t* u) {
     byte b = p[0];
     if (b < 0x80) {
         *u = b;

@@ -41,9 +41,9 @@ void scrputs(const std::uint8_t* run, int n) {
     st.trackcol = static_cast<std::int16_t>(st.trackcol + n);
 }
 
-void scrputunis(const char32_t* run, int n) {
+void scrputunis(const char32_t* run, int n, int cols) {
     vidputunis(run, n);
-    st.trackcol = static_cast<std::int16_t>(st.trackcol + n);
+    st.trackcol = static_cast<std::int16_t>(st.trackcol + cols);
 }
 
 void scrputuni(char32_t u, int width) {

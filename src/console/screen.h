@@ -1,6 +1,6 @@
 // The screen output layer: the editor's own record of the cursor (the tracked column and row)
-// and the drawing operations in the editor's coordinates, column first. Only scrgoto, scrputc
-// and scrputuni change the tracked position.
+// and the drawing operations in the editor's coordinates, column first. Only scrgoto and the
+// writers (scrputc, scrputs, scrputuni and its runs) change the tracked position.
 #pragma once
 
 #include "console/video.h" // the screen's rows and columns
@@ -15,8 +15,9 @@ void scrgoto(int col, int row);
 int scrputc(int ch);
 // Writes n characters that are no control bytes and advances the tracked column by n.
 void scrputs(const std::uint8_t* run, int n);
-// Writes n Unicode characters of one column each and advances the tracked column by n.
-void scrputunis(const char32_t* run, int n);
+// Writes n Unicode characters (as vidputunis) that take cols columns, and advances the tracked
+// column by cols.
+void scrputunis(const char32_t* run, int n, int cols);
 // Writes a Unicode character that takes width columns (1 or 2) and advances the tracked column
 // by the width.
 void scrputuni(char32_t u, int width);

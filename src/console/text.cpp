@@ -164,21 +164,37 @@ int plainrun(const byte* text, int room, bool utf8) {
     return n;
 }
 
-// The characters of several bytes from text on that are drawn as they are, one column each (no
-// C1 control, none of no width or of two), up to the room left (at most linemax): their count,
-// with the characters in run and their bytes in *used. None when printing.
-int narrowrun(const byte* text, int room, char32_t* run, int* used) {
-    int n = 0, i = 0;
+// The characters from text on that are drawn as they are, in UTF-8 mode: the bytes from 32 up to
+// 7Fh and the characters of several bytes of one column or two (no C1 control, none of no
+// width), up to the room left; the first plain bytes (ASCII, as plainrun found them) are taken
+// as they are. Their count, with the characters in run (a wide one marked with pcwide), their
+// bytes in *used and their columns in *cols. None when printing.
+int unirun(const byte* text, int plain, int room, char32_t* run, int* used, int* cols) {
+    *used = *cols = 0;
     if (st.printing) return 0;
-    if (room > linemax) room = linemax;
-    while (n < room && text[i] >= 0x80) {
+    int n = 0;
+    for (; n < plain; ++n) run[n] = text[n];
+    int i = plain, c = plain;
+    while (c < room) {
+        byte b = text[i];
+        if (b < 0x80) {
+            if (b < ' ') break;
+            run[n++] = b;
+            ++i;
+            ++c;
+            continue;
+        }
         char32_t u;
         int len = utf8next(text + i, 4, &u);
-        if (len < 2 || isc1(u) || pcwidth(u) != 1) break;
-        run[n++] = u;
+        if (len < 2 || isc1(u)) break;
+        int pw = pcwidth(u);
+        if (pw < 1 || c + pw > room) break;
+        run[n++] = pw == 2 ? u | pcwide : u;
         i += len;
+        c += pw;
     }
     *used = i;
+    *cols = c;
     return n;
 }
 
@@ -201,18 +217,22 @@ int puttext(const byte* text, int startcol) {
     }
     // A character's bytes end where the text does: neither NUL nor CR continues a sequence.
     for (int i = 0; text[i] != NUL && text[i] != CR;) {
-        if (int n = plainrun(text + i, st.lastcolumn - startcol - p, true); n > 1) {
+        int room = st.lastcolumn - startcol - p;
+        int n = plainrun(text + i, room, true);
+        if (n < room && text[i + n] >= 0x80) { // the run may go on past ASCII
+            char32_t run[linemax];
+            int used, cols;
+            if (int k = unirun(text + i, n, room, run, &used, &cols); k > n) {
+                scrputunis(run, k, cols);
+                p += cols;
+                i += used;
+                continue;
+            }
+        }
+        if (n > 1) {
             scrputs(text + i, n);
             p += n;
             i += n;
-            continue;
-        }
-        char32_t run[linemax];
-        int used = 0;
-        if (int n = narrowrun(text + i, st.lastcolumn - startcol - p, run, &used); n > 1) {
-            scrputunis(run, n);
-            p += n;
-            i += used;
             continue;
         }
         byte b = text[i];

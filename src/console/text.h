@@ -16,6 +16,7 @@
 
 #include "common/common.h"
 #include "common/report.h"
+#include "platform/unicode.h"
 
 namespace vela {
 
@@ -36,6 +37,12 @@ int chcode(const textch& c);
 // Width in columns of a character that starts at position col of its text.
 int chwidth(int ch, int col);
 int chwidth(const textch& c, int col);
+// The columns on the screen of Unicode character u (from 80h up): two for a wide one, one for
+// any other (one of no width and a C1 control are shown in a column of their own). The edit
+// line's map of columns, which is never printed, takes these.
+inline int unicols(char32_t u) {
+    return pcwidth(u) == 2 ? 2 : 1;
+}
 // Draws one character that starts at position col of its text.
 void drawch(int ch, int col);
 void drawch(const textch& c, int col);

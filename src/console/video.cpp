@@ -14,30 +14,6 @@ bool graphicsmode(int mode) {
     return mode >= 4 && mode != 7;
 }
 
-// A run of n characters of one column each, as the teletype writer puts them one by one: each
-// moves the cursor right until the last column, where the later ones overwrite each other (the
-// last of them stays); from past the last column the first is off the grid. many writes k of
-// them from the cursor, one writes one at the cursor.
-template <class T, class Many, class One>
-void putrun(const T* run, int n, Many many, One one) {
-    if (n <= 0) return;
-    int row, col;
-    pcgetcursor(&row, &col);
-    if (col > lastcol) {
-        pcsetcursor(row, lastcol);
-        if (n > 1) one(run[n - 1], attribute);
-        return;
-    }
-    int ahead = lastcol - col < n ? lastcol - col : n;
-    many(run, ahead, attribute);
-    col += ahead;
-    if (ahead < n) {
-        pcsetcursor(row, col);
-        one(run[n - 1], attribute);
-    }
-    pcsetcursor(row, col);
-}
-
 } // namespace
 
 int vidgetmode() {
@@ -83,9 +59,26 @@ void vidtextdn() {
     vidwindn(1, 1, 0, lastrow, columns - 1);
 }
 
+// As the teletype writer puts them one by one, each byte moves the cursor right until the last
+// column, where the later ones overwrite each other (the last of them stays); from past the last
+// column the first is off the grid.
 void vidputs(const std::uint8_t* run, int n) {
-    putrun(run, n, pcwritestring,
-           [](std::uint8_t c, std::uint8_t attr) { pcwritechar(c, attr, 1); });
+    if (n <= 0) return;
+    int row, col;
+    pcgetcursor(&row, &col);
+    if (col > lastcol) {
+        pcsetcursor(row, lastcol);
+        if (n > 1) pcwritechar(run[n - 1], attribute, 1);
+        return;
+    }
+    int ahead = lastcol - col < n ? lastcol - col : n;
+    pcwritestring(run, ahead, attribute);
+    col += ahead;
+    if (ahead < n) {
+        pcsetcursor(row, col);
+        pcwritechar(run[n - 1], attribute, 1);
+    }
+    pcsetcursor(row, col);
 }
 
 int vidputc(int ch) {
@@ -116,7 +109,23 @@ int vidputc(int ch) {
 }
 
 void vidputunis(const char32_t* run, int n) {
-    putrun(run, n, pcwriteunis, [](char32_t u, std::uint8_t attr) { pcwriteuni(u, 1, attr); });
+    int row, col;
+    pcgetcursor(&row, &col);
+    if (col > lastcol) col = lastcol;
+    // Those that leave the cursor short of the last column go in one write; any after them meet
+    // the last column one by one.
+    int ahead = 0, end = col;
+    for (; ahead < n; ++ahead) {
+        int w = run[ahead] & pcwide ? 2 : 1;
+        if (end + w > lastcol) break;
+        end += w;
+    }
+    if (ahead > 0) {
+        pcsetcursor(row, col);
+        pcwriteunis(run, ahead, attribute);
+        pcsetcursor(row, end);
+    }
+    for (int i = ahead; i < n; ++i) vidputuni(run[i] & ~pcwide, run[i] & pcwide ? 2 : 1);
 }
 
 void vidputuni(char32_t u, int width) {

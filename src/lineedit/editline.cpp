@@ -86,14 +86,14 @@ void lnset(const byte* from, int len) {
 void lnload() {
     st.cursor = 0;
     st.changed = 0;
-    int len = bufcopyline(st.text, lnmax);
-    int kept = len <= linemax ? len : chindex(st.text, len < lnmax ? len : lnmax, linemax);
-    if (kept < len) {
-        usererr("line truncated");
-        len = kept;
-    }
+    int whole = bufcopyline(st.text, lnmax);
+    int len = whole < lnmax ? whole : lnmax;
     st.length = static_cast<std::int16_t>(len);
-    mapcols(0, st.length);
+    // The columns of a longer line's first linemax characters are mapped all the same.
+    if (mapcols(0, len) > linemax || whole > len) {
+        usererr("line truncated");
+        st.length = static_cast<std::int16_t>(chindex(st.text, len, linemax));
+    }
 }
 
 int lnstore() {
@@ -122,31 +122,30 @@ bool lnstorable(int len, int stored) {
     return grows <= 0 || bufhasroom(grows) == 1;
 }
 
-void mapcols(int from, int to) {
+int mapcols(int from, int to) {
     st.columns[0] = 0;
-    if (!utf8mode()) {
-        for (int i = from; i < to; ++i)
-            st.columns[i + 1] = st.columns[i] + chwidth(st.text[i], st.columns[i]);
-        return;
-    }
-    for (int i = chbegin(st.text, st.length, from); i < to;) {
-        int col = st.columns[i];
-        if (st.text[i] < 0x80) { // a character of a byte, as in a code page 437 text
-            st.columns[i + 1] = col + chwidth(st.text[i], col);
-            ++i;
+    bool utf8 = utf8mode();
+    int i = utf8 ? chbegin(st.text, st.length, from) : from;
+    int col = st.columns[i], chars = 0;
+    for (; i < to; ++chars) {
+        byte b = st.text[i];
+        if (b < 0x80 || !utf8) { // a character of a byte: from a blank up one column
+            col += b >= ' ' ? 1 : chwidth(b, col);
+            st.columns[++i] = col;
             continue;
         }
         char32_t u;
         int len = utf8next(st.text + i, st.length - i, &u);
         if (len < 2) { // a byte that is part of no character: its own glyph
-            st.columns[i + 1] = col + 1;
-            ++i;
+            st.columns[++i] = ++col;
             continue;
         }
         for (int k = 1; k < len; ++k) st.columns[i + k] = col;
+        col += unicols(u);
         i += len;
-        st.columns[i] = col + chwidth(textch{st.text[i - len], u, len}, col);
+        st.columns[i] = col;
     }
+    return chars;
 }
 
 int lncolumn() {

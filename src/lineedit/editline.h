@@ -65,7 +65,9 @@ int lnfits();
 // which it holds in `stored` bytes, its CR included (0 at the end position): a line that does not
 // grow always can. lnfits with the length known, for a caller that keeps it.
 bool lnstorable(int len, int stored);
-void mapcols(int from, int to);
+// Maps the columns of the characters from the one that holds byte `from` to byte `to`, from the
+// column of that one on; returns how many characters it mapped.
+int mapcols(int from, int to);
 // The cursor's column: lncols[lncur], at most 79.
 int lncolumn();
 // The first index whose column is at least col (lnlen when none), or the character two columns

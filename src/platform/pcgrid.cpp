@@ -62,18 +62,9 @@ void mendedge(int row, int c) {
     if (g[c].half == righthalf) g[c] = cell{' ', g[c].attr};
 }
 
-// The cells that make makes of the n items of run, from the cursor on along its row, those past
-// the last column left out.
-template <class T, class Make>
-void writecells(const T* run, int n, Make make) {
-    int row = st.currow, col = st.curcol;
-    if (row >= gridrows || col >= gridcols || n <= 0) return;
-    if (n > gridcols - col) n = gridcols - col;
-    unpair(row, col, col + n - 1);
-    cell* l = line(row) + col;
-    for (int i = 0; i < n; ++i) l[i] = make(run[i]);
-    st.rowwrites[row] += n;
-    st.dirty |= 1u << row;
+// The cell of a character of one column: one below 80h is its byte.
+cell unicell(char32_t u, std::uint8_t attr) {
+    return u < 0x80 ? cell{static_cast<std::uint8_t>(u), attr} : cell{'?', attr, 0, u};
 }
 
 void blankrow(int row, int left, int right, std::uint8_t attr) {
@@ -213,11 +204,40 @@ void pcwritechar(std::uint8_t ch, std::uint8_t attr, int count) {
 }
 
 void pcwritestring(const std::uint8_t* run, int n, std::uint8_t attr) {
-    writecells(run, n, [attr](std::uint8_t c) { return cell{c, attr}; });
+    int row = st.currow, col = st.curcol;
+    if (row >= gridrows || col >= gridcols || n <= 0) return;
+    if (n > gridcols - col) n = gridcols - col;
+    unpair(row, col, col + n - 1);
+    cell* l = line(row) + col;
+    for (int i = 0; i < n; ++i) l[i] = cell{run[i], attr};
+    st.rowwrites[row] += n;
+    st.dirty |= 1u << row;
 }
 
 void pcwriteunis(const char32_t* run, int n, std::uint8_t attr) {
-    writecells(run, n, [attr](char32_t u) { return cell{'?', attr, 0, u}; });
+    int row = st.currow, col = st.curcol;
+    if (row >= gridrows || col >= gridcols) return;
+    int k = 0, end = col; // the characters that fit, and the column after them
+    for (; k < n; ++k) {
+        int w = run[k] & pcwide ? 2 : 1;
+        if (end + w > gridcols) break;
+        end += w;
+    }
+    if (k == 0) return;
+    unpair(row, col, end - 1);
+    cell* l = line(row) + col;
+    for (int i = 0; i < k; ++i) {
+        char32_t u = run[i];
+        if (u & pcwide) {
+            u &= ~pcwide;
+            *l++ = cell{'?', attr, lefthalf, u};
+            *l++ = cell{'?', attr, righthalf, u};
+        } else {
+            *l++ = unicell(u, attr);
+        }
+    }
+    st.rowwrites[row] += end - col;
+    st.dirty |= 1u << row;
 }
 
 void pcwriteuni(char32_t u, int width, std::uint8_t attr) {
@@ -233,7 +253,7 @@ void pcwriteuni(char32_t u, int width, std::uint8_t attr) {
         line(row)[col] = cell{'?', attr, lefthalf, u};
         line(row)[col + 1] = cell{'?', attr, righthalf, u};
     } else {
-        line(row)[col] = cell{'?', attr, 0, u};
+        line(row)[col] = unicell(u, attr);
     }
     st.rowwrites[row] += last - col + 1;
     st.dirty |= 1u << row;

@@ -39,11 +39,15 @@ void pcwritechar(std::uint8_t ch, std::uint8_t attr, int count);
 // BIOS 13h (write string, attribute given, cursor not moved): the n bytes of run in cells from
 // the cursor on along its row, those past the last column left out.
 void pcwritestring(const std::uint8_t* run, int n, std::uint8_t attr);
-// The same for n Unicode characters of one column each.
+// The same for n Unicode characters, each in one cell, or in two (its left and right half) when
+// marked with pcwide; a character below 80h is written as its byte. A wide one that would pass
+// the last column is left out, as are those after it.
+inline constexpr char32_t pcwide = 0x80000000;
 void pcwriteunis(const char32_t* run, int n, std::uint8_t attr);
 // The same for a Unicode character u that takes width columns (1 or 2) in the terminal: once,
 // at the cursor, and for a width of 2 its right half in the next cell. A wide character that
-// would pass the last column is not written half: the cell gets a blank.
+// would pass the last column is not written half: the cell gets a blank. A character below 80h
+// is written as its byte.
 void pcwriteuni(char32_t u, int width, std::uint8_t attr);
 
 // Reading the grid (the terminal view and the tests).

@@ -9,10 +9,8 @@ namespace vela {
 
 namespace {
 
-// The widths of the characters below U+20000 (the BMP and the emoji's plane) as looked up, each
-// stored plus 2 so that 0 is "not yet": a text draws the same few characters again and again.
-constexpr char32_t cached = 0x20000;
-std::int8_t widths[cached];
+// A text draws the same few characters again and again.
+std::int8_t widths[pcwidthsknown];
 
 int lookup(char32_t u) {
     int w = wcwidth(static_cast<wchar_t>(u));
@@ -21,10 +19,12 @@ int lookup(char32_t u) {
 
 } // namespace
 
-int pcwidth(char32_t u) {
-    if (u >= cached) return lookup(u);
-    if (widths[u] == 0) widths[u] = static_cast<std::int8_t>(lookup(u) + 2);
-    return widths[u] - 2;
+const std::int8_t* const pcwidthseen = widths;
+
+int pcwidthlookup(char32_t u) {
+    int w = lookup(u);
+    if (u < pcwidthsknown) widths[u] = static_cast<std::int8_t>(w + 2);
+    return w;
 }
 
 void pcnewlocale() {
