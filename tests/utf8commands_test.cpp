@@ -72,6 +72,32 @@ TEST_F(utf8commands, change_and_find_with_masks_typed_in_utf8) {
     EXPECT_EQ(cursor(), std::make_pair(1, 3));
 }
 
+// A UTF-8 line of 79 letters, 159 bytes, is a line of 159 characters once the text is taken as
+// code page 437: change and search see all of it, and a change that would make it longer than a
+// line is refused with the line kept whole, never written back cut to its first 80 bytes.
+TEST_F(utf8commands, a_line_longer_than_a_line_after_cp437_is_changed_whole_or_not_at_all) {
+    std::string line = times("ж", 79) + "x";
+    setlines({"x", "x" + line});
+    textutf8(false);
+    showat(1, 1);
+    type("change 1 2\r");
+    type("x\ry\r");
+    EXPECT_EQ(runcmd(), mode::stay);
+    lnstore();
+    EXPECT_EQ(lines(), (strings{"y", "x" + line}));
+    // search finds the x past the first 80 bytes.
+    boot();
+    setlines({"", line});
+    textutf8(false);
+    showat(1, 1);
+    type("search 2 2\r");
+    type("x\r");
+    EXPECT_EQ(runcmd(), mode::stay);
+    bool listed = false;
+    for (int r = 1; r < 25; ++r) listed = listed || shownat(r, 0) == "2";
+    EXPECT_TRUE(listed);
+}
+
 TEST_F(utf8commands, the_prompt_keeps_utf8_and_erases_whole_characters) {
     const struct {
         const char* what;

@@ -42,11 +42,13 @@ int matchline(const byte* line, const byte* mask, const byte** used) {
     return patmatch(line, mask, 1);
 }
 
-// Copies the current line (at most 80 characters) into area (linesize bytes) and ends it with
-// NUL; returns its length.
+// Copies the whole current line into area (linesize bytes) and ends it with NUL; returns its
+// length. A line holds at most linebytes bytes; one of more characters than a line (a UTF-8 text
+// taken as code page 437) is copied whole all the same, so that a change makes a line too long
+// of it and is refused, and never writes it back cut.
 int copycurrent(byte* area) {
     int len = bufcopyline(area, linebytes);
-    len = chindex(area, len < linebytes ? len : linebytes, linemax);
+    if (len > linebytes) len = linebytes;
     area[len] = NUL;
     return len;
 }
