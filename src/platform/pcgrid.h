@@ -6,18 +6,30 @@
 // a write over either half blanks the other.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 namespace vela {
 
+// Eight bytes and no padding, so that a cell is written, compared and hashed as one word.
 struct cell {
     std::uint8_t ch; // the byte, shown by its code page 437 glyph; '?' in a cell of a character
     std::uint8_t attr;
-    std::uint8_t half = 0; // 0: a cell of its own; lefthalf, righthalf: of a wide character
-    char32_t uni = 0;      // the Unicode character shown in place of ch's glyph, 0 for none
+    std::uint16_t half = 0; // 0: a cell of its own; lefthalf, righthalf: of a wide character
+    char32_t uni = 0;       // the Unicode character shown in place of ch's glyph, 0 for none
 };
+static_assert(sizeof(cell) == 8 && std::has_unique_object_representations_v<cell>);
 inline constexpr std::uint8_t lefthalf = 1;
 inline constexpr std::uint8_t righthalf = 2;
+
+constexpr std::uint64_t cellword(cell c) {
+    if (std::is_constant_evaluated()) return std::bit_cast<std::uint64_t>(c);
+    std::uint64_t w; // one load, where the compiler builds a bit_cast field by field
+    std::memcpy(&w, &c, sizeof w);
+    return w;
+}
 
 inline constexpr int gridrows = 25;
 inline constexpr int gridcols = 80;

@@ -276,24 +276,25 @@ void setregion(int a, int b) {
     atrow = atcol = -1; // setting the region homes the cursor
 }
 
-bool blankglyph(std::uint8_t ch) {
-    return ch == ' ' || ch == 0;
+// The bits of a cell that a blank on a black background has clear, whatever else it has: no
+// Unicode character, a byte that is a space or NUL, no background colour.
+constexpr std::uint64_t blankbits = cellword(cell{0xDF, 0x70, 0, 0xFFFFFFFF});
+static_assert((cellword(cell{' ', 0x8F}) & blankbits) == 0 &&
+              (cellword(cell{0, 0x07}) & blankbits) == 0);
+
+// A blank glyph on a black background: what visual makes a plain blank of.
+bool blank(cell c) {
+    return (cellword(c) & blankbits) == 0;
 }
 
 // A cell as the eye sees it: a blank shows only its background, so its foreground, bright and
 // blink bits do not count.
 cell visual(cell c) {
-    if (c.uni == 0 && blankglyph(c.ch) && (c.attr & 0x70) == 0) return cell{' ', 0x07};
-    return c;
-}
-
-bool blank(cell c) {
-    cell v = visual(c);
-    return v.uni == 0 && v.ch == ' ' && v.attr == 0x07;
+    return blank(c) ? cell{' ', 0x07} : c;
 }
 
 bool same(cell a, cell b) {
-    return a.ch == b.ch && a.attr == b.attr && a.uni == b.uni && a.half == b.half;
+    return cellword(a) == cellword(b);
 }
 
 // What the terminal shows once cells left..right of row r are written: a wide character it
@@ -335,14 +336,12 @@ bool scrollregion(int a, int b, int n) {
 
 // The hash of what grid row r shows, or of what the terminal shows for it (whose cells are kept
 // as the eye sees them), over the columns shown.
+constexpr std::uint64_t hashseed = 14695981039346656037ull, hashprime = 1099511628211ull;
+
 std::uint64_t cellshash(const cell* row, bool seen) {
-    std::uint64_t h = 14695981039346656037ull;
+    std::uint64_t h = hashseed;
     for (int c = left; c < left + cols; ++c) {
-        cell v = seen ? row[c] : visual(row[c]);
-        std::uint64_t k = v.ch | static_cast<std::uint64_t>(v.attr) << 8 |
-                          static_cast<std::uint64_t>(v.half) << 16 |
-                          static_cast<std::uint64_t>(v.uni) << 24;
-        h = (h ^ k) * 1099511628211ull;
+        h = (h ^ cellword(seen ? row[c] : visual(row[c]))) * hashprime;
     }
     return h;
 }
@@ -360,10 +359,17 @@ std::uint64_t shadowhash[gridrows];
 int shadowink[gridrows];
 bool hashed[gridrows];
 
+// cellshash and inkcost of the row at once.
 void hashshadow(int r) {
     if (hashed[r]) return;
-    shadowhash[r] = cellshash(shadow[r], true);
-    shadowink[r] = inkcost(shadow[r]);
+    std::uint64_t h = hashseed;
+    int n = 0;
+    for (int c = left; c < left + cols; ++c) {
+        h = (h ^ cellword(shadow[r][c])) * hashprime;
+        n += !blank(shadow[r][c]);
+    }
+    shadowhash[r] = h;
+    shadowink[r] = n > 0 ? n + 3 : 0;
     hashed[r] = true;
 }
 
