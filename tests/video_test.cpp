@@ -228,6 +228,11 @@ TEST_F(video, a_run_is_written_as_its_characters_one_by_one) {
                               U'z',
                               U'\u4e2d' | pcwide};
     enum kind { bytes, chars, widths } k = bytes;
+    auto cols = [](const char32_t* run, int n) {
+        int c = 0;
+        for (int i = 0; i < n; ++i) c += run[i] & pcwide ? 2 : 1;
+        return c;
+    };
     const char* const names[] = {" bytes", " characters", " characters of mixed widths"};
     struct snapshot {
         cell cells[gridcols];
@@ -246,7 +251,7 @@ TEST_F(video, a_run_is_written_as_its_characters_one_by_one) {
         if (whole && k == bytes)
             vidputs(run, n);
         else if (whole)
-            vidputunis(uni, n);
+            vidputunis(uni, n, cols(uni, n));
         else if (k == bytes)
             for (int i = 0; i < n; ++i) vidputc(run[i]);
         else

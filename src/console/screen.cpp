@@ -42,7 +42,7 @@ void scrputs(const std::uint8_t* run, int n) {
 }
 
 void scrputunis(const char32_t* run, int n, int cols) {
-    vidputunis(run, n);
+    vidputunis(run, n, cols);
     st.trackcol = static_cast<std::int16_t>(st.trackcol + cols);
 }
 

@@ -34,9 +34,9 @@ void vidtextdn();
 int vidputc(int ch);
 // The teletype writer for n bytes that are none of its control bytes, as n calls of vidputc.
 void vidputs(const std::uint8_t* run, int n);
-// The writer for n Unicode characters, each of one column or (marked with pcwide) of two, as n
-// calls of vidputuni.
-void vidputunis(const char32_t* run, int n);
+// The writer for n Unicode characters, each of one column or (marked with pcwide) of two, cols
+// columns in all, as n calls of vidputuni.
+void vidputunis(const char32_t* run, int n, int cols);
 // The writer for a Unicode character u that takes width columns (1 or 2): written at the cursor
 // (a wide one in two cells, never half), which then moves right by the width but never past
 // column 79.

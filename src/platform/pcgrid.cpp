@@ -214,15 +214,16 @@ void pcwritestring(const std::uint8_t* run, int n, std::uint8_t attr) {
     st.dirty |= 1u << row;
 }
 
-void pcwriteunis(const char32_t* run, int n, std::uint8_t attr) {
+void pcwriteunis(const char32_t* run, int n, int cols, std::uint8_t attr) {
     int row = st.currow, col = st.curcol;
     if (row >= gridrows || col >= gridcols) return;
-    int k = 0, end = col; // the characters that fit, and the column after them
-    for (; k < n; ++k) {
-        int w = run[k] & pcwide ? 2 : 1;
-        if (end + w > gridcols) break;
-        end += w;
-    }
+    int k = n, end = col + cols; // the characters that fit, and the column after them
+    if (end > gridcols)
+        for (k = 0, end = col; k < n; ++k) {
+            int w = run[k] & pcwide ? 2 : 1;
+            if (end + w > gridcols) break;
+            end += w;
+        }
     if (k == 0) return;
     unpair(row, col, end - 1);
     cell* l = line(row) + col;

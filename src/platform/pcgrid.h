@@ -52,10 +52,10 @@ void pcwritechar(std::uint8_t ch, std::uint8_t attr, int count);
 // the cursor on along its row, those past the last column left out.
 void pcwritestring(const std::uint8_t* run, int n, std::uint8_t attr);
 // The same for n Unicode characters, each in one cell, or in two (its left and right half) when
-// marked with pcwide; a character below 80h is written as its byte. A wide one that would pass
-// the last column is left out, as are those after it.
+// marked with pcwide, cols cells in all; a character below 80h is written as its byte. A wide
+// one that would pass the last column is left out, as are those after it.
 inline constexpr char32_t pcwide = 0x80000000;
-void pcwriteunis(const char32_t* run, int n, std::uint8_t attr);
+void pcwriteunis(const char32_t* run, int n, int cols, std::uint8_t attr);
 // The same for a Unicode character u that takes width columns (1 or 2) in the terminal: once,
 // at the cursor, and for a width of 2 its right half in the next cell. A wide character that
 // would pass the last column is not written half: the cell gets a blank. A character below 80h
