@@ -5,6 +5,7 @@
 
 #include "support/screenrule.h"
 #include "support/utf8.h"
+#include "support/waits.h"
 
 #include "buffer/linebuf.h"
 #include "console/keyboard.h"
@@ -290,6 +291,12 @@ TEST_F(utf8edit, a_line_holds_80_characters_whatever_their_bytes) {
     press(key::newline); // the error report's key
     lnload();
     EXPECT_EQ(edit(), times("€", 80));
+    // So is one of 81 four-byte characters, whose 81st lies past the edit line's 320 bytes.
+    setlines({times("😀", 81)});
+    EXPECT_EQ(firstreport([] { lnload(); }), "error: line truncated");
+    press(key::newline);
+    lnload();
+    EXPECT_EQ(edit(), times("😀", 80));
     // Joined lines of 80 characters are refused, of 79 taken, whatever their bytes.
     boot();
     textutf8(true);

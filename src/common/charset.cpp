@@ -39,6 +39,14 @@ int wellformed(const byte* p, int n, int len, byte lo, byte hi) {
     return k;
 }
 
+// In UTF-8 mode, the bytes of the character at index i (i < n): a valid sequence, or one byte.
+int seqbytes(const byte* p, int n, int i) {
+    if (p[i] < 0x80) return 1;
+    char32_t u;
+    int len = utf8next(p + i, n - i, &u);
+    return len > 0 ? len : 1;
+}
+
 } // namespace
 
 charset textcharset() {
@@ -100,10 +108,7 @@ int utf8put(char32_t u, byte* out) {
 }
 
 int chbytes(const byte* p, int n, int i) {
-    if (!utf8mode() || p[i] < 0x80) return 1;
-    char32_t u;
-    int len = utf8next(p + i, n - i, &u);
-    return len > 0 ? len : 1;
+    return utf8mode() ? seqbytes(p, n, i) : 1;
 }
 
 // A byte that is a lead can never be taken into the sequence before it, so the character that
@@ -131,11 +136,7 @@ int chprev(const byte* p, int n, int i) {
 int chcount(const byte* p, int n) {
     if (!utf8mode()) return n;
     int k = 0;
-    for (int i = 0; i < n; ++k) {
-        char32_t u;
-        int len = p[i] < 0x80 ? 1 : utf8next(p + i, n - i, &u);
-        i += len > 0 ? len : 1;
-    }
+    for (int i = 0; i < n; ++k) i += seqbytes(p, n, i);
     return k;
 }
 
@@ -143,15 +144,7 @@ int chindex(const byte* p, int n, int k) {
     // Every character is at least a byte, so fewer bytes than k hold fewer characters.
     if (!utf8mode() || n <= k) return k < n ? k : n;
     int i = 0;
-    for (; i < n && k > 0; --k) {
-        if (p[i] < 0x80) {
-            ++i;
-            continue;
-        }
-        char32_t u;
-        int len = utf8next(p + i, n - i, &u);
-        i += len > 0 ? len : 1;
-    }
+    for (; i < n && k > 0; --k) i += seqbytes(p, n, i);
     return i < n ? i : n;
 }
 

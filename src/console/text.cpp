@@ -220,7 +220,8 @@ int puttext(const byte* text, int startcol) {
         int room = st.lastcolumn - startcol - p;
         int n = plainrun(text + i, room, true);
         if (n < room && text[i + n] >= 0x80) { // the run may go on past ASCII
-            char32_t run[linemax];
+            char32_t run[linemax]; // a character a column at the least, and room < linemax
+            static_assert(lastcol < linemax);
             int used, cols;
             if (int k = unirun(text + i, n, room, run, &used, &cols); k > n) {
                 scrputunis(run, k, cols);

@@ -336,12 +336,10 @@ bool scrollregion(int a, int b, int n) {
 
 // The hash of what grid row r shows, or of what the terminal shows for it (whose cells are kept
 // as the eye sees them), over the columns shown.
-constexpr std::uint64_t hashseed = 14695981039346656037ull, hashprime = 1099511628211ull;
-
 std::uint64_t cellshash(const cell* row, bool seen) {
-    std::uint64_t h = hashseed;
+    std::uint64_t h = 14695981039346656037ull;
     for (int c = left; c < left + cols; ++c) {
-        h = (h ^ cellword(seen ? row[c] : visual(row[c]))) * hashprime;
+        h = (h ^ cellword(seen ? row[c] : visual(row[c]))) * 1099511628211ull;
     }
     return h;
 }
@@ -359,17 +357,10 @@ std::uint64_t shadowhash[gridrows];
 int shadowink[gridrows];
 bool hashed[gridrows];
 
-// cellshash and inkcost of the row at once.
 void hashshadow(int r) {
     if (hashed[r]) return;
-    std::uint64_t h = hashseed;
-    int n = 0;
-    for (int c = left; c < left + cols; ++c) {
-        h = (h ^ cellword(shadow[r][c])) * hashprime;
-        n += !blank(shadow[r][c]);
-    }
-    shadowhash[r] = h;
-    shadowink[r] = n > 0 ? n + 3 : 0;
+    shadowhash[r] = cellshash(shadow[r], true);
+    shadowink[r] = inkcost(shadow[r]);
     hashed[r] = true;
 }
 
