@@ -15,8 +15,10 @@
 #include "lineedit/editline.h"
 #include "lineedit/movement.h"
 #include "platform/pcgrid.h"
+#include "platform/unicode.h"
 #include "status/status.h"
 
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,16 @@ TEST_F(utf8screen, each_kind_of_sequence) {
         EXPECT_EQ(stops(), c.cols);
         EXPECT_EQ(lncols[lnlen], c.cols.back()) << "the column map's width";
     }
+}
+
+// The edit line's map gives a character of two bytes one column without looking up its width: no
+// character below pcfirstwide is wide in the locale, and the widths say the same.
+TEST_F(utf8screen, no_character_of_two_bytes_or_below_the_first_wide_one_is_wide) {
+    for (char32_t u = 0xA0; u < pcfirstwide; ++u) {
+        ASSERT_LT(wcwidth(static_cast<wchar_t>(u)), 2) << std::hex << static_cast<unsigned>(u);
+        ASSERT_LT(pcwidth(u), 2) << std::hex << static_cast<unsigned>(u);
+    }
+    EXPECT_EQ(pcwidth(pcfirstwide), 2);
 }
 
 TEST_F(utf8screen, a_sequence_cut_by_the_end_of_the_line_shows_byte_by_byte) {

@@ -3,10 +3,14 @@
 #include "support/harness.h"
 
 #include "support/grid.h"
+#include "support/utf8.h"
 
+#include "common/charset.h"
+#include "console/text.h"
 #include "console/video.h"
 #include "platform/pcgrid.h"
 
+#include <algorithm>
 #include <string>
 
 namespace vela::test {
@@ -210,30 +214,11 @@ TEST_F(video, a_column_beyond_79_counts_as_79) {
     EXPECT_EQ(cursor(), std::make_pair(24, 85));
 }
 
-// The writers of a run leave the grid and the cursor as that many calls of the writer of one
-// do: from any column, at the right edge and past it, over the halves of wide characters; for
-// bytes, for Unicode characters of one column, and for a run that mixes ASCII, characters of one
-// column and wide ones.
-TEST_F(video, a_run_is_written_as_its_characters_one_by_one) {
+// The writer of a run of bytes leaves the grid and the cursor as that many calls of the
+// teletype writer do: from any column, at the right edge and past it, over the halves of wide
+// characters.
+TEST_F(video, a_run_of_bytes_is_written_as_its_bytes_one_by_one) {
     const std::uint8_t run[] = "abcdefghij";
-    const char32_t narrow[] = U"\u00e9\u03b1\u0436\u2500\u00fc\u00e8\u03b2\u0437\u2502\u00e0";
-    const char32_t mixed[] = {U'\u65e5' | pcwide,
-                              U'a',
-                              U'\u00e9',
-                              U'\u672c' | pcwide,
-                              U'\U0001F600' | pcwide,
-                              U' ',
-                              U'\u0436',
-                              U'\u8a9e' | pcwide,
-                              U'z',
-                              U'\u4e2d' | pcwide};
-    enum kind { bytes, chars, widths } k = bytes;
-    auto cols = [](const char32_t* run, int n) {
-        int c = 0;
-        for (int i = 0; i < n; ++i) c += run[i] & pcwide ? 2 : 1;
-        return c;
-    };
-    const char* const names[] = {" bytes", " characters", " characters of mixed widths"};
     struct snapshot {
         cell cells[gridcols];
         std::pair<int, int> at;
@@ -247,33 +232,127 @@ TEST_F(video, a_run_is_written_as_its_characters_one_by_one) {
         vidputuni(U'\u672c', 2); // and one in 77 and 78
         vidattr(attrreverse);
         vidcursor(6, col);
-        const char32_t* uni = k == chars ? narrow : mixed;
-        if (whole && k == bytes)
+        if (whole)
             vidputs(run, n);
-        else if (whole)
-            vidputunis(uni, n, cols(uni, n));
-        else if (k == bytes)
-            for (int i = 0; i < n; ++i) vidputc(run[i]);
         else
-            for (int i = 0; i < n; ++i) vidputuni(uni[i] & ~pcwide, uni[i] & pcwide ? 2 : 1);
+            for (int i = 0; i < n; ++i) vidputc(run[i]);
         snapshot s;
         for (int c = 0; c < gridcols; ++c) s.cells[c] = pccell(6, c);
         s.at = cursor();
         return s;
     };
-    for (kind each : {bytes, chars, widths})
+    for (int col : {0, 19, 20, 21, 40, 70, 75, 76, 77, 78, 79, 80, 90})
+        for (int n : {1, 2, 3, 4, 10}) {
+            snapshot one = draw(col, n, false), run = draw(col, n, true);
+            EXPECT_EQ(run.at, one.at) << n << " bytes from column " << col;
+            for (int c = 0; c < gridcols; ++c)
+                EXPECT_EQ(cellword(run.cells[c]), cellword(one.cells[c]))
+                    << n << " bytes from column " << col << ": column " << c;
+        }
+}
+
+// The writer of a run of a UTF-8 text takes the characters that show as they are and fit in the
+// room given, short of column 79, and leaves the grid and the cursor as the writers of one
+// character do for them: from any column, at the right edge and past it, over the halves of wide
+// characters; for ASCII, for characters of one column and for a mix with wide ones.
+struct videoutf8 : utf8fixture {};
+
+TEST_F(videoutf8, a_run_of_characters_is_written_as_its_characters_one_by_one) {
+    const char* const texts[] = {"abcdefghij",
+                                 "\u00e9\u03b1\u0436\u2500\u00fc\u00e8\u03b2\u0437\u2502\u00e0",
+                                 "\u65e5a\u00e9\u672c\U0001F600 \u0436\u8a9ez\u4e2d"};
+    struct snapshot {
+        cell cells[gridcols];
+        std::pair<int, int> at;
+        int used = 0, cols = 0;
+    };
+    auto setup = [&](int col) {
+        boot();
+        fillgrid();
+        vidcursor(6, 20);
+        vidputuni(U'\u65e5', 2); // a wide character in columns 20 and 21
+        vidcursor(6, 77);
+        vidputuni(U'\u672c', 2); // and one in 77 and 78
+        vidattr(attrreverse);
+        vidcursor(6, col);
+    };
+    auto take = [](snapshot& s) {
+        for (int c = 0; c < gridcols; ++c) s.cells[c] = pccell(6, c);
+        s.at = cursor();
+    };
+    // One by one: each character whose columns still fit in the room and short of column 79.
+    auto bychar = [&](const byte* text, int col, int room) {
+        setup(col);
+        snapshot s;
+        int limit = col < lastcol ? std::min(room, lastcol - col) : 0;
+        for (char32_t u; text[s.used] != NUL;) {
+            int len = utf8seq(text + s.used, 4, &u), w = u < 0x80 ? 1 : pcwidth(u);
+            if (s.cols + w > limit) break;
+            if (u < 0x80)
+                vidputc(static_cast<int>(u));
+            else
+                vidputuni(u, w);
+            s.used += len;
+            s.cols += w;
+        }
+        take(s);
+        return s;
+    };
+    auto byrun = [&](const byte* text, int col, int room) {
+        setup(col);
+        snapshot s;
+        s.used = vidpututf8(text, room, &s.cols);
+        take(s);
+        return s;
+    };
+    for (const char* t : texts)
         for (int col : {0, 19, 20, 21, 40, 70, 75, 76, 77, 78, 79, 80, 90})
-            for (int n : {1, 2, 3, 4, 10}) {
-                k = each;
-                snapshot one = draw(col, n, false), run = draw(col, n, true);
-                EXPECT_EQ(run.at, one.at) << n << names[k] << " from column " << col;
-                for (int c = 0; c < gridcols; ++c) {
-                    const cell &a = run.cells[c], &b = one.cells[c];
-                    EXPECT_TRUE(a.ch == b.ch && a.attr == b.attr && a.half == b.half &&
-                                a.uni == b.uni)
-                        << n << names[k] << " from column " << col << ": column " << c;
-                }
+            for (int room : {1, 2, 3, 4, 10, 80}) {
+                const byte* text = bytes(t);
+                snapshot one = bychar(text, col, room), run = byrun(text, col, room);
+                std::string what = std::string(t) + " from column " + std::to_string(col) + " in " +
+                                   std::to_string(room) + " columns";
+                EXPECT_EQ(run.used, one.used) << what;
+                EXPECT_EQ(run.cols, one.cols) << what;
+                EXPECT_EQ(run.at, one.at) << what;
+                for (int c = 0; c < gridcols; ++c)
+                    EXPECT_EQ(cellword(run.cells[c]), cellword(one.cells[c]))
+                        << what << ": column " << c;
             }
+}
+
+// It stops before anything that is not drawn as it is, and before a wide character that the room
+// cannot hold; the bytes before it are written.
+TEST_F(videoutf8, a_run_of_characters_stops_before_what_does_not_show_as_it_is) {
+    const struct {
+        const char* text;
+        int room;
+        int used;
+        int cols;
+    } cases[] = {
+        {"ab\x01z", 80, 2, 2},                       // a control byte
+        {"ab\tz", 80, 2, 2},                         // a tab
+        {"ab\xc2\x85z", 80, 2, 2},                   // a C1 control
+        {"ab\xcc\x81z", 80, 2, 2},                   // a combining mark, of no width
+        {"ab\xe2\x80\x8bz", 80, 2, 2},               // a zero-width space
+        {"ab\xffz", 80, 2, 2},                       // a byte that starts no sequence
+        {"ab\xc0\xafz", 80, 2, 2},                   // an overlong sequence
+        {"ab\xe0\x80\xafz", 80, 2, 2},               // and one of three bytes
+        {"ab\xed\xa0\x80z", 80, 2, 2},               // a surrogate
+        {"ab\xf4\x90\x80\x80z", 80, 2, 2},           // beyond U+10FFFF
+        {"ab\xe6\x97", 80, 2, 2},                    // a sequence cut by the end of the text
+        {"ab\xe6\x97\xa5z", 3, 2, 2},                // a wide character one column short
+        {"ab\xe6\x97\xa5z", 4, 5, 4},                // and one that fits
+        {"\xc2\xa0\x7f\xf0\x9f\x98\x80z", 80, 8, 5}, // U+00A0, DEL as its byte, an emoji
+    };
+    for (const auto& c : cases) {
+        boot();
+        vidcursor(3, 0);
+        int cols = -1;
+        EXPECT_EQ(vidpututf8(bytes(c.text), c.room, &cols), c.used) << c.text;
+        EXPECT_EQ(cols, c.cols) << c.text;
+        EXPECT_EQ(cursor(), std::make_pair(3, c.cols)) << c.text;
+    }
 }
 
 TEST_F(video, cls_blanks_the_whole_screen_in_curattr_and_leaves_the_cursor) {

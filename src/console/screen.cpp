@@ -41,9 +41,10 @@ void scrputs(const std::uint8_t* run, int n) {
     st.trackcol = static_cast<std::int16_t>(st.trackcol + n);
 }
 
-void scrputunis(const char32_t* run, int n, int cols) {
-    vidputunis(run, n, cols);
-    st.trackcol = static_cast<std::int16_t>(st.trackcol + cols);
+int scrpututf8(const std::uint8_t* text, int room, int* cols) {
+    int used = vidpututf8(text, room, cols);
+    st.trackcol = static_cast<std::int16_t>(st.trackcol + *cols);
+    return used;
 }
 
 void scrputuni(char32_t u, int width) {

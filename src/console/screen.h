@@ -15,9 +15,9 @@ void scrgoto(int col, int row);
 int scrputc(int ch);
 // Writes n characters that are no control bytes and advances the tracked column by n.
 void scrputs(const std::uint8_t* run, int n);
-// Writes n Unicode characters (as vidputunis) that take cols columns, and advances the tracked
-// column by cols.
-void scrputunis(const char32_t* run, int n, int cols);
+// Writes the characters of a UTF-8 text that show as they are, within room columns (as
+// vidpututf8), and advances the tracked column by the *cols they take. Returns their bytes.
+int scrpututf8(const std::uint8_t* text, int room, int* cols);
 // Writes a Unicode character that takes width columns (1 or 2) and advances the tracked column
 // by the width.
 void scrputuni(char32_t u, int width);

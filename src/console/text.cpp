@@ -154,47 +154,12 @@ int textwidth(const byte* p, int n) {
     return w;
 }
 
-// The bytes from text on that are drawn as they are, one column each, up to the room left: none
-// when printing; otherwise those from 32 up (in UTF-8 mode only ASCII).
-int plainrun(const byte* text, int room, bool utf8) {
+// The bytes from text on that are drawn as they are in a code page 437 text, one column each, up
+// to the room left: those from 32 up; none when printing.
+int plainrun(const byte* text, int room) {
     if (st.printing) return 0;
     int n = 0;
-    byte top = utf8 ? 0x7f : 0xff;
-    while (n < room && text[n] >= ' ' && text[n] <= top) ++n;
-    return n;
-}
-
-// The characters from text on that are drawn as they are, in UTF-8 mode: the bytes from 32 up to
-// 7Fh and the characters of several bytes of one column or two (no C1 control, none of no
-// width), up to the room left; the first plain bytes (ASCII, as plainrun found them) are taken
-// as they are. Their count, with the characters in run (a wide one marked with pcwide), their
-// bytes in *used and their columns in *cols. None when printing.
-int unirun(const byte* text, int plain, int room, char32_t* run, int* used, int* cols) {
-    *used = *cols = 0;
-    if (st.printing) return 0;
-    int n = 0;
-    for (; n < plain; ++n) run[n] = text[n];
-    int i = plain, c = plain;
-    while (c < room) {
-        byte b = text[i];
-        if (b < 0x80) {
-            if (b < ' ') break;
-            run[n++] = b;
-            ++i;
-            ++c;
-            continue;
-        }
-        char32_t u;
-        int len = utf8next(text + i, 4, &u);
-        if (len < 2 || isc1(u)) break;
-        int pw = pcwidth(u);
-        if (pw < 1 || c + pw > room) break;
-        run[n++] = pw == 2 ? u | pcwide : u;
-        i += len;
-        c += pw;
-    }
-    *used = i;
-    *cols = c;
+    while (n < room && text[n] >= ' ') ++n;
     return n;
 }
 
@@ -202,7 +167,7 @@ int puttext(const byte* text, int startcol) {
     int p = 0;
     if (!utf8mode()) {
         for (; *text != NUL && *text != CR; ++text) {
-            if (int n = plainrun(text, st.lastcolumn - startcol - p, false); n > 1) {
+            if (int n = plainrun(text, st.lastcolumn - startcol - p); n > 1) {
                 scrputs(text, n);
                 p += n;
                 text += n - 1;
@@ -215,26 +180,17 @@ int puttext(const byte* text, int startcol) {
         }
         return p;
     }
-    // A character's bytes end where the text does: neither NUL nor CR continues a sequence.
+    // A character's bytes end where the text does: neither NUL nor CR continues a sequence. What
+    // shows as it is goes to the screen in runs; the rest (a control character, a tab, a C1
+    // control, a character of no width, a byte of no character, anything printed) one by one.
     for (int i = 0; text[i] != NUL && text[i] != CR;) {
-        int room = st.lastcolumn - startcol - p;
-        int n = plainrun(text + i, room, true);
-        if (n < room && text[i + n] >= 0x80) { // the run may go on past ASCII
-            char32_t run[linemax]; // a character a column at the least, and room < linemax
-            static_assert(lastcol < linemax);
-            int used, cols;
-            if (int k = unirun(text + i, n, room, run, &used, &cols); k > n) {
-                scrputunis(run, k, cols);
+        if (!st.printing) {
+            int cols;
+            if (int used = scrpututf8(text + i, st.lastcolumn - startcol - p, &cols); used > 0) {
                 p += cols;
                 i += used;
                 continue;
             }
-        }
-        if (n > 1) {
-            scrputs(text + i, n);
-            p += n;
-            i += n;
-            continue;
         }
         byte b = text[i];
         char32_t u = 0;

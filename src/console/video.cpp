@@ -108,25 +108,14 @@ int vidputc(int ch) {
     return c;
 }
 
-void vidputunis(const char32_t* run, int n, int cols) {
+int vidpututf8(const std::uint8_t* text, int room, int* cols) {
+    *cols = 0;
     int row, col;
     pcgetcursor(&row, &col);
-    if (col > lastcol) col = lastcol;
-    // Those that leave the cursor short of the last column go in one write; any after them meet
-    // the last column one by one.
-    int ahead = n, end = col + cols;
-    if (end > lastcol)
-        for (ahead = 0, end = col; ahead < n; ++ahead) {
-            int w = run[ahead] & pcwide ? 2 : 1;
-            if (end + w > lastcol) break;
-            end += w;
-        }
-    if (ahead > 0) {
-        pcsetcursor(row, col);
-        pcwriteunis(run, ahead, end - col, attribute);
-        pcsetcursor(row, end);
-    }
-    for (int i = ahead; i < n; ++i) vidputuni(run[i] & ~pcwide, run[i] & pcwide ? 2 : 1);
+    if (col >= lastcol) return 0;
+    int used = pcwriteutf8(text, room < lastcol - col ? room : lastcol - col, cols, attribute);
+    if (*cols > 0) pcsetcursor(row, col + *cols);
+    return used;
 }
 
 void vidputuni(char32_t u, int width) {

@@ -3,8 +3,6 @@
 // nothing else.
 #pragma once
 
-#include "platform/pcgrid.h" // pcwide, the mark of a character of two columns in a run
-
 #include <cstdint>
 
 namespace vela {
@@ -34,9 +32,11 @@ void vidtextdn();
 int vidputc(int ch);
 // The teletype writer for n bytes that are none of its control bytes, as n calls of vidputc.
 void vidputs(const std::uint8_t* run, int n);
-// The writer for n Unicode characters, each of one column or (marked with pcwide) of two, cols
-// columns in all, as n calls of vidputuni.
-void vidputunis(const char32_t* run, int n, int cols);
+// The writer for the characters of a UTF-8 text that a terminal prints as they are (pcwriteutf8),
+// from the cursor on, short of column 79 and within room columns, as calls of vidputc and
+// vidputuni would write them. Returns the bytes written, with their columns in *cols; the
+// cursor ends after them. From past column 79 nothing is written.
+int vidpututf8(const std::uint8_t* text, int room, int* cols);
 // The writer for a Unicode character u that takes width columns (1 or 2): written at the cursor
 // (a wide one in two cells, never half), which then moves right by the width but never past
 // column 79.

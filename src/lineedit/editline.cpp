@@ -122,30 +122,88 @@ bool lnstorable(int len, int stored) {
     return grows <= 0 || bufhasroom(grows) == 1;
 }
 
-int mapcols(int from, int to) {
-    st.columns[0] = 0;
-    bool utf8 = utf8mode();
-    int i = utf8 ? chbegin(st.text, st.length, from) : from;
-    int col = st.columns[i], chars = 0;
+namespace {
+
+// The map of a code page 437 line: every byte a character.
+int mapbytes(int from, int to) {
+    const byte* text = st.text;
+    int* cols = st.columns;
+    int col = cols[from];
+    for (int i = from; i < to; ++i) {
+        byte b = text[i];
+        col += b >= ' ' ? 1 : chwidth(b, col); // from a blank up one column
+        cols[i + 1] = col;
+    }
+    return to > from ? to - from : 0;
+}
+
+// Where a character's mapping ends: the index after it, and the column after it.
+struct mapped {
+    int next;
+    int col;
+};
+
+// Maps the UTF-8 character at i that is neither a blank or more up to 7Fh nor of two bytes, from
+// column col.
+[[gnu::noinline]] mapped mapother(int i, int col) {
+    byte b = st.text[i];
+    int* cols = st.columns;
+    if (b < 0x80) {
+        col += chwidth(b, col);
+        cols[i + 1] = col;
+        return mapped{i + 1, col};
+    }
+    char32_t u;
+    int n = utf8next(st.text + i, st.length - i, &u);
+    if (n < 2) { // a byte that is part of no character: its own glyph
+        cols[i + 1] = ++col;
+        return mapped{i + 1, col};
+    }
+    for (int k = 1; k < n; ++k) cols[i + k] = col;
+    col += unicols(u);
+    cols[i + n] = col;
+    return mapped{i + n, col};
+}
+
+// The map of a UTF-8 line: each byte of a character has the character's column. The common
+// characters, ASCII from a blank up and those of two bytes, are mapped in the loop itself.
+int maputf8(int from, int to) {
+    const byte* text = st.text;
+    int* cols = st.columns;
+    int len = st.length;
+    int i = chbegin(text, len, from);
+    int col = cols[i], chars = 0;
     for (; i < to; ++chars) {
-        byte b = st.text[i];
-        if (b < 0x80 || !utf8) { // a character of a byte: from a blank up one column
-            col += b >= ' ' ? 1 : chwidth(b, col);
-            st.columns[++i] = col;
-            continue;
+        byte b = text[i];
+        if (b - 0x20u < 0x60u) {
+            cols[++i] = ++col;
+        } else if (b - 0xC2u <= 0xDFu - 0xC2u && i + 1 < len && (text[i + 1] & 0xC0) == 0x80) {
+            cols[i + 1] = col; // two bytes: below pcfirstwide, so one column
+            cols[i + 2] = ++col;
+            i += 2;
+        } else if (b >= 0xE1 && b <= 0xEF && b != 0xED && i + 2 < len &&
+                   (text[i + 1] & 0xC0) == 0x80 && (text[i + 2] & 0xC0) == 0x80) {
+            // three bytes whose lead admits any continuation (no overlong, no surrogate)
+            char32_t u = static_cast<char32_t>((b & 0x0F) << 12 | (text[i + 1] & 0x3F) << 6 |
+                                               (text[i + 2] & 0x3F));
+            cols[i + 1] = cols[i + 2] = col;
+            col += unicols(u);
+            cols[i + 3] = col;
+            i += 3;
+        } else {
+            mapped m = mapother(i, col);
+            i = m.next;
+            col = m.col;
         }
-        char32_t u;
-        int len = utf8next(st.text + i, st.length - i, &u);
-        if (len < 2) { // a byte that is part of no character: its own glyph
-            st.columns[++i] = ++col;
-            continue;
-        }
-        for (int k = 1; k < len; ++k) st.columns[i + k] = col;
-        col += unicols(u);
-        i += len;
-        st.columns[i] = col;
     }
     return chars;
+}
+
+} // namespace
+
+int mapcols(int from, int to) {
+    st.columns[0] = 0;
+    return utf8mode() ? maputf8(from, to) : mapbytes(from, to);
 }
 
 int lncolumn() {

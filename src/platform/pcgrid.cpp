@@ -1,6 +1,8 @@
 // The grid, cursor and mode of the PC screen and the BIOS video operations on them.
 #include "platform/pcgrid.h"
 
+#include "platform/unicode.h"
+
 #include <cstring>
 
 namespace vela {
@@ -65,6 +67,49 @@ void mendedge(int row, int c) {
 // The cell of a character of one column: one below 80h is its byte.
 cell unicell(char32_t u, std::uint8_t attr) {
     return u < 0x80 ? cell{static_cast<std::uint8_t>(u), attr} : cell{'?', attr, 0, u};
+}
+
+constexpr char32_t firstprinted = 0xA0; // below it, from 80h up: the C1 controls
+
+// The valid UTF-8 sequence at p (shortest form, no surrogate, at most U+10FFFF): its length, with
+// its character in *u; 0 when none starts at p. A byte after p is read only when those before it
+// continue the sequence.
+[[gnu::always_inline]] inline int utf8get(const std::uint8_t* p, char32_t* u) {
+    std::uint8_t b = p[0];
+    if (b < 0x80) {
+        *u = b;
+        return 1;
+    }
+    if (b < 0xC2 || b > 0xF4 || (p[1] & 0xC0) != 0x80) return 0;
+    char32_t v = static_cast<char32_t>(p[1] & 0x3F);
+    if (b < 0xE0) {
+        *u = static_cast<char32_t>((b & 0x1F) << 6) | v;
+        return 2;
+    }
+    if ((p[2] & 0xC0) != 0x80) return 0;
+    v = v << 6 | static_cast<char32_t>(p[2] & 0x3F);
+    if (b < 0xF0) {
+        v |= static_cast<char32_t>(b & 0x0F) << 12;
+        if (v < 0x800 || (v >= 0xD800 && v <= 0xDFFF)) return 0;
+        *u = v;
+        return 3;
+    }
+    if ((p[3] & 0xC0) != 0x80) return 0;
+    v = v << 6 | static_cast<char32_t>(p[3] & 0x3F) | static_cast<char32_t>(b & 0x07) << 18;
+    if (v < 0x10000 || v > 0x10FFFF) return 0;
+    *u = v;
+    return 4;
+}
+
+// A cell's fields as one word, for the writers of runs: a compiler stores a cell built field by
+// field in as many stores.
+constexpr int chshift = cellword(cell{1, 0}) == 1 ? 0 : 56;
+constexpr int unishift = cellword(cell{0, 0, 0, 1}) == std::uint64_t{1} << 32 ? 32 : 0;
+static_assert(cellword(cell{1, 0}) == std::uint64_t{1} << chshift &&
+              cellword(cell{0, 0, 0, 1}) == std::uint64_t{1} << unishift);
+
+void putword(cell* at, std::uint64_t w) {
+    std::memcpy(static_cast<void*>(at), &w, sizeof w);
 }
 
 void blankrow(int row, int left, int right, std::uint8_t attr) {
@@ -214,31 +259,59 @@ void pcwritestring(const std::uint8_t* run, int n, std::uint8_t attr) {
     st.dirty |= 1u << row;
 }
 
-void pcwriteunis(const char32_t* run, int n, int cols, std::uint8_t attr) {
+int pcwriteutf8(const std::uint8_t* text, int room, int* cols, std::uint8_t attr) {
+    *cols = 0;
     int row = st.currow, col = st.curcol;
-    if (row >= gridrows || col >= gridcols) return;
-    int k = n, end = col + cols; // the characters that fit, and the column after them
-    if (end > gridcols)
-        for (k = 0, end = col; k < n; ++k) {
-            int w = run[k] & pcwide ? 2 : 1;
-            if (end + w > gridcols) break;
-            end += w;
+    if (row >= gridrows || col >= gridcols || room <= 0) return 0;
+    cell* const l = line(row) + col;
+    bool splitleft = l[0].half == righthalf; // seen before the cell is written
+    const std::uint64_t plainword = cellword(cell{0, attr});
+    constexpr std::uint64_t uni = cellword(cell{'?', 0}), left = cellword(cell{0, 0, lefthalf}),
+                            right = cellword(cell{0, 0, righthalf});
+    const std::uint8_t* s = text;
+    cell* d = l;
+    cell* const end = l + (room < gridcols - col ? room : gridcols - col);
+    while (d < end) {
+        // ASCII from a blank up and the characters of two bytes known to be of one column (most of
+        // any text) first.
+        unsigned b = *s;
+        if (b - 0x20u < 0x60u) {
+            putword(d++, plainword | std::uint64_t{b} << chshift);
+            ++s;
+            continue;
         }
-    if (k == 0) return;
-    unpair(row, col, end - 1);
-    cell* l = line(row) + col;
-    for (int i = 0; i < k; ++i) {
-        char32_t u = run[i];
-        if (u & pcwide) {
-            u &= ~pcwide;
-            *l++ = cell{'?', attr, lefthalf, u};
-            *l++ = cell{'?', attr, righthalf, u};
+        if (b - 0xC2u <= 0xDFu - 0xC2u && (s[1] & 0xC0) == 0x80) {
+            char32_t u = static_cast<char32_t>((b & 0x1F) << 6 | (s[1] & 0x3F));
+            if (u >= firstprinted && pcnarrowseen(u)) {
+                putword(d++, plainword | uni | std::uint64_t{u} << unishift);
+                s += 2;
+                continue;
+            }
+        }
+        if (b < 0x80) break;
+        char32_t u;
+        int len = utf8get(s, &u);
+        if (len < 2 || u < firstprinted) break;
+        int w = pcwidth(u);
+        if (w == 1) {
+            putword(d++, plainword | uni | std::uint64_t{u} << unishift);
+        } else if (w == 2 && end - d >= 2) {
+            putword(d++, plainword | uni | left | std::uint64_t{u} << unishift);
+            putword(d++, plainword | uni | right | std::uint64_t{u} << unishift);
         } else {
-            *l++ = unicell(u, attr);
+            break;
         }
+        s += len;
     }
-    st.rowwrites[row] += end - col;
+    int c = static_cast<int>(d - l);
+    if (c == 0) return 0;
+    // The halves of wide characters that the run cut from their others.
+    if (splitleft && col > 0) l[-1] = cell{' ', l[-1].attr};
+    if (col + c < gridcols && l[c].half == righthalf) l[c] = cell{' ', l[c].attr};
+    *cols = c;
+    st.rowwrites[row] += c;
     st.dirty |= 1u << row;
+    return static_cast<int>(s - text);
 }
 
 void pcwriteuni(char32_t u, int width, std::uint8_t attr) {

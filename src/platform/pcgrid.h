@@ -51,11 +51,15 @@ void pcwritechar(std::uint8_t ch, std::uint8_t attr, int count);
 // BIOS 13h (write string, attribute given, cursor not moved): the n bytes of run in cells from
 // the cursor on along its row, those past the last column left out.
 void pcwritestring(const std::uint8_t* run, int n, std::uint8_t attr);
-// The same for n Unicode characters, each in one cell, or in two (its left and right half) when
-// marked with pcwide, cols cells in all; a character below 80h is written as its byte. A wide
-// one that would pass the last column is left out, as are those after it.
-inline constexpr char32_t pcwide = 0x80000000;
-void pcwriteunis(const char32_t* run, int n, int cols, std::uint8_t attr);
+// The same for a UTF-8 text, up to room cells of the row: the characters a terminal prints as
+// they are, each in one cell or, when pcwidth gives it two columns, in its two halves. These are
+// the ASCII bytes from a blank up and the valid sequences (shortest form, no surrogate, at most
+// U+10FFFF) from U+00A0 up of one column or two. It stops before any other byte (a control byte, a
+// C1 control, a character of no width or not printed, a byte of no valid sequence), before a wide
+// character that would pass room and at room. The text must end in a byte below 20h (which no
+// sequence continues over): nothing past it is read. Returns the bytes written, with the cells
+// they took in *cols.
+int pcwriteutf8(const std::uint8_t* text, int room, int* cols, std::uint8_t attr);
 // The same for a Unicode character u that takes width columns (1 or 2) in the terminal: once,
 // at the cursor, and for a width of 2 its right half in the next cell. A wide character that
 // would pass the last column is not written half: the cell gets a blank. A character below 80h

@@ -14,6 +14,7 @@ std::int8_t widths[pcwidthsknown];
 
 int lookup(char32_t u) {
     int w = wcwidth(static_cast<wchar_t>(u));
+    if (u < pcfirstwide && w > 1) return 1; // never so in the C library's tables
     return w > 2 ? 2 : w;
 }
 
