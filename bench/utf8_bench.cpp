@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <clocale>
+#include <random>
 #include <string>
 
 namespace vela {
@@ -45,17 +46,39 @@ std::string twinline(int n) {
     return line;
 }
 
-// The same line in one script (by its number): accents on some vowels, every letter Cyrillic
-// or Greek, or pairs of letters as one wide ideograph or emoji (two columns for two).
+// The accented forms of a letter, or none.
+const char* accented(char c, unsigned pick) {
+    static const char *const a[] = {"á", "à", "â", "ä"}, *const e[] = {"é", "è", "ê", "ë"},
+                             *const i[] = {"í", "î", "ï"}, *const o[] = {"ó", "ô", "ö"},
+                             *const u[] = {"ú", "û", "ü"};
+    switch (c) {
+    case 'a': return a[pick % 4];
+    case 'e': return e[pick % 4];
+    case 'i': return i[pick % 3];
+    case 'o': return o[pick % 3];
+    case 'u': return u[pick % 3];
+    case 'c': return "ç";
+    case 'n': return "ñ";
+    default: return nullptr;
+    }
+}
+
+// The same line in one script (by its number): accents on about two in five of the letters that
+// have them, at random as in the terminal benchmark's text (no branch learns where they fall),
+// every letter Cyrillic or Greek, or pairs of letters as one wide ideograph or emoji (two columns
+// for two).
 std::string utf8line(const std::string& twin, int n) {
     int kind = n % 20;
+    std::minstd_rand pick(static_cast<unsigned>(n) + 1);
     std::string out;
     for (std::size_t i = 0; i < twin.size(); ++i) {
         char c = twin[i];
         bool letter = c >= 'a' && c <= 'z';
         bool pair = letter && i + 1 < twin.size() && twin[i + 1] >= 'a' && twin[i + 1] <= 'z';
         if (kind < 9) {
-            out += c == 'e' && i % 3 == 0 ? "é" : c == 'a' && i % 2 == 0 ? "à" : std::string(1, c);
+            unsigned r = static_cast<unsigned>(pick());
+            const char* a = r % 5 < 2 ? accented(c, r / 5) : nullptr;
+            out += a ? std::string(a) : std::string(1, c);
         } else if (kind < 15 && letter) {
             out += (kind < 13 ? cyrillic : greek)[c - 'a'];
         } else if (kind < 18 && pair) {

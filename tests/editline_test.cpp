@@ -24,7 +24,9 @@ namespace {
 struct editline : fixture {};
 
 std::vector<int> map() {
-    return std::vector<int>(lncols, lncols + lnlen + 1);
+    std::vector<int> v;
+    for (int i = 0; i <= lnlen; ++i) v.push_back(lncol(i));
+    return v;
 }
 
 // Every cell of the row set to '#', so that a test sees which cells were written.
@@ -105,7 +107,7 @@ TEST_F(editline, a_wider_line_is_cut_at_column_78_and_the_cursor_at_its_end_stan
     scrgoto(0, 3);
     lnredraw();
     EXPECT_EQ(text(3), std::string(79, 'w'));
-    EXPECT_EQ(lncols[lnlen], 80);
+    EXPECT_EQ(lncol(lnlen), 80);
     lnsetcur(lnlen);
     EXPECT_EQ(lncolumn(), 79);
     lnredraw();
@@ -126,7 +128,7 @@ TEST_F(editline,
 TEST_F(editline, a_line_of_eighty_tabs_is_shown_blank_with_the_cursor_on_the_last_column) {
     setlines({std::string(80, '\t')});
     lnload();
-    EXPECT_EQ(lncols[lnlen], 640);
+    EXPECT_EQ(lncol(lnlen), 640);
     spoil(2);
     scrgoto(0, 2);
     lnredraw();
@@ -172,7 +174,7 @@ TEST_F(editline, the_end_position_loads_as_an_empty_line_without_a_message) {
     bufseek(2);
     lnload();
     EXPECT_EQ(lnlen, 0);
-    EXPECT_EQ(lncols[0], 0);
+    EXPECT_EQ(lncol(0), 0);
 }
 
 TEST_F(editline, a_line_of_exactly_80_bytes_loads_whole) {

@@ -16,6 +16,7 @@
 #include "shell/modes.h"
 #include "status/status.h"
 
+#include <algorithm>
 #include <string>
 #include <variant>
 #include <vector>
@@ -211,6 +212,65 @@ TEST_F(utf8edit, up_and_down_keep_the_column_on_the_character_at_or_before_it) {
             EXPECT_EQ(lncur, c.cur);
         }
     }
+}
+
+// A line just loaded is mapped only as far as it is read (a Down in column 0 maps nothing): from
+// any column, the cursor's place and every column read afterwards, and after an edit beyond what
+// was mapped, are those of the line mapped whole.
+TEST_F(utf8edit, a_line_mapped_as_far_as_it_is_read_agrees_with_it_mapped_whole) {
+    const std::string lines[] = {
+        "plain ascii words and more words to pass the fourth of a line",
+        "\tt\u00e9\u00e0b\t\u65e5\u672c x\xff\xc3 e\xcc\x81 \xf0\x9f\x98\x80\u0436\u0437 end",
+        "\u0436\u0437\u0438\u0439\u043a \u03b1\u03b2\u03b3 \u65e5\u672c\u8a9e\u4e2d\u6587 "
+        "\U0001F600\U0001F603 \u00e7a va tr\u00e8s bien",
+        // three and four bytes to a column
+        "\u20ac\u2500\u2502\u2500\U0001D400\U0001D401\U0001D402\u20ac\u20ac\u2502 and more",
+    };
+    auto whole = [] {
+        std::vector<int> v;
+        mapcols(0, lnlen);
+        for (int i = 0; i <= lnlen; ++i) v.push_back(lncol(i));
+        return v;
+    };
+    // Line 1 loaded after line 2 was mapped whole, so that no column of line 1 is left over.
+    auto load = [] {
+        bufseek(2);
+        lnload();
+        mapcols(0, lnlen);
+        bufseek(1);
+        lnload();
+    };
+    for (bool utf8 : {true, false})
+        for (const std::string& line : lines) {
+            textutf8(utf8);
+            setlines({line, std::string(60, '\t')});
+            lnload();
+            std::vector<int> want = whole();
+            for (int col = 0; col <= 85; ++col) {
+                SCOPED_TRACE(line + (utf8 ? " in UTF-8" : " in code page 437") + ", column " +
+                             std::to_string(col));
+                load();
+                int at = lnatcol(col);
+                int cur = lncur;
+                load();
+                mapcols(0, lnlen);
+                EXPECT_EQ(lnatcol(col), at);
+                EXPECT_EQ(lncur, cur);
+                // Read from the partly mapped line: the cursor's column, then every one.
+                load();
+                lnseekcol(col);
+                EXPECT_EQ(lncolumn(), std::min(want[static_cast<std::size_t>(lncur)], 79));
+                for (int i = lnlen; i >= 0; --i)
+                    EXPECT_EQ(lncol(i), want[static_cast<std::size_t>(i)]) << "index " << i;
+                // An edit inside or past what the seek mapped: the middle byte cut.
+                load();
+                lnseekcol(col);
+                lncut(lnlen / 2, 1);
+                std::vector<int> cut;
+                for (int i = 0; i <= lnlen; ++i) cut.push_back(lncol(i));
+                EXPECT_EQ(cut, whole()) << "after a cut in the middle";
+            }
+        }
 }
 
 TEST_F(utf8edit, split_and_join_keep_characters_whole) {

@@ -82,7 +82,7 @@ TEST_F(utf8screen, each_kind_of_sequence) {
         EXPECT_EQ(shown(therow), c.shows) << "drawn as the edit line";
         EXPECT_EQ(looks(therow), c.looks + dots);
         EXPECT_EQ(stops(), c.cols);
-        EXPECT_EQ(lncols[lnlen], c.cols.back()) << "the column map's width";
+        EXPECT_EQ(lncol(lnlen), c.cols.back()) << "the column map's width";
     }
 }
 

@@ -136,7 +136,15 @@ int chprev(const byte* p, int n, int i) {
 int chcount(const byte* p, int n) {
     if (!utf8mode()) return n;
     int k = 0;
-    for (int i = 0; i < n; ++k) i += seqbytes(p, n, i);
+    for (int i = 0; i < n; ++k) {
+        byte b = p[i];
+        if (b < 0x80)
+            ++i;
+        else if (b >= 0xC2 && b <= 0xDF && i + 1 < n && continuation(p[i + 1])) // two bytes
+            i += 2;
+        else
+            i += seqbytes(p, n, i);
+    }
     return k;
 }
 

@@ -78,8 +78,8 @@ int typedwidth(const textch& c) {
 // the old tab in its columns. Returns false (with lncur on the tab) when the line has no room.
 bool filltab(const textch& c) {
     int j = lncur - 1;
-    int g = scrcol() - lncols[j];
-    if (lncols[lnlen] + g + typedwidth(c) >= lastcol) {
+    int g = scrcol() - lncol(j);
+    if (lncol(lnlen) + g + typedwidth(c) >= lastcol) {
         lnsetcur(j);
         return false;
     }
@@ -110,8 +110,8 @@ bool overtype(const textch& c) {
     textch old = charat(lncur);
     byte kept[4];
     std::memcpy(kept, lnbuf + lncur, static_cast<std::size_t>(old.len));
-    int col = lncols[lncur];
-    int oldwidth = lncols[lncur + old.len] - col;
+    int col = lncol(lncur);
+    int oldwidth = lncol(lncur + old.len) - col;
     replacech(old, c);
     mapcols(lncur, lnlen);
     if (lnoverwide()) {
@@ -124,7 +124,7 @@ bool overtype(const textch& c) {
     lnsetdirty(1);
     lnsetcur(lncur + c.len);
     // The character is drawn in place when it takes the old one's columns and no more.
-    if (istab(c) || istab(old) || lncols[lncur] - col != oldwidth)
+    if (istab(c) || istab(old) || lncol(lncur) - col != oldwidth)
         lnredraw();
     else
         drawch(c, col);
@@ -320,7 +320,7 @@ void colright() {
     if (scrcol() >= lastcol) return;
     int col = scrcol() + 1;
     if (lnatcol(col) < col) {
-        col = lncols[chnext(lnbuf, lnlen, lncur)];
+        col = lncol(chnext(lnbuf, lnlen, lncur));
         if (col > lastcol) {
             lnseekcol(scrcol());
             return;

@@ -18,9 +18,17 @@ struct state {
     std::int16_t length;
     std::int16_t cursor;
     std::int16_t changed;
+    std::int16_t mapped; // the columns of bytes 0 to mapped are known (a character ends there)
     int columns[lnmax + 1];
 };
 state st;
+
+// The bytes from at on are about to change: their columns are mapped again when they are read,
+// from the start of the character that holds byte at (whose column stays).
+void unmapfrom(int at) {
+    if (at >= st.mapped) return;
+    st.mapped = static_cast<std::int16_t>(at > 0 ? chbegin(st.text, st.length, at) : 0);
+}
 
 } // namespace
 
@@ -28,7 +36,6 @@ const byte* const lnbuf = st.text;
 const std::int16_t& lnlen = st.length;
 const std::int16_t& lncur = st.cursor;
 const std::int16_t& lndirty = st.changed;
-const int* const lncols = st.columns;
 
 int lnchars() {
     return chcount(st.text, st.length);
@@ -44,7 +51,7 @@ int lnroom() {
 }
 
 bool lnoverwide() {
-    return st.columns[st.length] > lastcol;
+    return lncol(st.length) > lastcol;
 }
 
 void lnsetcur(int index) {
@@ -56,29 +63,35 @@ void lnsetdirty(int flag) {
 }
 
 void lnput(int at, int c) {
+    unmapfrom(at);
     st.text[at] = static_cast<byte>(c);
 }
 
 void lnopen(int at, int count) {
+    unmapfrom(at);
     std::memmove(st.text + at + count, st.text + at, static_cast<std::size_t>(st.length - at));
     st.length = static_cast<std::int16_t>(st.length + count);
 }
 
 void lncut(int at, int count) {
+    unmapfrom(at);
     std::memmove(st.text + at, st.text + at + count,
                  static_cast<std::size_t>(st.length - at - count));
     st.length = static_cast<std::int16_t>(st.length - count);
 }
 
 void lnsetlen(int len) {
+    unmapfrom(len < st.length ? len : st.length);
     st.length = static_cast<std::int16_t>(len);
 }
 
 void lnpad(int len) {
+    unmapfrom(st.length);
     for (; st.length < len; ++st.length) st.text[st.length] = ' ';
 }
 
 void lnset(const byte* from, int len) {
+    unmapfrom(0);
     std::memmove(st.text, from, static_cast<std::size_t>(len));
     st.length = static_cast<std::int16_t>(len);
 }
@@ -89,8 +102,10 @@ void lnload() {
     int whole = bufcopyline(st.text, lnmax);
     int len = whole < lnmax ? whole : lnmax;
     st.length = static_cast<std::int16_t>(len);
-    // The columns of a longer line's first linemax characters are mapped all the same.
-    if (mapcols(0, len) > linemax || whole > len) {
+    st.columns[0] = 0;
+    st.mapped = 0; // as far as the line is read: a Down in column 0 maps nothing
+    // A line of no more than linemax bytes holds no more characters.
+    if (whole > len || (len > linemax && chcount(st.text, len) > linemax)) {
         usererr("line truncated");
         st.length = static_cast<std::int16_t>(chindex(st.text, len, linemax));
     }
@@ -134,7 +149,7 @@ int mapbytes(int from, int to) {
         col += b >= ' ' ? 1 : chwidth(b, col); // from a blank up one column
         cols[i + 1] = col;
     }
-    return to > from ? to - from : 0;
+    return to > from ? to : from;
 }
 
 // Where a character's mapping ends: the index after it, and the column after it.
@@ -172,8 +187,8 @@ int maputf8(int from, int to) {
     int* cols = st.columns;
     int len = st.length;
     int i = chbegin(text, len, from);
-    int col = cols[i], chars = 0;
-    for (; i < to; ++chars) {
+    int col = cols[i];
+    while (i < to) {
         byte b = text[i];
         if (b - 0x20u < 0x60u) {
             cols[++i] = ++col;
@@ -196,26 +211,45 @@ int maputf8(int from, int to) {
             col = m.col;
         }
     }
-    return chars;
+    return i;
+}
+
+// The columns known through byte index, at most the line's length.
+void mapthrough(int index) {
+    if (index > st.length) index = st.length;
+    if (index > st.mapped) mapcols(st.mapped, index);
 }
 
 } // namespace
 
-int mapcols(int from, int to) {
+// The bytes from `to` on are mapped as the line is read, by mapthrough.
+void mapcols(int from, int to) {
     st.columns[0] = 0;
-    return utf8mode() ? maputf8(from, to) : mapbytes(from, to);
+    if (from > st.mapped) from = st.mapped;
+    int end = utf8mode() ? maputf8(from, to) : mapbytes(from, to);
+    st.mapped = static_cast<std::int16_t>(end > from ? end : from);
+}
+
+int lncol(int index) {
+    mapthrough(index);
+    return st.columns[index];
 }
 
 int lncolumn() {
-    return lncols[lncur] < lastcol ? lncols[lncur] : lastcol;
+    int col = lncol(st.cursor);
+    return col < lastcol ? col : lastcol;
 }
 
 int lnseekcol(int col) {
+    // The character that reaches column col starts at most 4 bytes a column in: every character
+    // takes a column at least.
+    mapthrough(col > 0 ? 4 * col : 0);
+    const int* cols = st.columns;
     int i = 0;
-    while (i < lnlen && lncols[i] < col) ++i;
-    if (i > 0 && lncols[i] > col) {
+    while (i < lnlen && cols[i] < col) ++i;
+    if (i > 0 && cols[i] > col) {
         int before = chprev(st.text, st.length, i);
-        if (st.text[before] != TAB && lncols[before] < col) i = before; // a wide character
+        if (st.text[before] != TAB && cols[before] < col) i = before; // a wide character
     }
     st.cursor = static_cast<std::int16_t>(i);
     return i;
@@ -223,10 +257,12 @@ int lnseekcol(int col) {
 
 int lnatcol(int col) {
     lnseekcol(col);
-    return lncur < lnlen && lncols[lncur] < col ? lncols[lncur] : col;
+    return lncur < lnlen && st.columns[lncur] < col ? st.columns[lncur] : col;
 }
 
 void lndraw(int from, int to) {
+    mapthrough(st.length);
+    const int* lncols = st.columns;
     from = chbegin(st.text, st.length, from);
     if (lncols[from] >= drawlimit()) return;
     scrgoto(lncols[from], scrrow());

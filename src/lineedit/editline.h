@@ -18,10 +18,10 @@ extern const byte* const lnbuf;
 extern const std::int16_t& lnlen;   // bytes in lnbuf, 0 to lnmax
 extern const std::int16_t& lncur;   // cursor index, 0 to lnlen, always where a character starts
 extern const std::int16_t& lndirty; // 1 when lnbuf differs from the line buffer's line
-// Column on which the character at each index starts; lncols[lnlen] is the line's width. Valid
-// for indices 0 to lnlen. The entries of the later bytes of a character of several bytes hold
-// the column of its first byte.
-extern const int* const lncols;
+// Column on which the character at index (0 to lnlen) starts; lncol(lnlen) is the line's width.
+// The later bytes of a character of several bytes have the column of its first byte. A line just
+// loaded is mapped only as far as it is read.
+int lncol(int index);
 
 // The rules of a line, here and nowhere else: at most linemax characters, reaching at most
 // column lastcol.
@@ -65,10 +65,10 @@ int lnfits();
 // which it holds in `stored` bytes, its CR included (0 at the end position): a line that does not
 // grow always can. lnfits with the length known, for a caller that keeps it.
 bool lnstorable(int len, int stored);
-// Maps the columns of the characters from the one that holds byte `from` to byte `to`, from the
-// column of that one on; returns how many characters it mapped.
-int mapcols(int from, int to);
-// The cursor's column: lncols[lncur], at most 79.
+// Maps the columns of the characters from the one that holds byte `from` (or from the first
+// byte not yet mapped, when that is before it) to byte `to`, the line's length.
+void mapcols(int from, int to);
+// The cursor's column: lncol(lncur), at most 79.
 int lncolumn();
 // The first index whose column is at least col (lnlen when none), or the character two columns
 // wide that covers col: the cursor never stands inside a character. Also sets lncur.

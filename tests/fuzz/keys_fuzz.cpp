@@ -446,15 +446,15 @@ void checkcolumns() {
         int w = utf8run ? utf8width(lnbuf + i, lnlen - i, col, tw, &len)
                         : (lnbuf[i] == TAB ? tw - col % tw : 1);
         for (int k = 0; k < len; ++k)
-            if (lncols[i + k] != col)
-                fail("edit line: lncols[%d] is %d, the line puts it at %d", i + k, lncols[i + k],
+            if (lncol(i + k) != col)
+                fail("edit line: lncol(%d) is %d, the line puts it at %d", i + k, lncol(i + k),
                      col);
         cursorok = cursorok || lncur == i;
         col += w;
         i += len;
     }
-    if (lncols[lnlen] != col)
-        fail("edit line: lncols[%d] is %d, the line puts it at %d", lnlen, lncols[lnlen], col);
+    if (lncol(lnlen) != col)
+        fail("edit line: lncol(%d) is %d, the line puts it at %d", lnlen, lncol(lnlen), col);
     if (!cursorok) fail("edit line: lncur %d is inside a character", lncur);
     if (int at = utf8run ? notutf8(lnbuf, lnlen) : -1; at >= 0)
         fail("edit line: the byte %02x at %d is part of no UTF-8 sequence", lnbuf[at], at);
@@ -489,10 +489,9 @@ void checkeditline() {
             fail("edit line: not marked changed, but it differs from line %d", curline);
     }
     int sc = scrcol();
-    int on = lncols[lncur] < 79 ? lncols[lncur] : 79;
+    int on = lncol(lncur) < 79 ? lncol(lncur) : 79;
     bool pastend = lncur == lnlen && sc > on;
-    bool intab =
-        lncur > 0 && lnbuf[lncur - 1] == TAB && lncols[lncur - 1] < sc && sc < lncols[lncur];
+    bool intab = lncur > 0 && lnbuf[lncur - 1] == TAB && lncol(lncur - 1) < sc && sc < lncol(lncur);
     if (sc != on && !pastend && !intab)
         fail("edit line: the cursor in column %d but lncur %d is at column %d", sc, lncur, on);
 }
