@@ -41,9 +41,12 @@ int lnchars() {
     return chcount(st.text, st.length);
 }
 
-// A line of fewer than linemax bytes has fewer characters: only a longer one is counted.
+// A line of fewer than linemax bytes has fewer characters, and so has one mapped whole to fewer
+// than linemax columns (a character takes a column at least): only another one is counted.
 int lnfull() {
-    return st.length >= linemax && lnroom() <= 0 ? 1 : 0;
+    if (st.length < linemax) return 0;
+    if (st.mapped == st.length && st.columns[st.length] < linemax) return 0;
+    return lnroom() <= 0 ? 1 : 0;
 }
 
 int lnroom() {

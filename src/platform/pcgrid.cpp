@@ -281,8 +281,9 @@ int pcwriteutf8(const std::uint8_t* text, int room, int* cols, std::uint8_t attr
             continue;
         }
         if (b - 0xC2u <= 0xDFu - 0xC2u && (s[1] & 0xC0) == 0x80) {
-            char32_t u = static_cast<char32_t>((b & 0x1F) << 6 | (s[1] & 0x3F));
-            if (u >= firstprinted && pcnarrowseen(u)) {
+            // 110xxxxx 10yyyyyy: the C1 controls among them are never known narrow
+            char32_t u = (b << 6) + s[1] - 0x3080u;
+            if (pcnarrowseen(u)) {
                 putword(d++, plainword | uni | std::uint64_t{u} << unishift);
                 s += 2;
                 continue;

@@ -13,6 +13,7 @@ namespace {
 std::int8_t widths[pcwidthsknown];
 
 int lookup(char32_t u) {
+    if (u >= 0x80 && u < 0xA0) return -1; // a C1 control, printed by no terminal
     int w = wcwidth(static_cast<wchar_t>(u));
     if (u < pcfirstwide && w > 1) return 1; // never so in the C library's tables
     return w > 2 ? 2 : w;
