@@ -271,6 +271,30 @@ TEST_F(utf8edit, a_line_mapped_as_far_as_it_is_read_agrees_with_it_mapped_whole)
                 EXPECT_EQ(cut, whole()) << "after a cut in the middle";
             }
         }
+    // A byte taken out between a lead and its continuation, which then make one character, and
+    // one put in between them, which parts them.
+    textutf8(true);
+    for (int col : {0, 3, 5, 9}) {
+        SCOPED_TRACE("column " + std::to_string(col));
+        setlines({"ab\xc3X\xa9"
+                  "cd\xe6\x97Y\xa5"
+                  "z",
+                  std::string(60, '\t')});
+        load();
+        lnseekcol(col);
+        lncut(3, 1); // X
+        lncut(8, 1); // Y
+        std::vector<int> joined;
+        for (int i = 0; i <= lnlen; ++i) joined.push_back(lncol(i));
+        EXPECT_EQ(joined, whole()) << "joined";
+        EXPECT_EQ(joined, (std::vector<int>{0, 1, 2, 2, 3, 4, 5, 5, 5, 7, 8}));
+        lnseekcol(col);
+        lnopen(3, 1);
+        lnput(3, 'X');
+        std::vector<int> parted;
+        for (int i = 0; i <= lnlen; ++i) parted.push_back(lncol(i));
+        EXPECT_EQ(parted, whole()) << "parted";
+    }
 }
 
 TEST_F(utf8edit, split_and_join_keep_characters_whole) {

@@ -24,10 +24,11 @@ struct state {
 state st;
 
 // The bytes from at on are about to change: their columns are mapped again when they are read,
-// from the start of the character that holds byte at (whose column stays).
+// from the start of the character that holds the byte before them (whose column stays), since
+// that character may take in the bytes that come after it.
 void unmapfrom(int at) {
-    if (at >= st.mapped) return;
-    st.mapped = static_cast<std::int16_t>(at > 0 ? chbegin(st.text, st.length, at) : 0);
+    if (at > st.mapped) return;
+    st.mapped = static_cast<std::int16_t>(at > 0 ? chbegin(st.text, st.length, at - 1) : 0);
 }
 
 } // namespace
