@@ -157,31 +157,31 @@ int mapbytes(int from, int to) {
 }
 
 // Where a character's mapping ends: the index after it, and the column after it.
-struct mapped {
+struct mapend {
     int next;
     int col;
 };
 
 // Maps the UTF-8 character at i that is neither a blank or more up to 7Fh nor of two bytes, from
 // column col.
-[[gnu::noinline]] mapped mapother(int i, int col) {
+[[gnu::noinline]] mapend mapother(int i, int col) {
     byte b = st.text[i];
     int* cols = st.columns;
     if (b < 0x80) {
         col += chwidth(b, col);
         cols[i + 1] = col;
-        return mapped{i + 1, col};
+        return mapend{i + 1, col};
     }
     char32_t u;
     int n = utf8next(st.text + i, st.length - i, &u);
     if (n < 2) { // a byte that is part of no character: its own glyph
         cols[i + 1] = ++col;
-        return mapped{i + 1, col};
+        return mapend{i + 1, col};
     }
     for (int k = 1; k < n; ++k) cols[i + k] = col;
     col += unicols(u);
     cols[i + n] = col;
-    return mapped{i + n, col};
+    return mapend{i + n, col};
 }
 
 // The map of a UTF-8 line: each byte of a character has the character's column. The common
@@ -210,7 +210,7 @@ int maputf8(int from, int to) {
             cols[i + 3] = col;
             i += 3;
         } else {
-            mapped m = mapother(i, col);
+            mapend m = mapother(i, col);
             i = m.next;
             col = m.col;
         }
