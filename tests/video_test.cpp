@@ -214,41 +214,60 @@ TEST_F(video, a_column_beyond_79_counts_as_79) {
     EXPECT_EQ(cursor(), std::make_pair(24, 85));
 }
 
+// The ground both run writers are tried on: row 6 filled, a wide character in columns 20 and 21
+// and one in 77 and 78, the attribute reverse and the cursor at column col.
+void runground(int col) {
+    boot();
+    fillgrid();
+    vidcursor(6, 20);
+    vidputuni(U'\u65e5', 2);
+    vidcursor(6, 77);
+    vidputuni(U'\u672c', 2);
+    vidattr(attrreverse);
+    vidcursor(6, col);
+}
+
+// Row 6 and the cursor after a writer, with what the writer took of its text.
+struct rowshot {
+    cell cells[gridcols];
+    std::pair<int, int> at;
+    int used = 0, cols = 0;
+};
+
+rowshot shootrow(int used = 0, int cols = 0) {
+    rowshot s;
+    for (int c = 0; c < gridcols; ++c) s.cells[c] = pccell(6, c);
+    s.at = cursor();
+    s.used = used;
+    s.cols = cols;
+    return s;
+}
+
+void expectsame(const rowshot& run, const rowshot& one, const std::string& what) {
+    EXPECT_EQ(run.used, one.used) << what;
+    EXPECT_EQ(run.cols, one.cols) << what;
+    EXPECT_EQ(run.at, one.at) << what;
+    for (int c = 0; c < gridcols; ++c)
+        EXPECT_EQ(cellword(run.cells[c]), cellword(one.cells[c])) << what << ": column " << c;
+}
+
 // The writer of a run of bytes leaves the grid and the cursor as that many calls of the
 // teletype writer do: from any column, at the right edge and past it, over the halves of wide
 // characters.
 TEST_F(video, a_run_of_bytes_is_written_as_its_bytes_one_by_one) {
     const std::uint8_t run[] = "abcdefghij";
-    struct snapshot {
-        cell cells[gridcols];
-        std::pair<int, int> at;
-    };
     auto draw = [&](int col, int n, bool whole) {
-        boot();
-        fillgrid();
-        vidcursor(6, 20);
-        vidputuni(U'\u65e5', 2); // a wide character in columns 20 and 21
-        vidcursor(6, 77);
-        vidputuni(U'\u672c', 2); // and one in 77 and 78
-        vidattr(attrreverse);
-        vidcursor(6, col);
+        runground(col);
         if (whole)
             vidputs(run, n);
         else
             for (int i = 0; i < n; ++i) vidputc(run[i]);
-        snapshot s;
-        for (int c = 0; c < gridcols; ++c) s.cells[c] = pccell(6, c);
-        s.at = cursor();
-        return s;
+        return shootrow();
     };
     for (int col : {0, 19, 20, 21, 40, 70, 75, 76, 77, 78, 79, 80, 90})
-        for (int n : {1, 2, 3, 4, 10}) {
-            snapshot one = draw(col, n, false), run = draw(col, n, true);
-            EXPECT_EQ(run.at, one.at) << n << " bytes from column " << col;
-            for (int c = 0; c < gridcols; ++c)
-                EXPECT_EQ(cellword(run.cells[c]), cellword(one.cells[c]))
-                    << n << " bytes from column " << col << ": column " << c;
-        }
+        for (int n : {1, 2, 3, 4, 10})
+            expectsame(draw(col, n, true), draw(col, n, false),
+                       std::to_string(n) + " bytes from column " + std::to_string(col));
 }
 
 // The writer of a run of a UTF-8 text takes the characters that show as they are and fit in the
@@ -261,64 +280,35 @@ TEST_F(videoutf8, a_run_of_characters_is_written_as_its_characters_one_by_one) {
     const char* const texts[] = {"abcdefghij",
                                  "\u00e9\u03b1\u0436\u2500\u00fc\u00e8\u03b2\u0437\u2502\u00e0",
                                  "\u65e5a\u00e9\u672c\U0001F600 \u0436\u8a9ez\u4e2d"};
-    struct snapshot {
-        cell cells[gridcols];
-        std::pair<int, int> at;
-        int used = 0, cols = 0;
-    };
-    auto setup = [&](int col) {
-        boot();
-        fillgrid();
-        vidcursor(6, 20);
-        vidputuni(U'\u65e5', 2); // a wide character in columns 20 and 21
-        vidcursor(6, 77);
-        vidputuni(U'\u672c', 2); // and one in 77 and 78
-        vidattr(attrreverse);
-        vidcursor(6, col);
-    };
-    auto take = [](snapshot& s) {
-        for (int c = 0; c < gridcols; ++c) s.cells[c] = pccell(6, c);
-        s.at = cursor();
-    };
     // One by one: each character whose columns still fit in the room and short of column 79.
     auto bychar = [&](const byte* text, int col, int room) {
-        setup(col);
-        snapshot s;
+        runground(col);
+        int used = 0, cols = 0;
         int limit = col < lastcol ? std::min(room, lastcol - col) : 0;
-        for (char32_t u; text[s.used] != NUL;) {
-            int len = utf8seq(text + s.used, 4, &u), w = u < 0x80 ? 1 : pcwidth(u);
-            if (s.cols + w > limit) break;
+        for (char32_t u; text[used] != NUL;) {
+            int len = utf8seq(text + used, 4, &u), w = u < 0x80 ? 1 : pcwidth(u);
+            if (cols + w > limit) break;
             if (u < 0x80)
                 vidputc(static_cast<int>(u));
             else
                 vidputuni(u, w);
-            s.used += len;
-            s.cols += w;
+            used += len;
+            cols += w;
         }
-        take(s);
-        return s;
+        return shootrow(used, cols);
     };
     auto byrun = [&](const byte* text, int col, int room) {
-        setup(col);
-        snapshot s;
-        s.used = vidpututf8(text, room, &s.cols);
-        take(s);
-        return s;
+        runground(col);
+        int cols = 0;
+        int used = vidpututf8(text, room, &cols);
+        return shootrow(used, cols);
     };
     for (const char* t : texts)
         for (int col : {0, 19, 20, 21, 40, 70, 75, 76, 77, 78, 79, 80, 90})
-            for (int room : {1, 2, 3, 4, 10, 80}) {
-                const byte* text = bytes(t);
-                snapshot one = bychar(text, col, room), run = byrun(text, col, room);
-                std::string what = std::string(t) + " from column " + std::to_string(col) + " in " +
-                                   std::to_string(room) + " columns";
-                EXPECT_EQ(run.used, one.used) << what;
-                EXPECT_EQ(run.cols, one.cols) << what;
-                EXPECT_EQ(run.at, one.at) << what;
-                for (int c = 0; c < gridcols; ++c)
-                    EXPECT_EQ(cellword(run.cells[c]), cellword(one.cells[c]))
-                        << what << ": column " << c;
-            }
+            for (int room : {1, 2, 3, 4, 10, 80})
+                expectsame(byrun(bytes(t), col, room), bychar(bytes(t), col, room),
+                           std::string(t) + " from column " + std::to_string(col) + " in " +
+                               std::to_string(room) + " columns");
 }
 
 // It stops before anything that is not drawn as it is, and before a wide character that the room

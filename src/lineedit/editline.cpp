@@ -162,7 +162,8 @@ struct mapend {
     int col;
 };
 
-// Maps the UTF-8 character at i that is neither a blank or more up to 7Fh nor of two bytes, from
+// Maps the UTF-8 character at i that maputf8 does not take itself (a control byte or tab, a byte
+// of no character, one of four bytes or of three whose lead limits its continuation), from
 // column col.
 [[gnu::noinline]] mapend mapother(int i, int col) {
     byte b = st.text[i];
@@ -185,7 +186,8 @@ struct mapend {
 }
 
 // The map of a UTF-8 line: each byte of a character has the character's column. The common
-// characters, ASCII from a blank up and those of two bytes, are mapped in the loop itself.
+// characters, ASCII from a blank up and those of two and three bytes, are mapped in the loop
+// itself. Returns the index after the last character mapped.
 int maputf8(int from, int to) {
     const byte* text = st.text;
     int* cols = st.columns;

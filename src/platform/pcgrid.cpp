@@ -69,8 +69,6 @@ cell unicell(char32_t u, std::uint8_t attr) {
     return u < 0x80 ? cell{static_cast<std::uint8_t>(u), attr} : cell{'?', attr, 0, u};
 }
 
-constexpr char32_t firstprinted = 0xA0; // below it, from 80h up: the C1 controls
-
 // The valid UTF-8 sequence at p (shortest form, no surrogate, at most U+10FFFF): its length, with
 // its character in *u; 0 when none starts at p. A byte after p is read only when those before it
 // continue the sequence.
@@ -292,8 +290,8 @@ int pcwriteutf8(const std::uint8_t* text, int room, int* cols, std::uint8_t attr
         if (b < 0x80) break;
         char32_t u;
         int len = utf8get(s, &u);
-        if (len < 2 || u < firstprinted) break;
-        int w = pcwidth(u);
+        if (len < 2) break;
+        int w = pcwidth(u); // none for a C1 control
         if (w == 1) {
             putword(d++, plainword | uni | std::uint64_t{u} << unishift);
         } else if (w == 2 && end - d >= 2) {
